@@ -1,0 +1,34 @@
+# Native Linux build: the portable logic with its unit tests (test doubles at
+# the operating-system seam), the simulator and the Wine test helpers.
+option(ORV_SANITIZE "Build native code with AddressSanitizer and UBSan" ON)
+if(ORV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+add_library(orv_core STATIC ${ORV_PORTABLE_SOURCES})
+target_include_directories(orv_core PUBLIC ${ORV_INCLUDE_DIRS})
+target_compile_options(orv_core PRIVATE ${ORV_WARNINGS})
+
+file(GLOB ORV_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
+file(GLOB ORV_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
+add_executable(orv_unit_tests ${ORV_UNIT_SOURCES} ${ORV_FAKE_SOURCES})
+target_include_directories(orv_unit_tests PRIVATE ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
+target_compile_options(orv_unit_tests PRIVATE ${ORV_WARNINGS})
+target_link_libraries(orv_unit_tests PRIVATE orv_core GTest::gtest GTest::gtest_main)
+gtest_discover_tests(orv_unit_tests DISCOVERY_TIMEOUT 60)
+
+# The simulator shares no code with the product.
+file(GLOB ORV_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
+if(ORV_SIM_SOURCES)
+  add_executable(orv2sim ${ORV_SIM_SOURCES})
+  target_compile_options(orv2sim PRIVATE ${ORV_WARNINGS})
+  target_link_libraries(orv2sim PRIVATE util)
+endif()
+
+# Wine harness pieces and end-to-end tests register themselves here.
+include(${CMAKE_SOURCE_DIR}/tests/e2e/e2e.cmake OPTIONAL)

@@ -1,0 +1,125 @@
+// The one seam between the portable logic and the operating system.
+//
+// Every call the programs make into Windows goes through the plain functions
+// declared here (the serial channel and the port list are declared beside their
+// users in link/). platform/os_win32.cpp implements them with Win32 calls;
+// tests/fakes/ implements them with test doubles (virtual clock, in-memory
+// registry, captured console) so the logic runs natively on Linux.
+//
+// Types are portable: file times are 64-bit counts of 100 ns since 1601 UTC,
+// calendar fields and zone records mirror the Windows layouts member for member.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Calendar and zone records (layouts of SYSTEMTIME, TIME_ZONE_INFORMATION)
+
+struct OsSystemTime {
+  uint16_t wYear;
+  uint16_t wMonth;
+  uint16_t wDayOfWeek;
+  uint16_t wDay;
+  uint16_t wHour;
+  uint16_t wMinute;
+  uint16_t wSecond;
+  uint16_t wMilliseconds;
+};
+static_assert(sizeof(OsSystemTime) == 16, "SYSTEMTIME layout");
+
+struct OsTimeZoneInformation {
+  int32_t Bias;
+  char16_t StandardName[32];
+  OsSystemTime StandardDate;
+  int32_t StandardBias;
+  char16_t DaylightName[32];
+  OsSystemTime DaylightDate;
+  int32_t DaylightBias;
+};
+static_assert(sizeof(OsTimeZoneInformation) == 172, "TIME_ZONE_INFORMATION layout");
+
+// Results of OsGetTimeZoneInformation (as GetTimeZoneInformation).
+constexpr uint32_t OS_TIME_ZONE_ID_UNKNOWN = 0;
+constexpr uint32_t OS_TIME_ZONE_ID_STANDARD = 1;
+constexpr uint32_t OS_TIME_ZONE_ID_DAYLIGHT = 2;
+
+// ---- Clock and zones
+
+uint64_t OsGetSystemTimeAsFileTime();
+bool OsFileTimeToSystemTime(uint64_t fileTime, OsSystemTime* out);
+bool OsSystemTimeToFileTime(const OsSystemTime* in, uint64_t* fileTime);
+// UTC file time to the calendar fields of local time in the zone in force.
+bool OsFileTimeToLocalSystemTime(uint64_t fileTime, OsSystemTime* out);
+void OsGetLocalTime(OsSystemTime* out);
+uint32_t OsGetTimeZoneInformation(OsTimeZoneInformation* out);
+
+// ---- Pacing and cues
+
+void OsSleep(uint32_t ms);
+// Alertable sleep; returns what SleepEx returns (0, or 0xC0 for an I/O completion).
+uint32_t OsSleepEx(uint32_t ms, bool alertable);
+void OsBeep(uint32_t frequency, uint32_t durationMs);
+
+// ---- Start-up
+
+// timeGetDevCaps: fills the minimum and maximum period; returns its result code.
+uint32_t OsTimeGetDevCaps(uint32_t* periodMin, uint32_t* periodMax);
+uint32_t OsTimeBeginPeriod(uint32_t periodMs);
+bool OsSetThreadPriorityTimeCritical();
+// Standard output's handle: false when GetStdHandle gives INVALID_HANDLE_VALUE;
+// otherwise true with GetFileType's answer (0 unknown, 1 disk, 2 char, 3 pipe).
+// A null handle is valid here and its type is unknown.
+bool OsGetStdOutputFileType(uint32_t* fileType);
+constexpr uint32_t OS_FILE_TYPE_CHAR = 2;
+
+// ---- Console
+
+void OsWriteStdout(const char* text, size_t length);
+void OsWriteStderr(const char* text, size_t length);
+// One line of standard input without its line end, at most capacity - 1 bytes
+// kept (the rest of a longer line is read and dropped); false at end of input.
+bool OsReadStdinLine(char* buffer, size_t capacity);
+
+// ---- Locale
+
+// GetLocaleInfoA(LOCALE_USER_DEFAULT, item, buffer, size); returns its result.
+int OsGetLocaleInfoA(uint32_t item, char* buffer, int size);
+constexpr uint32_t OS_LOCALE_SMONTHNAME1 = 0x38;
+
+// ---- Files: current directory and private-profile (INI) reading
+
+uint32_t OsGetCurrentDirectoryA(uint32_t size, char* buffer);
+uint32_t OsGetPrivateProfileSectionNamesA(char* buffer, uint32_t size, const char* path);
+uint32_t OsGetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue,
+                                 const char* path);
+uint32_t OsGetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
+                                    char* buffer, uint32_t size, const char* path);
+
+// ---- Registry (status codes are Windows error codes: 0 success)
+
+typedef uintptr_t OsRegKey;
+constexpr OsRegKey OS_HKEY_LOCAL_MACHINE = 0x80000002u;
+constexpr long OS_ERROR_SUCCESS = 0;
+constexpr long OS_ERROR_FILE_NOT_FOUND = 2;
+constexpr long OS_ERROR_MORE_DATA = 234;
+constexpr long OS_ERROR_NO_MORE_ITEMS = 259;
+constexpr uint32_t OS_REG_SZ = 1;
+constexpr uint32_t OS_REG_EXPAND_SZ = 2;
+constexpr uint32_t OS_REG_BINARY = 3;
+constexpr uint32_t OS_REG_DWORD = 4;
+constexpr uint32_t OS_REG_MULTI_SZ = 7;
+
+long OsRegOpenKeyExA(OsRegKey parent, const char* subKey, OsRegKey* result);  // KEY_READ
+long OsRegEnumKeyExA(OsRegKey key, uint32_t index, char* name, uint32_t* nameLength);
+long OsRegQueryValueExA(OsRegKey key, const char* valueName, uint32_t* type, uint8_t* data,
+                        uint32_t* dataLength);
+long OsRegQueryValueExW(OsRegKey key, const char16_t* valueName, uint32_t* type, uint8_t* data,
+                        uint32_t* dataLength);
+long OsRegCloseKey(OsRegKey key);
+uint32_t OsGetVersion();
+
+// ---- Code pages (CP_ACP); the same contracts as MultiByteToWideChar and
+// WideCharToMultiByte with a length of -1 (a zero-terminated source).
+
+int OsAnsiToWide(const char* text, char16_t* out, int outUnits);
+int OsWideToAnsi(const char16_t* text, char* out, int outBytes);

@@ -1,0 +1,199 @@
+#include "fakes/fake_os.h"
+
+#include <cstring>
+
+namespace {
+
+FakeOsState g_state;
+
+constexpr uint64_t kUnitsPerDay = 864000000000ull;
+
+// Days from 1601-01-01 to the given civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t daysSince1970 = era * 146097 + static_cast<int64_t>(doe) - 719468;
+  return daysSince1970 + 134774;  // 1601-01-01 is 134774 days before 1970-01-01
+}
+
+void CivilFromDays(int64_t days1601, int* y, int* m, int* d) {
+  int64_t z = days1601 - 134774 + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *y = static_cast<int>(yoe + era * 400 + (*m <= 2));
+}
+
+bool ValidFields(const OsSystemTime& t) {
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return t.wYear >= 1601 && t.wYear <= 30827 && t.wMonth >= 1 && t.wMonth <= 12 && t.wDay >= 1 &&
+         t.wDay <= kDays[t.wMonth - 1] && t.wHour < 24 && t.wMinute < 60 && t.wSecond < 60 &&
+         t.wMilliseconds < 1000;
+}
+
+void Record(char stream, const char* text, size_t length) {
+  std::string chunk(text, length);
+  (stream == 'O' ? g_state.out : g_state.err) += chunk;
+  g_state.transcript.emplace_back(stream, chunk);
+}
+
+void AdvanceMs(uint32_t ms) {
+  g_state.now += static_cast<uint64_t>(ms) * kFileTimeUnitsPerMs;
+  g_state.sleeps.push_back(ms);
+  if (g_state.onSleep) g_state.onSleep();
+}
+
+}  // namespace
+
+FakeOsState& FakeOs() { return g_state; }
+
+void FakeOsReset() {
+  g_state = FakeOsState();
+  g_state.now = FakeFileTime(2026, 12, 17, 10, 20, 30, 0);
+}
+
+uint64_t FakeFileTime(int year, int month, int day, int hour, int minute, int second, int ms) {
+  uint64_t days = static_cast<uint64_t>(DaysFromCivil(year, static_cast<unsigned>(month),
+                                                      static_cast<unsigned>(day)));
+  return days * kUnitsPerDay +
+         ((static_cast<uint64_t>(hour) * 3600 + minute * 60 + second) * 1000 + ms) *
+             kFileTimeUnitsPerMs;
+}
+
+uint64_t OsGetSystemTimeAsFileTime() {
+  uint64_t value = g_state.now;
+  g_state.now += g_state.readAdvance;
+  return value;
+}
+
+bool OsFileTimeToSystemTime(uint64_t fileTime, OsSystemTime* out) {
+  if (fileTime >= 0x8000000000000000ull) return false;
+  int64_t days = static_cast<int64_t>(fileTime / kUnitsPerDay);
+  uint64_t rest = fileTime % kUnitsPerDay;
+  int y, m, d;
+  CivilFromDays(days, &y, &m, &d);
+  out->wYear = static_cast<uint16_t>(y);
+  out->wMonth = static_cast<uint16_t>(m);
+  out->wDay = static_cast<uint16_t>(d);
+  out->wDayOfWeek = static_cast<uint16_t>((days + 1) % 7);  // 1601-01-01 was a Monday
+  uint64_t ms = rest / kFileTimeUnitsPerMs;
+  out->wMilliseconds = static_cast<uint16_t>(ms % 1000);
+  out->wSecond = static_cast<uint16_t>(ms / 1000 % 60);
+  out->wMinute = static_cast<uint16_t>(ms / 60000 % 60);
+  out->wHour = static_cast<uint16_t>(ms / 3600000);
+  return true;
+}
+
+bool OsSystemTimeToFileTime(const OsSystemTime* in, uint64_t* fileTime) {
+  if (!ValidFields(*in)) return false;
+  *fileTime = FakeFileTime(in->wYear, in->wMonth, in->wDay, in->wHour, in->wMinute, in->wSecond,
+                           in->wMilliseconds);
+  return true;
+}
+
+bool OsFileTimeToLocalSystemTime(uint64_t fileTime, OsSystemTime* out) {
+  int64_t shift = -static_cast<int64_t>(g_state.localBiasMinutes) * 60000 *
+                  static_cast<int64_t>(kFileTimeUnitsPerMs);
+  return OsFileTimeToSystemTime(fileTime + static_cast<uint64_t>(shift), out);
+}
+
+void OsGetLocalTime(OsSystemTime* out) {
+  OsFileTimeToLocalSystemTime(OsGetSystemTimeAsFileTime(), out);
+}
+
+uint32_t OsGetTimeZoneInformation(OsTimeZoneInformation* out) {
+  *out = g_state.zone;
+  return g_state.zoneId;
+}
+
+void OsSleep(uint32_t ms) { AdvanceMs(ms); }
+
+uint32_t OsSleepEx(uint32_t ms, bool alertable) {
+  AdvanceMs(ms);
+  return 0;
+}
+
+void OsBeep(uint32_t frequency, uint32_t durationMs) {
+  g_state.beeps.emplace_back(frequency, durationMs);
+}
+
+uint32_t OsTimeGetDevCaps(uint32_t* periodMin, uint32_t* periodMax) {
+  *periodMin = g_state.timerPeriodMin;
+  *periodMax = 1000000;
+  return 0;
+}
+
+uint32_t OsTimeBeginPeriod(uint32_t periodMs) {
+  g_state.timerPeriodBegun = periodMs;
+  return 0;
+}
+
+bool OsSetThreadPriorityTimeCritical() {
+  g_state.priorityRaised = true;
+  return true;
+}
+
+bool OsGetStdOutputFileType(uint32_t* fileType) {
+  if (!g_state.stdoutValid) return false;
+  *fileType = g_state.stdoutFileType;
+  return true;
+}
+
+void OsWriteStdout(const char* text, size_t length) { Record('O', text, length); }
+void OsWriteStderr(const char* text, size_t length) { Record('E', text, length); }
+
+bool OsReadStdinLine(char* buffer, size_t capacity) {
+  if (capacity == 0) return false;
+  if (g_state.stdinLines.empty()) {
+    buffer[0] = '\0';
+    return false;
+  }
+  std::string line = g_state.stdinLines.front();
+  g_state.stdinLines.pop_front();
+  size_t kept = line.size() < capacity - 1 ? line.size() : capacity - 1;
+  memcpy(buffer, line.data(), kept);
+  buffer[kept] = '\0';
+  return true;
+}
+
+int OsGetLocaleInfoA(uint32_t item, char* buffer, int size) {
+  static const char* const kNames[] = {
+      "January", "February", "March", "April", "May", "June", "July", "August",
+      "September", "October", "November", "December", "Jan", "Feb", "Mar", "Apr"};
+  // The abbreviated month names follow the twelve full names.
+  if (g_state.localeFails || item < OS_LOCALE_SMONTHNAME1) return 0;
+  uint32_t index = item - OS_LOCALE_SMONTHNAME1;
+  if (index >= sizeof kNames / sizeof kNames[0]) return 0;
+  int needed = static_cast<int>(strlen(kNames[index])) + 1;
+  if (needed > size) return 0;
+  memcpy(buffer, kNames[index], static_cast<size_t>(needed));
+  return needed;
+}
+
+uint32_t OsGetVersion() { return g_state.version; }
+
+int OsAnsiToWide(const char* text, char16_t* out, int outUnits) {
+  // The fake's ANSI code page is Latin-1: each byte is one unit.
+  int length = static_cast<int>(strlen(text)) + 1;
+  if (outUnits == 0) return length;
+  if (length > outUnits) return 0;
+  for (int i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(text[i]);
+  return length;
+}
+
+int OsWideToAnsi(const char16_t* text, char* out, int outBytes) {
+  int length = 0;
+  while (text[length] != 0) ++length;
+  ++length;
+  if (outBytes == 0) return length;
+  if (length > outBytes) return 0;
+  for (int i = 0; i < length; ++i) out[i] = text[i] < 256 ? static_cast<char>(text[i]) : '?';
+  return length;
+}

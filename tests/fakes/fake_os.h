@@ -1,0 +1,53 @@
+// Test doubles for the operating-system seam (platform/os.h): a virtual clock
+// that sleeps advance, captured console streams, scripted standard input and
+// settable start-up facts. Call FakeOsReset() at the start of every test.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os.h"
+
+struct FakeOsState {
+  // Virtual clock: UTC file time now. Sleeps advance it by their duration;
+  // every OsGetLocalTime and OsGetSystemTimeAsFileTime call advances it by
+  // readAdvance (so busy-waits on the clock make progress).
+  uint64_t now = 0;
+  uint64_t readAdvance = 0;
+  // Local time = UTC - localBiasMinutes (the Windows sign: UTC+1 is -60).
+  int32_t localBiasMinutes = 0;
+  OsTimeZoneInformation zone{};
+  uint32_t zoneId = OS_TIME_ZONE_ID_UNKNOWN;
+  // Called after every sleep with the new time; scripted devices can react.
+  std::function<void()> onSleep;
+
+  std::vector<std::pair<uint32_t, uint32_t>> beeps;  // frequency, duration
+  std::vector<uint32_t> sleeps;                      // every OsSleep / OsSleepEx duration
+
+  uint32_t timerPeriodMin = 1;
+  uint32_t timerPeriodBegun = 0;
+  bool priorityRaised = false;
+  bool stdoutValid = true;
+  uint32_t stdoutFileType = OS_FILE_TYPE_CHAR;
+
+  std::string out;  // captured standard output
+  std::string err;  // captured standard error
+  // Both streams in the order written, each chunk tagged 'O' or 'E'.
+  std::vector<std::pair<char, std::string>> transcript;
+  std::deque<std::string> stdinLines;  // lines without their line ends
+  bool stdinEof = true;                 // end of input once the lines are used up
+
+  bool localeFails = false;
+  uint32_t version = 0x1DB10106;  // an NT-family version word
+};
+
+FakeOsState& FakeOs();
+void FakeOsReset();
+
+// A UTC file time from calendar fields (milliseconds included).
+uint64_t FakeFileTime(int year, int month, int day, int hour, int minute, int second, int ms = 0);
+constexpr uint64_t kFileTimeUnitsPerMs = 10000;

@@ -1,0 +1,4 @@
+#include "tools/tools.h"
+
+// Placeholder until the tool lands: does nothing and reports nothing.
+int RunAccuracyReader() { return 0; }

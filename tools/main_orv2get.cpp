@@ -1,0 +1,9 @@
+#include "tools/startup.h"
+#include "tools/tools.h"
+
+int main(int argc, char** argv) {
+  (void)argc;
+  (void)argv;
+  InitProcess();
+  return RunAccuracyReader();
+}

@@ -1,0 +1,7 @@
+#include "tools/startup.h"
+#include "tools/tools.h"
+
+int main(int argc, char** argv) {
+  InitProcess();
+  return RunTimeSetter(argc, argv);
+}
