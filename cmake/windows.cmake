@@ -18,8 +18,9 @@ orv_windows_program(ORV2SET ${CMAKE_SOURCE_DIR}/tools/main_orv2set.cpp)
 orv_windows_program(ORV2PARAM ${CMAKE_SOURCE_DIR}/tools/main_orv2param.cpp)
 orv_windows_program(ORV2DUMP ${CMAKE_SOURCE_DIR}/tools/main_orv2dump.cpp)
 
-# Windows test programs: one executable per source under tests/win/.
-file(GLOB ORV_WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
+# Windows test and benchmark programs: one executable per source.
+file(GLOB ORV_WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp
+  ${CMAKE_SOURCE_DIR}/bench/win/*.cpp)
 foreach(src ${ORV_WIN_TEST_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   orv_windows_program(${name} ${src})
