@@ -31,4 +31,5 @@ if(ORV_SIM_SOURCES)
 endif()
 
 # Wine harness pieces and end-to-end tests register themselves here.
+include(${CMAKE_SOURCE_DIR}/tests/sim/sim.cmake OPTIONAL)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/e2e.cmake OPTIONAL)
