@@ -1,0 +1,196 @@
+#include "fakes/fake_access_point.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "fakes/fake_os.h"
+#include "link/serial.h"
+
+namespace {
+
+FakeAccessPointState g_ap;
+FakeBytes g_waiting;  // reply bytes the port holds for the next reads
+
+constexpr int kWatchPacket = 19;
+
+bool ReadyReplyWaiting() {
+  if (g_ap.queue.empty()) return false;
+  return !g_ap.honourReadyTime || g_ap.queue.front().readyAt <= FakeOs().now;
+}
+
+bool IsCompleteSuccess(uint8_t code, const FakeBytes& reply) {
+  return reply.size() >= static_cast<size_t>(3 + FakeApReplyDataLength(code)) && reply[1] == 6;
+}
+
+void DeliverToWatch(const FakeBytes& frame) {
+  if (frame.size() < 3 + static_cast<size_t>(kWatchPacket)) return;
+  FakeBytes request(frame.begin() + 3, frame.begin() + 3 + kWatchPacket);
+  g_ap.watchRequests.push_back(request);
+  if (!g_ap.watch) return;
+  for (const FakeBytes& reply : g_ap.watch(request)) {
+    FakeApQueueWatchReply(reply, g_ap.watchReplyDelayMs);
+  }
+}
+
+// The access point's answer to one frame, computed when it is written.
+FakeBytes Answer(const FakeBytes& frame) {
+  const uint8_t code = frame.size() > 1 ? frame[1] : 0;
+  if (g_ap.respond) {
+    std::optional<FakeBytes> custom = g_ap.respond(frame);
+    if (custom) {
+      if (code == 0x31 && IsCompleteSuccess(code, *custom)) DeliverToWatch(frame);
+      return *custom;
+    }
+  }
+  FakeApScript script;
+  auto found = g_ap.scripts.find(code);
+  if (found != g_ap.scripts.end()) script = found->second;
+  const bool accepted = !script.silent && script.status == 6;
+
+  FakeBytes data = script.data;
+  if (code == 0x32) {
+    ++g_ap.bufferStatusQueries;
+    if (data.empty()) data = {static_cast<uint8_t>(ReadyReplyWaiting() ? 1 : 0)};
+  } else if (code == 0x33 && accepted && ReadyReplyWaiting()) {
+    FakeBytes packet = g_ap.queue.front().packet;
+    g_ap.queue.pop_front();
+    g_ap.watchRepliesRead.push_back(packet);
+    if (data.empty()) data = packet;
+  } else if (code == 0x31 && accepted) {
+    DeliverToWatch(frame);
+  }
+  if (script.silent) return {};
+  FakeBytes reply = FakeApReply(code, script.status, data);
+  if (script.deliver >= 0 && static_cast<size_t>(script.deliver) < reply.size()) {
+    reply.resize(static_cast<size_t>(script.deliver));
+  }
+  return reply;
+}
+
+void AdvanceClockMs(uint64_t ms) { FakeOs().now += ms * kFileTimeUnitsPerMs; }
+
+}  // namespace
+
+FakeAccessPointState& FakeAp() { return g_ap; }
+
+void FakeApReset() {
+  g_ap = FakeAccessPointState();
+  g_waiting.clear();
+}
+
+int FakeApReplyDataLength(uint8_t code) {
+  switch (code) {
+    case 0x00: case 0x01: case 0x05: case 0x32: case 0x41: case 0x48:
+      return 1;
+    case 0x03: case 0x04: case 0x08:
+      return 4;
+    case 0x33:
+      return kWatchPacket;
+    default:
+      return 0;
+  }
+}
+
+FakeBytes FakeApReply(uint8_t code, uint8_t status, const FakeBytes& data) {
+  const int length = FakeApReplyDataLength(code);
+  FakeBytes reply = {0xFF, status, static_cast<uint8_t>(3 + length)};
+  FakeBytes body = data;
+  body.resize(static_cast<size_t>(length), 0);
+  reply.insert(reply.end(), body.begin(), body.end());
+  return reply;
+}
+
+FakeBytes FakeWatchPacket(std::initializer_list<std::pair<int, uint8_t>> bytes) {
+  FakeBytes packet(kWatchPacket, 0);
+  for (const auto& entry : bytes) {
+    if (entry.first >= 0 && entry.first < kWatchPacket) packet[entry.first] = entry.second;
+  }
+  return packet;
+}
+
+void FakeApQueueWatchReply(const FakeBytes& packet, uint32_t delayMs) {
+  FakeBytes fixed = packet;
+  fixed.resize(kWatchPacket, 0);
+  g_ap.queue.push_back({fixed, FakeOs().now + static_cast<uint64_t>(delayMs) * kFileTimeUnitsPerMs});
+}
+
+std::string FakeHex(const FakeBytes& bytes) {
+  std::string text;
+  char part[4];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(part, sizeof part, "%02x", bytes[i]);
+    if (i) text += ' ';
+    text += part;
+  }
+  return text;
+}
+
+std::vector<FakeBytes> FakeApFramesWithCode(uint8_t code) {
+  std::vector<FakeBytes> found;
+  for (const FakeBytes& frame : g_ap.frames) {
+    if (frame.size() > 1 && frame[1] == code) found.push_back(frame);
+  }
+  return found;
+}
+
+// ---- The serial channel seam
+
+bool ComOpen(int32_t slot, const char* path) {
+  if (g_ap.open) ComClose(slot);
+  std::string name = path ? path : "";
+  if (g_ap.openFails || !path) {
+    g_ap.events.push_back("open-failed " + name);
+    return false;
+  }
+  g_ap.open = true;
+  g_ap.dtr = true;
+  ++g_ap.opens;
+  g_ap.openedPaths.push_back(name);
+  g_ap.events.push_back("open " + name);
+  g_waiting.clear();
+  return true;
+}
+
+void ComClose(int32_t slot) {
+  g_ap.events.push_back("close");
+  if (!g_ap.open) return;
+  g_ap.open = false;
+  g_ap.dtr = false;
+  ++g_ap.closes;
+  g_waiting.clear();
+}
+
+bool ComPurge(int32_t slot) {
+  g_ap.events.push_back("purge");
+  if (!g_ap.open) return false;
+  ++g_ap.purges;
+  g_waiting.clear();
+  return true;
+}
+
+bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
+  if (!g_ap.open || count < 0 || (count > 0 && !bytes)) {
+    g_ap.events.push_back("write-closed");
+    return false;
+  }
+  FakeBytes frame(bytes, bytes + count);
+  g_ap.frames.push_back(frame);
+  g_ap.events.push_back("write " + FakeHex(frame));
+  FakeBytes reply = Answer(frame);
+  g_waiting.insert(g_waiting.end(), reply.begin(), reply.end());
+  AdvanceClockMs(g_ap.roundTripMs);
+  return true;
+}
+
+int32_t ComRead(int32_t slot, int32_t count, uint8_t* buffer) {
+  if (!g_ap.open || count <= 0 || !buffer) {
+    g_ap.events.push_back("read " + std::to_string(count) + "/0");
+    return 0;
+  }
+  size_t got = std::min(g_waiting.size(), static_cast<size_t>(count));
+  for (size_t i = 0; i < got; ++i) buffer[i] = g_waiting[i];
+  g_waiting.erase(g_waiting.begin(), g_waiting.begin() + static_cast<long>(got));
+  if (got < static_cast<size_t>(count)) AdvanceClockMs(20ull * count + 40);
+  g_ap.events.push_back("read " + std::to_string(count) + "/" + std::to_string(got));
+  return static_cast<int32_t>(got);
+}

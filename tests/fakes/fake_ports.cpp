@@ -1,0 +1,23 @@
+#include "fakes/fake_ports.h"
+
+#include "link/discovery.h"
+
+namespace {
+FakePortsState g_ports;
+}
+
+FakePortsState& FakePorts() { return g_ports; }
+
+void FakePortsReset() { g_ports = FakePortsState(); }
+
+bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFriendlyNames) {
+  ++g_ports.calls;
+  ports.clear();
+  sFriendlyNames.clear();
+  if (g_ports.fail) return false;
+  for (const auto& entry : g_ports.ports) {
+    ports.push_back(entry.first);
+    sFriendlyNames.push_back(entry.second);
+  }
+  return true;
+}

@@ -1,0 +1,27 @@
+// A settable list of serial ports behind ListSerialPorts (link/discovery.h).
+// Call FakePortsReset() at the start of every test that looks for the port.
+//
+//   FakePortsReset();
+//   FakePorts().ports = {{3, "Communications Port"},
+//                        {5, "TI CC1111 Low-Power RF to USB CDC Serial Port"}};
+//   uint8_t port = 0;
+//   RUX_GetCOM(port);  // true, port 5
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct FakePortsState {
+  // {port number, device description} in enumeration order.
+  std::vector<std::pair<uint32_t, std::string>> ports;
+  bool fail = false;  // ListSerialPorts returns false (setup API not usable)
+  int calls = 0;      // ListSerialPorts calls
+};
+
+FakePortsState& FakePorts();
+void FakePortsReset();
+
+// The access point's device description.
+constexpr const char* kFakeAccessPointDescription = "TI CC1111 Low-Power RF to USB CDC Serial Port";
