@@ -1,0 +1,129 @@
+// The tool run frame: what every tool does around its own work. It announces
+// the tool, finds and opens the access point, resets it, starts the SimpliciTI
+// link, asks the user to start sync mode on the watch, flushes the access
+// point, and after the work ends sync mode (request 0x07), stops the link,
+// resets the access point and closes the port.
+//
+// A tool follows this outline (the per-tool values come from the table below):
+//
+//   int RunSomething() {
+//     if (!FrameAnnounce(kSomethingFrame)) return kResultRedirectRefused;
+//     ... the step before the link, if the tool has one ...
+//     FrameRemindTiming(kSomethingFrame);
+//     FrameRun run;
+//     if (!FrameStart(kSomethingFrame, run, firstReplyBuffer)) return run.result;
+//     ... the work: requests through SyncExchange (run.bufferStatus) or
+//         SendAndAwaitReply / AwaitReply; set run.result as the tool decides ...
+//     return FrameEnd(kSomethingFrame, run);
+//   }
+//
+// Tools that do something between the link stop and the reset (the accuracy
+// reader prints its results there; the temperature offset routine settles its
+// result) use the three pieces of FrameEnd instead:
+//
+//     FrameEndSync(run);
+//     if (!FrameFinalTest(kSomethingFrame, run)) return run.result;  // -1
+//     ... results ...
+//     return FrameClose(run);
+#pragma once
+
+#include <cstdint>
+
+#include "link/sync.h"
+
+// The per-tool values of the frame.
+struct ToolFrameValues {
+  // printf format of the banner with one %s for the build date, or nullptr for
+  // a tool without a banner of its own (the temperature offset routine).
+  const char* bannerFormat;
+  bool refusesRedirectedOutput;  // "Redirecting output not allowed\n", -100
+  bool timingReminder;           // FrameRemindTiming writes the reminder
+  const char* waitMessage;       // progress cue once the link runs
+  uint32_t cueFrequency;         // start cue: Beep frequency (Hz)
+  uint32_t cueDurationMs;        //            and duration
+  uint32_t cuePauseMs;           // pause after the cue, for the user
+  int32_t initialResult;         // what the frame's early failures return
+  bool finalTest;                // "Communication error!\n" unless buffer status is 1
+  uint16_t workBufferStatus;     // buffer status set before the work
+};
+
+// The table of the five tools.
+extern const ToolFrameValues kAccuracyReaderFrame;   // ORV2GET
+extern const ToolFrameValues kMemoryDumpFrame;       // ORV2DUMP
+extern const ToolFrameValues kHeqParameterToolFrame; // ORV2PARAM
+extern const ToolFrameValues kTimeSetterFrame;       // ORV2SET
+extern const ToolFrameValues kTempoffRoutineFrame;   // ORV2SET "tempoff="
+
+constexpr int32_t kResultRedirectRefused = -100;
+constexpr int32_t kResultCommunicationError = -1;
+
+constexpr int kPortNameSize = 32;
+
+// What the frame keeps for one run. FrameStart initialises it.
+struct FrameRun {
+  int32_t result;            // the tool's result; starts at the table's value
+  uint8_t portNumber;        // found by RUX_GetCOM
+  char portName[kPortNameSize];  // "\\.\COMn"
+  uint16_t bufferStatus;     // last buffer status; the final test reads it
+};
+
+// Prints the banner (class banner) with the build date. A tool that refuses
+// redirected output then writes "Redirecting output not allowed\n" to standard
+// error alone when standard output is redirected and returns false: the tool
+// returns kResultRedirectRefused. Otherwise true.
+bool FrameAnnounce(const ToolFrameValues& values);
+
+// Writes "Remember that TIMING is USELESS without an ATOMIC SYNC in the last
+// minute!!!\n" to standard error when the tool prints the timing reminder.
+void FrameRemindTiming(const ToolFrameValues& values);
+
+// Steps from discovery to the flush: RUX_GetCOM; the port name "\\.\COMn"
+// through a bounded formatter into 32 bytes; RUX_OpenCOM(name, 115200, 30,
+// false, false); RUX_Reset; 1500 ms; RUX_SPL_Start; 1500 ms; the wait message
+// (cue); Beep and the tool's pause; one RUX_SYNC_ReadBuffer into
+// `flushBuffer` (19 bytes, result not examined); then sets run.bufferStatus to
+// the table's work value. Returns true when the tool's work may start.
+// Returns false, with run.result at the table's initial value, when:
+//   - no access point is found or its port does not open: "Error finding
+//     access point!\n" (failure message); nothing to close;
+//   - the link does not start: "Simplicity protocol could NOT be started!\n"
+//     (failure message), then RUX_Reset and RUX_CloseCOM; no sync request
+//     is sent, not even 0x07.
+bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuffer);
+
+// Request 0x07 with RUX_SYNC_SendPacket (not awaited, result not examined),
+// 1000 ms, RUX_SPL_Stop.
+void FrameEndSync(FrameRun& run);
+
+// For tools with the final test: when run.bufferStatus is not 1, prints
+// "Communication error!\n" (failure message), sets run.result to -1 and
+// returns false; the caller returns run.result at once, leaving the port open
+// and the access point without its reset (the process ends right after).
+// Always true for tools without the final test.
+bool FrameFinalTest(const ToolFrameValues& values, FrameRun& run);
+
+// RUX_Reset (not examined) and RUX_CloseCOM; returns run.result.
+int32_t FrameClose(FrameRun& run);
+
+// FrameEndSync, FrameFinalTest, FrameClose: returns the tool's result.
+int32_t FrameEnd(const ToolFrameValues& values, FrameRun& run);
+
+// ---- Cues during the work
+
+// The beep before reading block 0..4: (block + 1) * 1000 Hz for 100 ms.
+void BeepBeforeBlockRead(int block);
+
+// ---- Own polling (the tools that do not use SyncExchange)
+
+// Up to `polls` times: sleep `intervalMs` (alertable), then ask
+// RUX_SYNC_GetBufferStatus into `bufferStatus`; stops at the first query that
+// succeeds with status 1. When one did, reads the reply into `reply` with
+// RUX_SYNC_ReadBuffer (a failed read leaves `reply` untouched). Returns true
+// when a reply was waiting and read. `bufferStatus` keeps the last status
+// reported, which is what most tools judge by.
+bool AwaitReply(uint16_t& bufferStatus, uint8_t* reply, int32_t polls, uint32_t intervalMs);
+
+// RUX_SYNC_SendPacket(request) (result not examined), then AwaitReply.
+// One attempt: no resend, byte 18 not looked at.
+bool SendAndAwaitReply(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply,
+                       int32_t polls, uint32_t intervalMs);
