@@ -14,11 +14,10 @@
 constexpr int32_t kSampleTableCapacity = 22;
 constexpr int64_t kFileTimeUnitsPerMillisecond = 10000;
 
-// Reply byte 1 of a time request that carries no sample: the request is sent
+// A time reply whose byte 1 is 0x55 carries no sample: the request is sent
 // again for the same sample, but at most this many times in a row. A healthy
 // watch answers 0x55 only while a sample is briefly unavailable, a handful of
 // times at most; a watch that keeps answering it ends the pass as failed.
-constexpr uint8_t kNoSampleMarker = 0x55;
 constexpr int32_t kMaxNoSampleRepeats = 100;
 
 // The time sampling pass polls for each reply up to 1500 times, 1 ms apart.
