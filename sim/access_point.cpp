@@ -1,0 +1,205 @@
+#include "access_point.h"
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "event_log.h"
+#include "frame_parser.h"
+#include "pty_port.h"
+#include "scheduler.h"
+#include "watch.h"
+
+namespace {
+
+struct Packet {
+  uint8_t bytes[19];
+};
+
+SimOptions g_options;
+std::map<int, uint64_t> g_frame_counts;  // per command code
+uint64_t g_frames_handled = 0;
+bool g_busy = false;
+bool g_vanished = false;
+
+bool g_link_running = false;
+uint32_t g_session = 0;
+std::deque<Packet> g_queue;
+uint32_t g_identifier = 0;
+
+struct FrameFaults {
+  int status = 6;
+  bool silent = false;
+  int short_length = -1;
+  double delay_ms = 0;
+  int garbage = 0;
+};
+
+FrameFaults FaultsFor(uint8_t code, uint64_t occurrence) {
+  FrameFaults faults;
+  for (const ApFault& fault : g_options.ap_faults) {
+    if (fault.code != code || occurrence < fault.first || occurrence > fault.last) continue;
+    switch (fault.kind) {
+      case kApFaultStatus: faults.status = static_cast<int>(fault.value); break;
+      case kApFaultSilent: faults.silent = true; break;
+      case kApFaultShort: faults.short_length = static_cast<int>(fault.value); break;
+      case kApFaultDelay: faults.delay_ms = fault.value; break;
+      case kApFaultGarbage: faults.garbage = static_cast<int>(fault.value); break;
+    }
+  }
+  return faults;
+}
+
+void StopLink(const char* event) {
+  LogLine("EVENT %s", event);
+  if (g_link_running) WatchLinkStopped();
+  g_link_running = false;
+  g_queue.clear();
+}
+
+void StartLink() {
+  ++g_session;
+  g_link_running = true;
+  g_queue.clear();
+  LogLine("EVENT link-start");
+  WatchLinkStarted(g_session);
+}
+
+// Carries out the command (unless refused) and fills its reply data.
+void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
+  uint8_t code = frame.bytes[1];
+  const uint8_t* payload = frame.bytes + 3;
+  switch (code) {
+    case 0x00:
+      data[0] = g_link_running ? 1 : 0;
+      break;
+    case 0x01:
+      if (!refused) StopLink("ap-reset");
+      break;
+    case 0x03:
+      if (!refused) g_identifier = static_cast<uint32_t>(payload[0]) | payload[1] << 8 |
+                                   payload[2] << 16 | static_cast<uint32_t>(payload[3]) << 24;
+      std::memcpy(data, payload, 4);
+      break;
+    case 0x04:
+      for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(g_identifier >> (8 * i));
+      break;
+    case 0x05:
+      data[0] = payload[0];
+      break;
+    case 0x07:
+      if (!refused) StartLink();
+      break;
+    case 0x09:
+      if (!refused) StopLink("link-stop");
+      break;
+    case 0x31:
+      if (refused) break;
+      if (g_link_running) {
+        WatchRadioFromPc(g_session, payload);
+      } else {
+        LogLine("EVENT lost 0x%02x no-link", payload[0]);
+      }
+      break;
+    case 0x32:
+      data[0] = g_queue.empty() ? 0 : 1;
+      break;
+    case 0x33:
+      if (!refused && !g_queue.empty()) {
+        std::memcpy(data, g_queue.front().bytes, 19);
+        g_queue.pop_front();
+      }
+      break;
+    default:
+      break;
+  }
+  auto fixed = g_options.ap_data.find(code);
+  if (fixed != g_options.ap_data.end())
+    std::memcpy(data, fixed->second.data(), fixed->second.size());
+}
+
+void FinishFrame() {
+  ++g_frames_handled;
+  if (g_options.vanish_after != 0 && g_frames_handled >= g_options.vanish_after && !g_vanished) {
+    LogLine("EVENT vanish");
+    PtyClose();
+    ParserReset();
+    g_vanished = true;
+  }
+}
+
+void SendReply(const std::vector<uint8_t>& reply) {
+  if (reply.empty()) return;
+  if (PtyWrite(reply.data(), reply.size()))
+    LogBytes("TX", reply.data(), reply.size());
+  else
+    LogLine("EVENT tx-failed %zu bytes", reply.size());
+}
+
+void HandleFrame(const ApFrameIn& frame) {
+  LogBytes("RX", frame.bytes, frame.size);
+  uint8_t code = frame.bytes[1];
+  uint64_t occurrence = ++g_frame_counts[code];
+  FrameFaults faults = FaultsFor(code, occurrence);
+
+  uint8_t data[19] = {};
+  Execute(frame, faults.status != 6, data);
+  if (faults.silent) {
+    FinishFrame();
+    return;
+  }
+
+  static const uint8_t kGarbage[4] = {0xA5, 0x5A, 0x3C, 0xC3};
+  std::vector<uint8_t> reply;
+  for (int i = 0; i < faults.garbage; ++i) reply.push_back(kGarbage[i % 4]);
+  int length = CommandReplyLength(code);
+  reply.push_back(0xFF);
+  reply.push_back(static_cast<uint8_t>(faults.status));
+  reply.push_back(static_cast<uint8_t>(length + 3));
+  reply.insert(reply.end(), data, data + length);
+  if (faults.short_length >= 0 && static_cast<size_t>(faults.short_length) < reply.size() - faults.garbage)
+    reply.resize(static_cast<size_t>(faults.garbage + faults.short_length));
+
+  if (faults.delay_ms > 0) {
+    g_busy = ScheduleAt(MonotonicNowNs() + MsToNs(faults.delay_ms), [reply] {
+      g_busy = false;
+      if (!g_vanished) {
+        SendReply(reply);
+        FinishFrame();
+      }
+      ApProcessInput();
+    });
+    if (g_busy) return;  // else the timer table is full: answer at once
+  }
+  SendReply(reply);
+  FinishFrame();
+}
+
+}  // namespace
+
+void ApInit(const SimOptions& options) { g_options = options; }
+
+void ApProcessInput() {
+  ApFrameIn frame{};
+  while (!g_busy && !g_vanished && ParserNextFrame(&frame)) HandleFrame(frame);
+}
+
+bool ApBusy() { return g_busy; }
+
+bool ApVanished() { return g_vanished; }
+
+void ApDeliverWatchReply(uint32_t session, const uint8_t packet[19]) {
+  if (!g_link_running || session != g_session || g_vanished) {
+    LogLine("EVENT dropped-reply 0x%02x link-down", packet[0]);
+    return;
+  }
+  if (g_queue.size() >= static_cast<size_t>(g_options.queue_size)) {
+    LogLine("EVENT dropped-reply 0x%02x queue-full", packet[0]);
+    return;
+  }
+  Packet entry;
+  std::memcpy(entry.bytes, packet, 19);
+  g_queue.push_back(entry);
+  LogBytes("WATCH-TX", packet, 19);
+}

@@ -1,0 +1,51 @@
+#include "event_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "scheduler.h"
+#include "text_util.h"
+
+namespace {
+
+FILE* g_log = nullptr;
+bool g_with_time = false;
+int64_t g_start_ns = 0;
+
+void WritePrefix() {
+  if (!g_with_time) return;
+  int64_t elapsed = MonotonicNowNs() - g_start_ns;
+  std::fprintf(g_log, "[%05lld.%06lld] ", static_cast<long long>(elapsed / 1000000000),
+               static_cast<long long>((elapsed % 1000000000) / 1000));
+}
+
+}  // namespace
+
+bool LogOpen(const std::string& path, bool with_time, int64_t start_monotonic_ns) {
+  g_with_time = with_time;
+  g_start_ns = start_monotonic_ns;
+  if (path.empty()) return true;
+  g_log = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+  return g_log != nullptr;
+}
+
+void LogClose() {
+  if (g_log && g_log != stdout) std::fclose(g_log);
+  g_log = nullptr;
+}
+
+void LogLine(const char* format, ...) {
+  if (!g_log) return;
+  WritePrefix();
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(g_log, format, args);
+  va_end(args);
+  std::fputc('\n', g_log);
+  std::fflush(g_log);
+}
+
+void LogBytes(const char* tag, const uint8_t* bytes, size_t count) {
+  if (!g_log) return;
+  LogLine("%s %s", tag, HexBytes(bytes, count).c_str());
+}

@@ -1,0 +1,143 @@
+#include "frame_parser.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "event_log.h"
+#include "scheduler.h"
+#include "text_util.h"
+
+namespace {
+
+constexpr size_t kInputCapacity = 4096;
+constexpr int64_t kStallNs = 100 * kNsPerMs;
+constexpr size_t kJunkShown = 32;
+
+uint8_t g_input[kInputCapacity];
+size_t g_length = 0;
+int64_t g_last_byte_ns = 0;
+
+std::vector<uint8_t> g_junk_shown;
+size_t g_junk_count = 0;
+
+void AddJunk(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count && g_junk_shown.size() < kJunkShown; ++i)
+    g_junk_shown.push_back(bytes[i]);
+  g_junk_count += count;
+}
+
+void DropFront(size_t count, bool as_junk) {
+  if (as_junk) AddJunk(g_input, count);
+  std::memmove(g_input, g_input + count, g_length - count);
+  g_length -= count;
+}
+
+// 0: not a frame start here; otherwise the whole frame size (which may not have arrived yet).
+size_t FrameSizeAtFront() {
+  if (g_length < 1 || g_input[0] != 0xFF) return 0;
+  if (g_length < 2) return 31;  // undecided until the code arrives; ask for more
+  int payload = CommandPayloadLength(g_input[1]);
+  if (payload == -2) return 0;
+  if (g_length < 3) return 31;
+  size_t size = g_input[2];
+  if (payload == -1) return (size >= 3 && size <= 31) ? size : 0;
+  return size == static_cast<size_t>(payload) + 3 ? size : 0;
+}
+
+bool HeaderComplete() {
+  if (g_length < 3) return false;
+  return true;
+}
+
+}  // namespace
+
+int CommandPayloadLength(uint8_t code) {
+  switch (code) {
+    case 0x00: case 0x01: case 0x05: case 0x41: case 0x48: return 1;
+    case 0x03: case 0x04: case 0x08: return 4;
+    case 0x02: case 0x06: case 0x07: case 0x09: case 0x30: case 0x32: case 0x33: case 0x40:
+    case 0x46: return 0;
+    case 0x31: return 19;
+    case 0x47: return -1;
+    default: return -2;
+  }
+}
+
+int CommandReplyLength(uint8_t code) {
+  switch (code) {
+    case 0x00: case 0x01: case 0x05: case 0x32: case 0x41: case 0x48: return 1;
+    case 0x03: case 0x04: case 0x08: return 4;
+    case 0x33: return 19;
+    default: return 0;
+  }
+}
+
+void ParserReset() {
+  g_length = 0;
+  g_junk_shown.clear();
+  g_junk_count = 0;
+}
+
+void ParserFeed(const uint8_t* bytes, size_t count, int64_t now_ns) {
+  if (count == 0) return;
+  g_last_byte_ns = now_ns;
+  if (count >= kInputCapacity) {
+    // Far more than the PC ever sends at once: keep only the newest bytes.
+    AddJunk(g_input, g_length);
+    AddJunk(bytes, count - kInputCapacity);
+    g_length = 0;
+    bytes += count - kInputCapacity;
+    count = kInputCapacity;
+  }
+  if (g_length + count > kInputCapacity) DropFront(g_length + count - kInputCapacity, true);
+  std::memcpy(g_input + g_length, bytes, count);
+  g_length += count;
+}
+
+bool ParserNextFrame(ApFrameIn* frame) {
+  while (g_length > 0) {
+    if (g_input[0] != 0xFF) {
+      size_t skip = 1;
+      while (skip < g_length && g_input[skip] != 0xFF) ++skip;
+      DropFront(skip, true);
+      continue;
+    }
+    size_t size = FrameSizeAtFront();
+    if (size == 0) {  // 0xFF that starts no sane frame: resynchronise after it
+      DropFront(1, true);
+      continue;
+    }
+    if (!HeaderComplete() || g_length < size) {  // wait for the rest
+      ParserFlushJunk();
+      return false;
+    }
+    ParserFlushJunk();
+    std::memcpy(frame->bytes, g_input, size);
+    frame->size = size;
+    DropFront(size, false);
+    return true;
+  }
+  ParserFlushJunk();
+  return false;
+}
+
+int64_t ParserDeadline() { return g_length > 0 ? g_last_byte_ns + kStallNs : kNoDeadline; }
+
+void ParserExpire(int64_t now_ns) {
+  if (g_length > 0 && now_ns >= g_last_byte_ns + kStallNs) {
+    DropFront(1, true);
+    g_last_byte_ns = now_ns;  // what remains gets its own full wait
+  }
+}
+
+void ParserFlushJunk() {
+  if (g_junk_count == 0) return;
+  std::string shown = HexBytes(g_junk_shown.data(), g_junk_shown.size());
+  if (g_junk_count > g_junk_shown.size())
+    LogLine("EVENT junk %s ... (%zu bytes)", shown.c_str(), g_junk_count);
+  else
+    LogLine("EVENT junk %s", shown.c_str());
+  g_junk_shown.clear();
+  g_junk_count = 0;
+}

@@ -1,0 +1,33 @@
+// Finds the access point's command frames (FF code len payload) in the bytes from the PC.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ApFrameIn {
+  uint8_t bytes[31];
+  size_t size;  // 3 + payload length
+};
+
+// Payload length the command table fixes for code: 0..28, -1 for 0x47 (0 to 28), -2 unknown.
+int CommandPayloadLength(uint8_t code);
+
+// Reply data length of the command table for code (0 for an unknown code).
+int CommandReplyLength(uint8_t code);
+
+void ParserReset();
+
+// Appends bytes from the PC (the buffer is bounded: the oldest bytes go to junk).
+void ParserFeed(const uint8_t* bytes, size_t count, int64_t now_ns);
+
+// Takes the next complete frame, dropping junk before it. False when none is complete yet.
+bool ParserNextFrame(ApFrameIn* frame);
+
+// A started frame whose bytes stopped arriving is dropped at this time; kNoDeadline when none.
+int64_t ParserDeadline();
+
+// Drops a stalled partial frame's first byte when its deadline has passed.
+void ParserExpire(int64_t now_ns);
+
+// Logs the junk collected so far as one EVENT line.
+void ParserFlushJunk();

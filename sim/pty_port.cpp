@@ -1,0 +1,129 @@
+#include "pty_port.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+int g_master = -1;
+int g_slave = -1;
+std::string g_slave_path;
+std::string g_link_path;
+
+bool MakeRaw(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return false;
+  cfmakeraw(&tio);
+  tio.c_cflag |= CLOCAL | CREAD;
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  cfsetispeed(&tio, B115200);
+  cfsetospeed(&tio, B115200);
+  return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+// Points link_path at target, replacing an older symbolic link atomically.
+bool LinkTo(const std::string& link_path, const std::string& target, std::string* error) {
+  struct stat st{};
+  if (lstat(link_path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    *error = link_path + " exists and is not a symbolic link; not replacing it";
+    return false;
+  }
+  std::string temp = link_path + ".orv2sim." + std::to_string(getpid());
+  unlink(temp.c_str());
+  if (symlink(target.c_str(), temp.c_str()) != 0) {
+    *error = "cannot create a link beside " + link_path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (rename(temp.c_str(), link_path.c_str()) != 0) {
+    *error = "cannot link " + link_path + ": " + std::strerror(errno);
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PtyCreate(const std::string& link_path, std::string* slave_path, std::string* error) {
+  g_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (g_master < 0 || grantpt(g_master) != 0 || unlockpt(g_master) != 0) {
+    *error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+    PtyClose();
+    return false;
+  }
+  char name[256] = {};
+  if (ptsname_r(g_master, name, sizeof name) != 0) {
+    *error = "cannot name the pseudo-terminal";
+    PtyClose();
+    return false;
+  }
+  g_slave_path = name;
+  g_slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (g_slave < 0 || !MakeRaw(g_slave) || !MakeRaw(g_master)) {
+    *error = "cannot set up " + g_slave_path + ": " + std::strerror(errno);
+    PtyClose();
+    return false;
+  }
+  int flags = fcntl(g_master, F_GETFL);
+  fcntl(g_master, F_SETFL, flags | O_NONBLOCK);
+  if (!link_path.empty()) {
+    if (!LinkTo(link_path, g_slave_path, error)) {
+      PtyClose();
+      return false;
+    }
+    g_link_path = link_path;
+  }
+  *slave_path = g_slave_path;
+  return true;
+}
+
+int PtyMasterFd() { return g_master; }
+
+long PtyRead(uint8_t* buffer, size_t capacity) {
+  if (g_master < 0) return -1;
+  ssize_t got = read(g_master, buffer, capacity);
+  if (got > 0) return static_cast<long>(got);
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  return -1;
+}
+
+bool PtyWrite(const uint8_t* bytes, size_t count) {
+  if (g_master < 0) return false;
+  size_t done = 0;
+  bool flushed = false;
+  while (done < count) {
+    ssize_t put = write(g_master, bytes + done, count - done);
+    if (put > 0) {
+      done += static_cast<size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EAGAIN && !flushed && g_slave >= 0) {
+      // Nobody has read the older replies: drop them rather than the new one.
+      tcflush(g_slave, TCIFLUSH);
+      flushed = true;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+void PtyClose() {
+  if (!g_link_path.empty()) {
+    char target[512] = {};
+    ssize_t n = readlink(g_link_path.c_str(), target, sizeof target - 1);
+    if (n > 0 && g_slave_path == std::string(target, static_cast<size_t>(n)))
+      unlink(g_link_path.c_str());
+    g_link_path.clear();
+  }
+  if (g_slave >= 0) close(g_slave);
+  if (g_master >= 0) close(g_master);
+  g_slave = g_master = -1;
+}

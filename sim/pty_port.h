@@ -1,0 +1,22 @@
+// The pseudo-terminal that stands for the access point's serial port.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Creates the pseudo-terminal (raw, 115200 8N1), keeps a descriptor of its slave open so the
+// PC side can close and reopen it, and links link_path (if not empty) to the slave.
+bool PtyCreate(const std::string& link_path, std::string* slave_path, std::string* error);
+
+// The master descriptor to poll, -1 once closed.
+int PtyMasterFd();
+
+// Reads what the PC wrote: bytes read, 0 when nothing is waiting, -1 on a port error.
+long PtyRead(uint8_t* buffer, size_t capacity);
+
+// Writes a reply whole; false when it could not be written.
+bool PtyWrite(const uint8_t* bytes, size_t count);
+
+// Closes both descriptors and removes the link if it still points to this slave.
+void PtyClose();

@@ -1,0 +1,48 @@
+#include "scheduler.h"
+
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <utility>
+
+namespace {
+
+constexpr size_t kMaxTimers = 8192;
+
+// Keyed by deadline and then by the order of scheduling.
+std::map<std::pair<int64_t, uint64_t>, std::function<void()>> g_timers;
+uint64_t g_next_sequence = 0;
+
+int64_t ReadClock(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+int64_t MonotonicNowNs() { return ReadClock(CLOCK_MONOTONIC); }
+
+int64_t RealtimeNowNs() { return ReadClock(CLOCK_REALTIME); }
+
+int64_t MsToNs(double ms) { return static_cast<int64_t>(std::llround(ms * 1e6)); }
+
+bool ScheduleAt(int64_t when_ns, std::function<void()> action) {
+  if (g_timers.size() >= kMaxTimers) return false;
+  g_timers.emplace(std::make_pair(when_ns, g_next_sequence++), std::move(action));
+  return true;
+}
+
+int64_t NextTimerDeadline() {
+  return g_timers.empty() ? kNoDeadline : g_timers.begin()->first.first;
+}
+
+void RunDueTimers(int64_t now_ns) {
+  while (!g_timers.empty() && g_timers.begin()->first.first <= now_ns) {
+    std::function<void()> action = std::move(g_timers.begin()->second);
+    g_timers.erase(g_timers.begin());
+    action();
+  }
+}
+
+void ClearTimers() { g_timers.clear(); }

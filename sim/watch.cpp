@@ -1,0 +1,382 @@
+#include "watch.h"
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "access_point.h"
+#include "event_log.h"
+#include "memory_lines.h"
+#include "scheduler.h"
+#include "watch_clock.h"
+
+namespace {
+
+struct Packet {
+  uint8_t bytes[19];
+};
+
+SimOptions g_options;
+uint8_t g_blocks[5][19];
+uint8_t g_flash[2][19];  // extra1 and extra2 as stored in flash
+
+uint32_t g_session = 0;
+bool g_link_up = false;
+bool g_in_sync = false;
+
+// Counts of the current link session.
+uint64_t g_heard = 0;
+uint64_t g_samples = 0;
+uint64_t g_block_reads[5];
+std::map<int, uint64_t> g_code_counts;
+unsigned g_written_blocks = 0;  // bit k: block extra<k> was written
+
+int16_t Signed16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
+uint16_t Unsigned16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+int32_t Signed32(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16 |
+                              static_cast<uint32_t>(p[3]) << 24);
+}
+
+void LogTruth(int64_t real_ns) { LogLine("TRUTH %.3f", TruthMs(real_ns)); }
+
+// The reply reaches the access point's queue at when_ns.
+void ReplyAt(int64_t when_ns, const uint8_t bytes[19]) {
+  Packet packet;
+  std::memcpy(packet.bytes, bytes, 19);
+  uint32_t session = g_session;
+  if (!ScheduleAt(when_ns, [session, packet] { ApDeliverWatchReply(session, packet.bytes); }))
+    LogLine("EVENT dropped-reply 0x%02x timers-full", bytes[0]);
+}
+
+int64_t BackDelayNs() { return MsToNs(g_options.radio_to_pc_ms); }
+
+bool InRanges(const std::vector<NumberRange>& ranges, uint64_t number) {
+  for (const NumberRange& range : ranges)
+    if (number >= range.first && number <= range.last) return true;
+  return false;
+}
+
+uint8_t IrqErrFor(uint64_t sample) {
+  uint8_t fallback = 0;
+  uint8_t own = 0;
+  bool has_own = false;
+  for (const SampleValue& entry : g_options.irq_err) {
+    if (entry.sample == 0) fallback = entry.value;
+    if (entry.sample == sample) {
+      own = entry.value;
+      has_own = true;
+    }
+  }
+  return has_own ? own : fallback;
+}
+
+void AnswerTime(int64_t now_ns) {
+  uint64_t sample = ++g_samples;
+  int64_t real = RealtimeNowNs();
+  CalendarTime reading{};
+  NaiveToCalendar(WatchNs(real), &reading);
+  uint16_t count = static_cast<uint16_t>(reading.nanos * 32768 / 1000000000);
+  uint16_t decoy = static_cast<uint16_t>((count + 0x4000) & 0x7FFF);
+  if (InRanges(g_options.subsec_flag, sample)) count |= 0x8000;
+  bool extended = g_blocks[3][12] == 0xCC;
+  int position = extended ? 14 : 8;
+  int other = extended ? 8 : 14;
+
+  uint8_t reply[19] = {};
+  reply[0] = 0x02;
+  reply[1] = InRanges(g_options.no_sample, sample) ? 0x55 : 0x00;
+  reply[2] = static_cast<uint8_t>(reading.minute);
+  reply[3] = static_cast<uint8_t>(reading.second);
+  reply[4] = static_cast<uint8_t>(reading.hour);
+  reply[5] = static_cast<uint8_t>(reading.day);
+  reply[6] = static_cast<uint8_t>(reading.month);
+  reply[7] = static_cast<uint8_t>(reading.year - 2000);
+  reply[position] = static_cast<uint8_t>(count);
+  reply[position + 1] = static_cast<uint8_t>(count >> 8);
+  reply[other] = static_cast<uint8_t>(decoy);
+  reply[other + 1] = static_cast<uint8_t>(decoy >> 8);
+  reply[18] = IrqErrFor(sample);
+  LogTruth(real);
+  ReplyAt(now_ns + BackDelayNs(), reply);
+}
+
+void AnswerMemory(const uint8_t* request, int64_t now_ns) {
+  std::vector<uint16_t> plan = MemoryPlanReplies(request);
+  int64_t when = now_ns + BackDelayNs();
+  int64_t gap = MsToNs(g_options.mem_gap_ms);
+  for (uint16_t index : plan) {
+    uint8_t reply[19] = {};
+    reply[0] = 0x05;
+    reply[1] = static_cast<uint8_t>(index >> 8);
+    reply[2] = static_cast<uint8_t>(index);
+    MemoryLine(index, reply + 3);
+    ReplyAt(when, reply);
+    when += gap;
+  }
+}
+
+void AnswerBlockRead(int block, int64_t now_ns) {
+  uint8_t code = static_cast<uint8_t>(0x40 + block);
+  if ((g_options.no_readback & (1u << block)) && (g_written_blocks & (1u << block))) {
+    LogLine("EVENT silent 0x%02x no-readback", code);
+    return;
+  }
+  uint8_t reply[19];
+  std::memcpy(reply, g_blocks[block], 19);
+  reply[0] = code;
+  uint64_t reads = ++g_block_reads[block];
+  auto own = g_options.wrong_tag_per_code.find(code);
+  long long wrong = own != g_options.wrong_tag_per_code.end() ? own->second : g_options.wrong_tag_all;
+  if (static_cast<long long>(reads) <= wrong) reply[18] ^= 0x01;
+  ReplyAt(now_ns + BackDelayNs(), reply);
+}
+
+bool WriteAcknowledged(uint8_t code, uint8_t mask) {
+  switch (g_options.write_ack) {
+    case kWriteAckAll: return true;
+    case kWriteAckNone: return false;
+    case kWriteAckAuto:
+      return (code == 0x50 && (mask & 0x18)) || (code == 0x52 && (mask & 0xE0));
+  }
+  return false;
+}
+
+void AcknowledgeWrite(uint8_t code, int block, int64_t when_ns) {
+  uint8_t reply[19];
+  std::memcpy(reply, g_blocks[block], 19);
+  reply[0] = code;
+  ReplyAt(when_ns, reply);
+}
+
+const char* IgnoredSuffix(unsigned ignore_bit) {
+  return (g_options.ignore_writes & ignore_bit) ? " ignored" : "";
+}
+
+// Sets the clock from a time write; mask 0x08 takes the time of day, 0x10 the date.
+void ApplyTime(CalendarTime sent, uint8_t mask) {
+  int64_t real = RealtimeNowNs();
+  CalendarTime now{};
+  NaiveToCalendar(WatchNs(real), &now);
+  CalendarTime result = now;
+  if (mask & 0x08) {
+    result.hour = sent.hour;
+    result.minute = sent.minute;
+    result.second = sent.second;
+    result.nanos = sent.nanos;
+  }
+  if (mask & 0x10) {
+    result.year = sent.year;
+    result.month = sent.month;
+    result.day = sent.day;
+  }
+  int64_t naive = 0;
+  if (!CalendarToNaive(result, &naive)) {
+    LogLine("EVENT set-time-invalid combined with the watch's own reading");
+    return;
+  }
+  ClockSet(real, naive);
+  LogLine("EVENT clock-set %04d-%02d-%02d %02d:%02d:%02d.%06lld", result.year, result.month,
+          result.day, result.hour, result.minute, result.second,
+          static_cast<long long>(result.nanos / 1000));
+  LogTruth(real);
+}
+
+void HandleTimeWrite(const uint8_t* p, uint8_t mask, int64_t now_ns) {
+  CalendarTime sent{};
+  uint16_t count = Unsigned16(p + 8);
+  sent.hour = p[10];
+  sent.minute = p[11];
+  sent.second = p[12];
+  sent.day = p[13];
+  sent.year = Unsigned16(p + 14);
+  sent.month = p[16];
+  sent.nanos = static_cast<int64_t>(count) * 1000000000 / 32768;
+  LogLine("EVENT set-time %04d-%02d-%02d %02d:%02d:%02d sub=%u (%.3f ms) mask=0x%02x%s", sent.year,
+          sent.month, sent.day, sent.hour, sent.minute, sent.second, count,
+          static_cast<double>(count) * 1000.0 / 32768.0, mask, IgnoredSuffix(kIgnoreTime));
+  // Check the parts the mask selects (a date needs a time of day to be checked with).
+  CalendarTime check = sent;
+  if (!(mask & 0x08)) check.hour = check.minute = check.second = 0, check.nanos = 0;
+  if (!(mask & 0x10)) check.year = 2000, check.month = 1, check.day = 1;
+  int64_t ignored_ns = 0;
+  bool valid = count < 0x8000 && CalendarToNaive(check, &ignored_ns);
+  if (!valid) LogLine("EVENT set-time-invalid");
+  int64_t apply_at = now_ns + MsToNs(g_options.process_delay_ms);
+  if (valid && !(g_options.ignore_writes & kIgnoreTime)) {
+    if (apply_at <= now_ns || !ScheduleAt(apply_at, [sent, mask] { ApplyTime(sent, mask); }))
+      ApplyTime(sent, mask);
+  }
+  if (WriteAcknowledged(0x50, mask)) AcknowledgeWrite(0x50, 0, apply_at + BackDelayNs());
+}
+
+void HandleWrite0(const uint8_t* p, int64_t now_ns) {
+  uint8_t mask = p[17];
+  g_written_blocks |= 1u;
+  if (mask & 0x04) {
+    LogLine("EVENT tempoff %d%s", Signed16(p + 6), IgnoredSuffix(kIgnoreTempoff));
+    if (!(g_options.ignore_writes & kIgnoreTempoff)) std::memcpy(g_blocks[0] + 6, p + 6, 2);
+  }
+  if (mask & 0x18) {
+    HandleTimeWrite(p, mask, now_ns);
+    return;  // acknowledged after the clock was set
+  }
+  if (!(mask & 0x04)) LogLine("EVENT write-empty 0x50 mask=0x%02x", mask);
+  if (WriteAcknowledged(0x50, mask)) AcknowledgeWrite(0x50, 0, now_ns + BackDelayNs());
+}
+
+void LogHeqFields(const char* event, const uint8_t* p, uint8_t mask, const char* suffix) {
+  LogLine("EVENT %s heq_temp_offset=%d heq_a=%d heq_b=%d heq_c=%d inhibition_correction=%d "
+          "mask=0x%02x%s",
+          event, Signed16(p + 2), Signed32(p + 4), Signed32(p + 8), Signed32(p + 12),
+          static_cast<int8_t>(p[16]), mask, suffix);
+}
+
+void HandleWrite1(const uint8_t* p, int64_t now_ns) {
+  uint8_t mask = p[17];
+  g_written_blocks |= 2u;
+  LogHeqFields("extra1", p, mask, IgnoredSuffix(kIgnoreExtra1));
+  if (!(g_options.ignore_writes & kIgnoreExtra1)) {
+    uint8_t* block = g_blocks[1];
+    if (mask & 0x02) std::memcpy(block + 2, p + 2, 2);
+    if (mask & 0x04) std::memcpy(block + 4, p + 4, 4);
+    if (mask & 0x08) std::memcpy(block + 8, p + 8, 4);
+    if (mask & 0x10) std::memcpy(block + 12, p + 12, 4);
+    if (mask & 0x20) block[16] = p[16];
+  }
+  if (WriteAcknowledged(0x51, mask)) AcknowledgeWrite(0x51, 1, now_ns + BackDelayNs());
+}
+
+void HandleWrite2(const uint8_t* p, int64_t now_ns) {
+  uint8_t mask = p[17];
+  g_written_blocks |= 4u;
+  uint8_t* block = g_blocks[2];
+  if (mask & 0xE0) {
+    LogLine("EVENT zone offset=%d row=%d dst=%d mask=0x%02x%s", static_cast<int8_t>(p[1]),
+            static_cast<int8_t>(p[2]), static_cast<int8_t>(p[3]), mask, IgnoredSuffix(kIgnoreZone));
+    if (!(g_options.ignore_writes & kIgnoreZone)) {
+      if (mask & 0x20) block[1] = p[1];
+      if (mask & 0x40) block[2] = p[2];
+      if (mask & 0x80) block[3] = p[3];
+    }
+  }
+  if (mask & 0x1C) {
+    LogLine("EVENT extra2 T2_b=%d T2_a5=%d TC_flags=%u mask=0x%02x%s", Signed16(p + 12),
+            Signed16(p + 14), p[16], mask, IgnoredSuffix(kIgnoreHeq2));
+    if (!(g_options.ignore_writes & kIgnoreHeq2)) {
+      if (mask & 0x04) std::memcpy(block + 12, p + 12, 2);
+      if (mask & 0x08) std::memcpy(block + 14, p + 14, 2);
+      if (mask & 0x10) block[16] = p[16];
+    }
+  }
+  if (!(mask & 0xFC)) LogLine("EVENT write-empty 0x52 mask=0x%02x", mask);
+  if (WriteAcknowledged(0x52, mask)) AcknowledgeWrite(0x52, 2, now_ns + BackDelayNs());
+}
+
+void HandleStoreOrReset(const uint8_t* p) {
+  uint8_t action = p[1];
+  if (action == 0x01) {
+    LogLine("EVENT flash");
+    std::memcpy(g_flash[0], g_blocks[1], 19);
+    std::memcpy(g_flash[1], g_blocks[2], 19);
+  } else if (action == 0xA5) {
+    LogLine("EVENT watch-reset");
+    std::memcpy(g_blocks[1], g_flash[0], 19);
+    std::memcpy(g_blocks[2], g_flash[1], 19);
+    g_in_sync = false;  // a restarted watch is out of sync mode
+  } else {
+    LogLine("EVENT store-or-reset action=0x%02x ignored", action);
+    return;
+  }
+  LogHeqFields("store-fields", p, p[17], "");
+}
+
+void Arrive(uint32_t session, const Packet& packet) {
+  const uint8_t* p = packet.bytes;
+  uint8_t code = p[0];
+  if (!g_in_sync || session != g_session || !g_link_up) {
+    LogLine("EVENT lost 0x%02x not-in-sync", code);
+    return;
+  }
+  if (g_options.stop_after >= 0 && g_heard >= static_cast<uint64_t>(g_options.stop_after)) {
+    LogLine("EVENT lost 0x%02x stop-after", code);
+    return;
+  }
+  ++g_heard;
+  LogBytes("WATCH-RX", p, 19);
+  uint64_t seen = ++g_code_counts[code];
+  auto silent = g_options.silent_first.find(code);
+  if (silent != g_options.silent_first.end() && static_cast<long long>(seen) <= silent->second) {
+    LogLine("EVENT silent 0x%02x silent-first", code);
+    return;
+  }
+  int64_t now = MonotonicNowNs();
+  switch (code) {
+    case 0x02: AnswerTime(now); break;
+    case 0x05: AnswerMemory(p, now); break;
+    case 0x07:
+      LogLine("EVENT sync-end");
+      g_in_sync = false;
+      break;
+    case 0x40: case 0x41: case 0x42: case 0x43: case 0x44: AnswerBlockRead(code - 0x40, now); break;
+    case 0x50: HandleWrite0(p, now); break;
+    case 0x51: HandleWrite1(p, now); break;
+    case 0x52: HandleWrite2(p, now); break;
+    case 0x53: HandleStoreOrReset(p); break;
+    default: LogLine("EVENT unknown-request 0x%02x", code); break;
+  }
+}
+
+void JoinSync(uint32_t session) {
+  if (session != g_session || !g_link_up) return;
+  g_in_sync = true;
+  LogLine("EVENT sync-start");
+}
+
+}  // namespace
+
+bool WatchInit(const SimOptions& options, std::string* error) {
+  g_options = options;
+  std::memcpy(g_blocks, options.blocks, sizeof g_blocks);
+  std::memcpy(g_flash[0], g_blocks[1], 19);
+  std::memcpy(g_flash[1], g_blocks[2], 19);
+  return MemoryInit(options, error);
+}
+
+void WatchLinkStarted(uint32_t session) {
+  g_session = session;
+  g_link_up = true;
+  g_in_sync = false;
+  g_heard = 0;
+  g_samples = 0;
+  std::memset(g_block_reads, 0, sizeof g_block_reads);
+  g_code_counts.clear();
+  g_written_blocks = 0;
+  MemorySessionReset();
+  if (g_options.no_sync) {
+    LogLine("EVENT sync-refused");
+    return;
+  }
+  int64_t delay = MsToNs(g_options.sync_delay_ms);
+  if (delay <= 0 || !ScheduleAt(MonotonicNowNs() + delay, [session] { JoinSync(session); }))
+    JoinSync(session);
+}
+
+void WatchLinkStopped() {
+  g_link_up = false;
+  g_in_sync = false;
+}
+
+void WatchRadioFromPc(uint32_t session, const uint8_t packet[19]) {
+  Packet copy;
+  std::memcpy(copy.bytes, packet, 19);
+  int64_t arrive = MonotonicNowNs() + MsToNs(g_options.radio_to_watch_ms);
+  if (!ScheduleAt(arrive, [session, copy] { Arrive(session, copy); }))
+    LogLine("EVENT lost 0x%02x timers-full", packet[0]);
+}
+
+void WatchLogStart() {
+  LogLine("EVENT watch-clock truth=%.3f rate-ppm=%g", TruthMs(RealtimeNowNs()), ClockRatePpm());
+}
+
+void WatchLogFinalTruth() { LogLine("TRUTH final %.3f", TruthMs(RealtimeNowNs())); }

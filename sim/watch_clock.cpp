@@ -1,0 +1,85 @@
+#include "watch_clock.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+constexpr int64_t kNsPerSecond = 1000000000;
+
+int64_t g_base_real_ns = 0;   // the real time of the last setting
+int64_t g_base_watch_ns = 0;  // what the watch read then
+double g_rate_ppm = 0;
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+}  // namespace
+
+void ClockInit(double offset_ms, double offset_hours, double rate_ppm, int64_t real_ns) {
+  g_rate_ppm = rate_ppm;
+  g_base_real_ns = real_ns;
+  long double offset_ns = static_cast<long double>(offset_ms) * 1e6L +
+                          static_cast<long double>(offset_hours) * 3.6e12L;
+  g_base_watch_ns = HostLocalNs(real_ns) + static_cast<int64_t>(std::llround(offset_ns));
+}
+
+int64_t HostLocalNs(int64_t real_ns) {
+  time_t seconds = static_cast<time_t>(FloorDiv(real_ns, kNsPerSecond));
+  tm local{};
+  localtime_r(&seconds, &local);
+  return real_ns + static_cast<int64_t>(local.tm_gmtoff) * kNsPerSecond;
+}
+
+int64_t WatchNs(int64_t real_ns) {
+  int64_t elapsed = real_ns - g_base_real_ns;
+  long double drift = static_cast<long double>(elapsed) * g_rate_ppm / 1e6L;
+  return g_base_watch_ns + elapsed + static_cast<int64_t>(std::llround(drift));
+}
+
+double TruthMs(int64_t real_ns) {
+  return static_cast<double>(WatchNs(real_ns) - HostLocalNs(real_ns)) / 1e6;
+}
+
+void ClockSet(int64_t real_ns, int64_t watch_ns) {
+  g_base_real_ns = real_ns;
+  g_base_watch_ns = watch_ns;
+}
+
+double ClockRatePpm() { return g_rate_ppm; }
+
+void NaiveToCalendar(int64_t naive_ns, CalendarTime* out) {
+  int64_t seconds = FloorDiv(naive_ns, kNsPerSecond);
+  time_t t = static_cast<time_t>(seconds);
+  tm fields{};
+  gmtime_r(&t, &fields);
+  out->year = fields.tm_year + 1900;
+  out->month = fields.tm_mon + 1;
+  out->day = fields.tm_mday;
+  out->hour = fields.tm_hour;
+  out->minute = fields.tm_min;
+  out->second = fields.tm_sec;
+  out->nanos = naive_ns - seconds * kNsPerSecond;
+}
+
+bool CalendarToNaive(const CalendarTime& in, int64_t* naive_ns) {
+  if (in.year < 1970 || in.year > 9999 || in.month < 1 || in.month > 12 || in.day < 1 ||
+      in.day > 31 || in.hour < 0 || in.hour > 23 || in.minute < 0 || in.minute > 59 ||
+      in.second < 0 || in.second > 59 || in.nanos < 0 || in.nanos >= kNsPerSecond)
+    return false;
+  tm fields{};
+  fields.tm_year = in.year - 1900;
+  fields.tm_mon = in.month - 1;
+  fields.tm_mday = in.day;
+  fields.tm_hour = in.hour;
+  fields.tm_min = in.minute;
+  fields.tm_sec = in.second;
+  time_t seconds = timegm(&fields);
+  // timegm normalises an impossible date (31 April); such a date is refused.
+  if (fields.tm_mday != in.day || fields.tm_mon != in.month - 1) return false;
+  *naive_ns = static_cast<int64_t>(seconds) * kNsPerSecond + in.nanos;
+  return true;
+}
