@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_access_point.h"
+#include "fakes/fake_os.h"
+#include "tools/setter_options.h"
+#include "tools/setter_requests.h"
+
+namespace {
+
+FakeBytes Packet(const uint8_t* bytes) { return FakeBytes(bytes, bytes + 19); }
+
+void ParseOptions(std::vector<std::string> args) {
+  ResetSetterOptions();
+  std::vector<char*> argv;
+  std::string program = "ORV2SET.exe";
+  argv.push_back(&program[0]);
+  for (std::string& a : args) argv.push_back(&a[0]);
+  ParseSetterOptions(static_cast<int>(argv.size()), argv.data());
+  ASSERT_FALSE(SetterOptionsRefused);
+}
+
+// ---- Request 0x52: zone offset, zone row, DST code
+
+struct ZoneCase {
+  const char* name;
+  std::vector<std::string> options;
+  int32_t tableType;
+  int32_t dstMode;     // as resolved before the build
+  int32_t matchedRow;  // -2: the Windows zone matched no row
+  int32_t bias;        // the zone's Bias, minutes
+  uint8_t offsetByte, rowByte, dstByte, mask;
+  int32_t row;         // what the TZ_NDX note shows
+};
+
+class ZoneRequestTest : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(ZoneRequestTest, BytesAndMask) {
+  const ZoneCase& c = GetParam();
+  FakeOsReset();
+  ParseOptions(c.options);
+  uint8_t packet[19];
+  memset(packet, 0xAA, sizeof packet);
+  const int32_t row = BuildZoneRequest(c.tableType, c.dstMode, c.matchedRow, c.bias, packet);
+  FakeBytes expected = FakeWatchPacket({{0, 0x52},
+                                        {1, c.offsetByte},
+                                        {2, c.rowByte},
+                                        {3, c.dstByte},
+                                        {17, c.mask},
+                                        {18, 0xC5}});
+  EXPECT_EQ(FakeHex(Packet(packet)), FakeHex(expected)) << c.name;
+  if (c.mask & 0x40) {
+    EXPECT_EQ(row, c.row) << c.name;
+  }
+  EXPECT_EQ(FakeOs().err, "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoneRequestTest,
+    ::testing::Values(
+        // Matched rows.
+        ZoneCase{"type 1, row 3, standard time", {}, 1, 0, 3, 480, 0, 3, 0xFE, 0xC0, 3},
+        ZoneCase{"type 1, row 3, daylight time", {}, 1, 1, 3, 480, 0, 3, 0xFF, 0xC0, 3},
+        ZoneCase{"type 1, India", {}, 1, 0, 19, -330, 0, 19, 0xFE, 0xC0, 19},
+        ZoneCase{"type 2 with a row: DST bit cleared, byte 3 kept", {}, 2, 1, 4, 480, 0, 4, 0xFF,
+                 0x40, 4},
+        ZoneCase{"type 2 row 0 also clears the DST bit", {}, 2, 0, 0, 660, 0, 0, 0xFE, 0x40, 0},
+        // No match: bare standard offset and row -1.
+        ZoneCase{"type 2 without a row: mask 0xE0 with the standard offset", {}, 2, 1, -2, 480,
+                 0xE0, 0xFF, 0xFF, 0xE0, -1},
+        ZoneCase{"type 1 without a row, half-hour zone", {}, 1, 0, -2, -330, 22, 0xFF, 0xFE, 0xE0,
+                 -1},
+        ZoneCase{"offset truncates toward zero", {}, 1, 0, -2, -350, 23, 0xFF, 0xFE, 0xE0, -1},
+        ZoneCase{"offset truncates toward zero, west", {}, 1, 0, -2, 220, 0xF2, 0xFF, 0xFE, 0xE0,
+                 -1},
+        // The options.
+        ZoneCase{"tz=-1 sends 0xFF with 0x40", {"tz=-1"}, 1, 0, 3, 480, 0, 0xFF, 0xFE, 0xC0, -1},
+        ZoneCase{"tz=-1 on type 2 keeps the DST bit", {"tz=-1"}, 2, 1, 4, 480, 0, 0xFF, 0xFF, 0xC0,
+                 -1},
+        ZoneCase{"tz=-3 sends no row", {"tz=-3"}, 1, 0, 3, 480, 0, 0, 0xFE, 0x80, -3},
+        ZoneCase{"tz=-3 after a failed match keeps the bare offset", {"tz=-3"}, 1, 0, -2, 480,
+                 0xE0, 0, 0xFE, 0xA0, -3},
+        ZoneCase{"tz=12 replaces the matched row", {"tz=12"}, 1, 0, 3, 480, 0, 12, 0xFE, 0xC0, 12},
+        ZoneCase{"tz=255 is the largest row", {"tz=255"}, 1, 0, 3, 480, 0, 0xFF, 0xFE, 0xC0, 255},
+        ZoneCase{"tz= given on type 2 after a failed match clears the DST bit", {"tz=5"}, 2, 1, -2,
+                 480, 0xE0, 5, 0xFF, 0x60, 5},
+        ZoneCase{"dst=1 on type 1 sends 0xFF with 0x80", {"dst=1"}, 1, 1, 3, 480, 0, 3, 0xFF, 0xC0,
+                 3},
+        ZoneCase{"dst=7 sends no DST byte", {"dst=7"}, 1, 7, 3, 480, 0, 3, 0, 0x40, 3},
+        ZoneCase{"TZOFF=90 sends 6 whatever the match found", {"TZOFF=90"}, 1, 0, 3, 480, 6, 3,
+                 0xFE, 0xE0, 3},
+        ZoneCase{"tzoff replaces the bare offset", {"tzoff=-5000"}, 2, 0, -2, 480, 0xA0, 0xFF,
+                 0xFE, 0xE0, -1},
+        ZoneCase{"mask 0: nothing to send", {"dst=7", "tz=-3"}, 1, 7, 3, 480, 0, 0, 0, 0, -3}));
+
+TEST(DstResolution, AutomaticFollowsWindows) {
+  EXPECT_EQ(ResolveDstMode(-1, OS_TIME_ZONE_ID_DAYLIGHT), 1);
+  EXPECT_EQ(ResolveDstMode(-1, OS_TIME_ZONE_ID_STANDARD), 0);
+  EXPECT_EQ(ResolveDstMode(-1, OS_TIME_ZONE_ID_UNKNOWN), 0);
+  EXPECT_EQ(ResolveDstMode(-1, 0xFFFFFFFFu), 0);  // TIME_ZONE_ID_INVALID
+  EXPECT_EQ(ResolveDstMode(0, OS_TIME_ZONE_ID_DAYLIGHT), 0);
+  EXPECT_EQ(ResolveDstMode(1, OS_TIME_ZONE_ID_STANDARD), 1);
+  EXPECT_EQ(ResolveDstMode(7, OS_TIME_ZONE_ID_DAYLIGHT), 7);
+}
+
+// ---- Request 0x50: the time
+
+OsSystemTime Reading(int year, int month, int day, int hour, int minute, int second, int ms) {
+  OsSystemTime t{};
+  t.wYear = static_cast<uint16_t>(year);
+  t.wMonth = static_cast<uint16_t>(month);
+  t.wDay = static_cast<uint16_t>(day);
+  t.wHour = static_cast<uint16_t>(hour);
+  t.wMinute = static_cast<uint16_t>(minute);
+  t.wSecond = static_cast<uint16_t>(second);
+  t.wMilliseconds = static_cast<uint16_t>(ms);
+  return t;
+}
+
+struct SentTime {
+  int year, month, day, hour, minute, second;
+  uint16_t subSecond;
+};
+
+FakeBytes SetTimePacket(const SentTime& t) {
+  return FakeWatchPacket({{0, 0x50},
+                          {8, static_cast<uint8_t>(t.subSecond)},
+                          {9, static_cast<uint8_t>(t.subSecond >> 8)},
+                          {10, static_cast<uint8_t>(t.hour)},
+                          {11, static_cast<uint8_t>(t.minute)},
+                          {12, static_cast<uint8_t>(t.second)},
+                          {13, static_cast<uint8_t>(t.day)},
+                          {14, static_cast<uint8_t>(t.year)},
+                          {15, static_cast<uint8_t>(t.year >> 8)},
+                          {16, static_cast<uint8_t>(t.month)},
+                          {17, 0x18},
+                          {18, 0x5A}});
+}
+
+struct SetTimeCase {
+  const char* name;
+  OsSystemTime reading;
+  int32_t correction;
+  int64_t averageDelay;
+  int64_t milliseconds;  // before carrying
+  SentTime sent;
+  const char* notice;    // standard error
+};
+
+class SetTimeRequestTest : public ::testing::TestWithParam<SetTimeCase> {};
+
+TEST_P(SetTimeRequestTest, CarriesTheCorrectionIntoTheWholeTime) {
+  const SetTimeCase& c = GetParam();
+  FakeOsReset();
+  const int64_t ms = SetTimeMilliseconds(c.reading, c.correction, c.averageDelay);
+  EXPECT_EQ(ms, c.milliseconds) << c.name;
+  uint8_t packet[19];
+  ASSERT_TRUE(BuildSetTimeRequest(c.reading, ms, packet)) << c.name;
+  EXPECT_EQ(FakeHex(Packet(packet)), FakeHex(SetTimePacket(c.sent))) << c.name;
+  EXPECT_EQ(FakeOs().err, c.notice) << c.name;
+  EXPECT_EQ(FakeOs().out, "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetTimeRequestTest,
+    ::testing::Values(
+        SetTimeCase{"first set: half the delay", Reading(2026, 12, 17, 10, 20, 30, 260), 0, 8, 264,
+                    {2026, 12, 17, 10, 20, 30, 8650}, ""},
+        SetTimeCase{"half an odd delay truncates", Reading(2026, 12, 17, 10, 20, 30, 260), 0, 9,
+                    264, {2026, 12, 17, 10, 20, 30, 8650}, ""},
+        SetTimeCase{"a negative delay halves toward zero", Reading(2026, 12, 17, 10, 20, 30, 260),
+                    0, -9, 256, {2026, 12, 17, 10, 20, 30, 8388}, ""},
+        SetTimeCase{"only the delay's low 32 bits count", Reading(2026, 12, 17, 10, 20, 30, 260), 0,
+                    (int64_t{1} << 32) + 10, 265, {2026, 12, 17, 10, 20, 30, 8683}, ""},
+        SetTimeCase{"999 ms is the last count sent without a notice",
+                    Reading(2026, 12, 17, 10, 20, 30, 260), 739, 0, 999,
+                    {2026, 12, 17, 10, 20, 30, 32735}, ""},
+        SetTimeCase{"0 ms sends a count of 0", Reading(2026, 12, 17, 10, 20, 30, 300), -300, 0, 0,
+                    {2026, 12, 17, 10, 20, 30, 0}, ""},
+        SetTimeCase{"below 0 borrows from the second", Reading(2026, 12, 17, 10, 20, 30, 260), -375,
+                    -50, -140, {2026, 12, 17, 10, 20, 29, 28180}, "\nms = -140\n"},
+        SetTimeCase{"above 999 carries into the minute", Reading(2026, 12, 17, 10, 20, 59, 280),
+                    800, 0, 1080, {2026, 12, 17, 10, 21, 0, 2621}, "\nms = 1080\n"},
+        SetTimeCase{"1000 ms is the next second", Reading(2026, 12, 17, 10, 59, 59, 300), 700, 0,
+                    1000, {2026, 12, 17, 11, 0, 0, 0}, "\nms = 1000\n"},
+        SetTimeCase{"carry across midnight and the year", Reading(2026, 12, 31, 23, 59, 59, 260),
+                    800, 0, 1060, {2027, 1, 1, 0, 0, 0, 1966}, "\nms = 1060\n"},
+        SetTimeCase{"borrow across midnight and the year", Reading(2027, 1, 1, 0, 0, 0, 250), -300,
+                    0, -50, {2026, 12, 31, 23, 59, 59, 31129}, "\nms = -50\n"},
+        SetTimeCase{"carry into a leap day", Reading(2028, 2, 28, 23, 59, 59, 290), 720, 0, 1010,
+                    {2028, 2, 29, 0, 0, 0, 327}, "\nms = 1010\n"},
+        SetTimeCase{"a correction of several seconds", Reading(2026, 12, 17, 10, 20, 30, 260),
+                    -5000, 12, -4734, {2026, 12, 17, 10, 20, 25, 8716}, "\nms = -4734\n"}));
+
+TEST(SetTimeRequest, InvalidReadingIsNotSent) {
+  FakeOsReset();
+  uint8_t packet[19];
+  memset(packet, 0xAA, sizeof packet);
+  EXPECT_FALSE(BuildSetTimeRequest(Reading(2026, 13, 1, 0, 0, 0, 260), 260, packet));
+  for (uint8_t b : packet) EXPECT_EQ(b, 0);
+}
+
+// ---- The spin on the local clock
+
+struct SpinCase {
+  const char* name;
+  int startMs;         // milliseconds of the local clock when the spin starts
+  uint64_t advance;    // clock units per reading
+  int expectedMs;
+};
+
+class SetTimeWindowTest : public ::testing::TestWithParam<SpinCase> {};
+
+TEST_P(SetTimeWindowTest, StopsAtTheFirstReadingInTheWindow) {
+  const SpinCase& c = GetParam();
+  FakeOsReset();
+  FakeOs().now = FakeFileTime(2026, 12, 17, 10, 20, 30, c.startMs);
+  FakeOs().readAdvance = c.advance;
+  FakeOs().localBiasMinutes = -330;  // the window is in local time
+  const OsSystemTime t = AwaitSetTimeWindow();
+  EXPECT_EQ(t.wMilliseconds, c.expectedMs) << c.name;
+  EXPECT_TRUE(FakeOs().sleeps.empty()) << c.name;  // spins, never sleeps
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetTimeWindowTest,
+    ::testing::Values(SpinCase{"already inside", 270, 10000, 270},
+                      SpinCase{"first millisecond of the window", 100, 10000, 250},
+                      SpinCase{"last millisecond of the window", 300, 10000, 300},
+                      SpinCase{"just after the window waits for the next second", 301, 10000, 250},
+                      SpinCase{"coarse steps land inside", 0, 70000, 252},
+                      SpinCase{"steps of 60 ms still hit the 51 ms window", 240, 600000, 300}));
+
+TEST(SetTimeWindow, AClockThatJumpsOverTheWindowEndsTheSpin) {
+  FakeOsReset();
+  FakeOs().now = FakeFileTime(2026, 12, 17, 10, 20, 30, 0);
+  FakeOs().readAdvance = 2000000;  // 200 ms a reading: 0, 200, 400, ... never 250..300
+  const OsSystemTime t = AwaitSetTimeWindow();
+  EXPECT_FALSE(t.wMilliseconds >= 250 && t.wMilliseconds <= 300);
+  EXPECT_EQ(t.wSecond, 31);  // gave up a little over a second later
+}
+
+}  // namespace

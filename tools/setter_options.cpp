@@ -1,0 +1,168 @@
+#include "tools/setter_options.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "tools/output.h"
+
+int32_t TzoffQuarters = 0;
+bool TzoffGiven = false;
+int32_t TempoffValue = 0;
+bool TempoffGiven = false;
+int32_t TzIndex = -1;
+bool TzGiven = false;
+int32_t DstMode = -1;
+
+bool SetterOptionsRefused = false;
+
+const SetterOption SetterOptionTable[kSetterOptionCount] = {
+    {"tzoff=", OnTzoffOption},
+    {"tempoff=", OnTempoffOption},
+    {"tz=", OnTzOption},
+    {"dst=", OnDstOption},
+};
+
+namespace {
+
+// Why the handler just called refused its value; null when it did not.
+const char* g_refusalReason = nullptr;
+
+enum class NumberRead { kNone, kValue, kTooWide };
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// One decimal integer as "%d" reads it (leading blanks, optional sign,
+// digits, the rest ignored), but a number beyond 32 bits is reported instead
+// of left to chance.
+NumberRead ReadInt32(const char* text, int32_t* value) {
+  const char* p = text;
+  while (IsBlank(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (*p < '0' || *p > '9') return NumberRead::kNone;
+  constexpr int64_t kLimit = int64_t{1} << 31;  // magnitude of INT32_MIN
+  int64_t magnitude = 0;
+  bool tooWide = false;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    magnitude = magnitude * 10 + (*p - '0');
+    if (magnitude > kLimit) {
+      tooWide = true;
+      magnitude = kLimit + 1;  // keep reading the digits without overflowing
+    }
+  }
+  if (tooWide || (!negative && magnitude == kLimit)) return NumberRead::kTooWide;
+  *value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return NumberRead::kValue;
+}
+
+// Reads the handler's number; true when there is one that fits in min..max.
+// A number outside is a refusal with `reason`; no number is silently nothing.
+bool ReadOptionValue(const char* rest, int32_t min, int32_t max, const char* reason,
+                     int32_t* value) {
+  int32_t read = 0;
+  switch (ReadInt32(rest, &read)) {
+    case NumberRead::kNone:
+      return false;
+    case NumberRead::kTooWide:
+      g_refusalReason = "the number does not fit in 32 bits";
+      SetterOptionsRefused = true;
+      return false;
+    case NumberRead::kValue:
+      break;
+  }
+  if (read < min || read > max) {
+    g_refusalReason = reason;
+    SetterOptionsRefused = true;
+    return false;
+  }
+  *value = read;
+  return true;
+}
+
+constexpr int32_t kInt32Min = INT32_MIN;
+constexpr int32_t kInt32Max = INT32_MAX;
+
+char LowerAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The argument begins with the option name, letters A-Z compared without case.
+bool BeginsWithOptionName(const char* argument, const char* name) {
+  for (size_t i = 0; name[i] != '\0'; ++i) {
+    if (LowerAsciiLetter(argument[i]) != LowerAsciiLetter(name[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OnTzoffOption(const char* rest) {
+  int32_t minutes = 0;
+  if (ReadOptionValue(rest, kInt32Min, kInt32Max, nullptr, &minutes)) {
+    TzoffGiven = true;
+    if (minutes < -1440) minutes = -1440;
+    if (minutes > 1440) minutes = 1440;
+    TzoffQuarters = minutes / 15;
+  }
+  return false;
+}
+
+bool OnTempoffOption(const char* rest) {
+  int32_t value = 0;
+  if (ReadOptionValue(rest, kTempoffMin, kTempoffMax,
+                      "a temperature offset must lie within -32768..32767", &value)) {
+    TempoffValue = value;
+    TempoffGiven = true;
+  }
+  return TempoffGiven;
+}
+
+bool OnTzOption(const char* rest) {
+  int32_t row = 0;
+  if (ReadOptionValue(rest, kInt32Min, kTzIndexMax, "a zone row must be 255 or less", &row)) {
+    TzIndex = row;
+    TzGiven = true;
+  }
+  return false;
+}
+
+bool OnDstOption(const char* rest) {
+  int32_t mode = 0;
+  g_refusalReason = nullptr;
+  if (ReadOptionValue(rest, kInt32Min, kInt32Max, nullptr, &mode)) {
+    DstMode = mode;
+  } else if (g_refusalReason == nullptr) {
+    DstMode = -1;  // no number: automatic
+  }
+  return false;
+}
+
+int ParseSetterOptions(int argc, char** argv) {
+  int count = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (argument == nullptr) continue;
+    for (const SetterOption& option : SetterOptionTable) {
+      if (!BeginsWithOptionName(argument, option.name)) continue;
+      g_refusalReason = nullptr;
+      if (option.handler(argument + strlen(option.name))) ++count;
+      if (g_refusalReason != nullptr) {
+        PrintFailure("Argument \"%s\" refused: %s.\n", argument, g_refusalReason);
+      }
+      break;
+    }
+  }
+  return count;
+}
+
+void ResetSetterOptions() {
+  TzoffQuarters = 0;
+  TzoffGiven = false;
+  TempoffValue = 0;
+  TempoffGiven = false;
+  TzIndex = -1;
+  TzGiven = false;
+  DstMode = -1;
+  SetterOptionsRefused = false;
+  g_refusalReason = nullptr;
+}

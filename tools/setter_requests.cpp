@@ -1,0 +1,100 @@
+#include "tools/setter_requests.h"
+
+#include <cstring>
+
+#include "sync/requests.h"
+#include "tools/output.h"
+#include "tools/setter_options.h"
+#include "zones/clock.h"
+
+namespace {
+
+constexpr int64_t kSpinGiveUpMs = 1100;
+constexpr uint32_t kSpinMaxReadings = 1u << 30;
+
+bool InWindow(const OsSystemTime& t) {
+  return t.wMilliseconds >= kSetTimeWindowFirstMs && t.wMilliseconds <= kSetTimeWindowLastMs;
+}
+
+}  // namespace
+
+OsSystemTime AwaitSetTimeWindow() {
+  OsSystemTime reading{};
+  OsGetLocalTime(&reading);
+  uint64_t start = 0;
+  const bool startKnown = OsSystemTimeToFileTime(&reading, &start);
+  for (uint32_t readings = 1; !InWindow(reading) && readings < kSpinMaxReadings; ++readings) {
+    OsGetLocalTime(&reading);
+    if (InWindow(reading)) break;
+    uint64_t now = 0;
+    if (startKnown && OsSystemTimeToFileTime(&reading, &now)) {
+      int64_t moved = FileTimeDiff(now, start) / kFileTimeUnitsPerMillisecond;
+      if (moved > kSpinGiveUpMs || moved < -kSpinGiveUpMs) break;
+    }
+  }
+  return reading;
+}
+
+int64_t SetTimeMilliseconds(const OsSystemTime& reading, int32_t correctionMs,
+                            int64_t averageDelayMs) {
+  const int32_t halfDelay = static_cast<int32_t>(averageDelayMs) / 2;
+  return static_cast<int64_t>(reading.wMilliseconds) + correctionMs + halfDelay;
+}
+
+bool BuildSetTimeRequest(const OsSystemTime& reading, int64_t milliseconds, uint8_t* packet) {
+  memset(packet, 0, kSyncPacketSize);
+  if (milliseconds < 0 || milliseconds > 999) {
+    PrintCue("\nms = %d\n", static_cast<int>(milliseconds));
+  }
+  // Move the whole reading, not just its millisecond field, so that a
+  // correction past either end of the second carries into the date.
+  uint64_t at = 0;
+  if (!OsSystemTimeToFileTime(&reading, &at)) return false;
+  FileTimeAdd(at, (milliseconds - reading.wMilliseconds) * kFileTimeUnitsPerMillisecond);
+  OsSystemTime sent{};
+  if (!OsFileTimeToSystemTime(at, &sent)) return false;
+  BuildSetTime(static_cast<uint16_t>(MsToSubSecond(sent.wMilliseconds)), sent, packet);
+  return true;
+}
+
+int32_t ResolveDstMode(int32_t dstMode, uint32_t timeZoneId) {
+  if (dstMode != -1) return dstMode;
+  return timeZoneId == OS_TIME_ZONE_ID_DAYLIGHT ? 1 : 0;
+}
+
+int32_t BuildZoneRequest(int32_t tableType, int32_t dstMode, int32_t matchedRow,
+                         int32_t biasMinutes, uint8_t* packet) {
+  uint8_t mask = 0;
+  uint8_t dstCode = 0;
+  int8_t offsetQuarters = 0;
+
+  if (dstMode == 0 || dstMode == 1) {
+    mask |= kMaskDst;
+    dstCode = static_cast<uint8_t>(dstMode - 2);
+  }
+
+  int32_t row = matchedRow;
+  if (matchedRow < 0) {
+    // No row for the zone in force: send its bare standard offset instead.
+    offsetQuarters = static_cast<int8_t>(-static_cast<int64_t>(biasMinutes) / 15);
+    mask |= kMaskZoneOffset;
+    row = -1;
+  }
+  if (TzGiven) row = TzIndex;
+  if (TzoffGiven) {
+    offsetQuarters = static_cast<int8_t>(TzoffQuarters);
+    mask |= kMaskZoneOffset;
+  }
+
+  uint8_t rowByte = 0;
+  if (row >= -1) {
+    mask |= kMaskZoneIndex;
+    rowByte = static_cast<uint8_t>(row & 0xFF);
+  }
+  // A type-2 row carries its own daylight rule; the DST code stays in byte 3
+  // but the watch is told not to take it.
+  if (tableType == 2 && row >= 0) mask &= static_cast<uint8_t>(~kMaskDst);
+
+  BuildSetExtra2Zone(offsetQuarters, static_cast<int8_t>(rowByte), dstCode, mask, packet);
+  return row;
+}

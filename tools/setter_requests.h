@@ -1,0 +1,45 @@
+// The two writes of the time, zone and DST setter, built from its inputs:
+// request 0x50 with the PC's local time, request 0x52 with the zone row,
+// the zone offset and the daylight-saving state.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/os.h"
+
+// The setter sends the time while the local clock's milliseconds lie in
+// 250..300: the watch then takes it well away from a second boundary.
+constexpr uint16_t kSetTimeWindowFirstMs = 250;
+constexpr uint16_t kSetTimeWindowLastMs = 300;
+
+// Spins on the local clock, without sleeping, until its milliseconds lie in
+// the window, and returns the last reading. The spin gives up (returning the
+// reading it has) when the clock stands still for 2^30 readings or moves by
+// more than 1100 ms in either direction without entering the window; a clock
+// that runs normally reaches the window within one second.
+OsSystemTime AwaitSetTimeWindow();
+
+// Milliseconds to send: the reading's milliseconds + the correction + half
+// the pass's average delay (its low 32 bits, halved toward zero).
+int64_t SetTimeMilliseconds(const OsSystemTime& reading, int32_t correctionMs,
+                            int64_t averageDelayMs);
+
+// Fills request 0x50 (mask 0x18, tag 90) with `reading` moved so that its
+// milliseconds become `milliseconds`. A value outside 0..999 is noted with
+// "\nms = %d\n" on standard error and carried into the seconds, minutes,
+// hours and date, so the watch still gets the right time. False, with the
+// packet cleared, when the moved time cannot be formed (an invalid reading).
+bool BuildSetTimeRequest(const OsSystemTime& reading, int64_t milliseconds, uint8_t* packet);
+
+// DstMode as the zone request uses it: -1 (automatic) becomes 1 when Windows
+// answers that daylight time is in force, 0 otherwise; other values stay.
+int32_t ResolveDstMode(int32_t dstMode, uint32_t timeZoneId);
+
+// Fills request 0x52 (tag 197) from the option settings (TzGiven, TzIndex,
+// TzoffGiven, TzoffQuarters), the watch's table type (1 or 2), the resolved
+// DST mode, the row the Windows zone matched (negative: none) and the zone's
+// Bias in minutes (used only when nothing matched). Byte 17 is the mask; 0
+// means the request is not to be sent. Returns the row number it placed in
+// byte 2 (meaningful when mask bit 0x40 is set), for the "TZ_NDX%d" note.
+int32_t BuildZoneRequest(int32_t tableType, int32_t dstMode, int32_t matchedRow,
+                         int32_t biasMinutes, uint8_t* packet);
