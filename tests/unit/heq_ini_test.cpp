@@ -1,0 +1,279 @@
+// The HEQ parameter tool's INI file: which file is used, the defaults, and
+// which values each field accepts (a value the field cannot carry must be
+// refused, never cut to the field's width and written).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fakes/fake_os.h"
+#include "fakes/fake_profile.h"
+#include "tools/heq_ini.h"
+#include "tools/heq_params.h"
+
+namespace {
+
+class HeqIniTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeOsReset();
+    FakeProfileReset();
+  }
+};
+
+// ---- Which file
+
+struct LookupCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // name in the directory, text
+  const char* used;  // the name used, or nullptr when none counts as found
+};
+
+const char kWithSection[] = "[heq_info]\nheq_a=1\n";
+
+class HeqIniLookupTest : public HeqIniTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(HeqIniLookupTest, UsesTheFirstNameThatHasASection) {
+  const LookupCase& c = GetParam();
+  for (const auto& file : c.files) FakeProfileWriteFile(FakeProfilePath(file.first), file.second);
+  HeqParams params{};
+  params.heq_b = 77;  // left alone when no file is found
+  const bool found = LoadHeqParams(params);
+  if (c.used) {
+    ASSERT_TRUE(found);
+    EXPECT_EQ(FakeOs().out, "INI file used: C:\\work" + std::string(c.used) + "\n");
+    EXPECT_EQ(FakeOs().err, "");
+  } else {
+    EXPECT_FALSE(found);
+    const std::string message = "Error finding INI file - C:\\work\\TAMB5PARAM.INI\n";
+    EXPECT_EQ(FakeOs().out, message);
+    EXPECT_EQ(FakeOs().err, message);
+    EXPECT_EQ(params.heq_b, 77);
+    // Only the existence tests of the three names were made.
+    EXPECT_EQ(FakeProfile().calls,
+              (std::vector<std::string>{"sections C:\\work\\ORV2PARAM.INI",
+                                        "sections C:\\work\\ORV1PARAM.INI",
+                                        "sections C:\\work\\TAMB5PARAM.INI"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeqIniFiles, HeqIniLookupTest,
+    ::testing::Values(
+        LookupCase{"all three", {{"\\ORV2PARAM.INI", kWithSection}, {"\\ORV1PARAM.INI", kWithSection},
+                                 {"\\TAMB5PARAM.INI", kWithSection}}, "\\ORV2PARAM.INI"},
+        LookupCase{"ORV1 only when ORV2 is absent",
+                   {{"\\ORV1PARAM.INI", kWithSection}, {"\\TAMB5PARAM.INI", kWithSection}},
+                   "\\ORV1PARAM.INI"},
+        LookupCase{"TAMB5 last", {{"\\TAMB5PARAM.INI", kWithSection}}, "\\TAMB5PARAM.INI"},
+        LookupCase{"ORV2 without a section counts as missing",
+                   {{"\\ORV2PARAM.INI", "heq_a=5\n; no header\n"}, {"\\ORV1PARAM.INI", kWithSection}},
+                   "\\ORV1PARAM.INI"},
+        LookupCase{"an empty ORV2 counts as missing",
+                   {{"\\ORV2PARAM.INI", ""}, {"\\TAMB5PARAM.INI", kWithSection}},
+                   "\\TAMB5PARAM.INI"},
+        LookupCase{"a section other than heq_info is enough",
+                   {{"\\ORV2PARAM.INI", "[other]\n"}, {"\\ORV1PARAM.INI", kWithSection}},
+                   "\\ORV2PARAM.INI"},
+        LookupCase{"names match case-insensitively", {{"\\orv2param.ini", kWithSection}},
+                   "\\ORV2PARAM.INI"},
+        LookupCase{"no file", {}, nullptr},
+        LookupCase{"only files without sections", {{"\\ORV2PARAM.INI", "heq_a=1\n"},
+                                                   {"\\TAMB5PARAM.INI", "\n\n"}}, nullptr},
+        LookupCase{"other names do not count", {{"\\ORV3PARAM.INI", kWithSection},
+                                                {"\\ORV2PARAM.INI.bak", kWithSection}}, nullptr}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+TEST_F(HeqIniTest, WithoutTheCurrentDirectoryNoFileIsLookedFor) {
+  FakeProfileWriteFile("\\ORV2PARAM.INI", kWithSection);
+  FakeProfile().directoryFails = true;
+  HeqParams params{};
+  EXPECT_FALSE(LoadHeqParams(params));
+  EXPECT_TRUE(FakeProfile().calls.empty());
+  EXPECT_EQ(FakeOs().err, "Error finding INI file - \\TAMB5PARAM.INI\n");
+}
+
+TEST_F(HeqIniTest, ALongCurrentDirectoryIsJoinedWithTheName) {
+  FakeProfile().currentDirectory = "C:\\" + std::string(900, 'd');
+  FakeProfileWriteFile(FakeProfilePath("\\ORV1PARAM.INI"), kWithSection);
+  HeqParams params{};
+  ASSERT_TRUE(LoadHeqParams(params));
+  EXPECT_EQ(FakeOs().out, "INI file used: " + FakeProfilePath("\\ORV1PARAM.INI") + "\n");
+}
+
+TEST_F(HeqIniTest, ADirectoryLongerThanItsBufferIsNotUsed) {
+  FakeProfile().currentDirectory = "C:\\" + std::string(1030, 'd');
+  FakeProfileWriteFile(FakeProfilePath("\\ORV2PARAM.INI"), kWithSection);
+  HeqParams params{};
+  EXPECT_FALSE(LoadHeqParams(params));
+  EXPECT_TRUE(FakeProfile().calls.empty());
+  EXPECT_EQ(FakeOs().err, "Error finding INI file - \\TAMB5PARAM.INI\n");
+}
+
+// ---- Defaults
+
+TEST_F(HeqIniTest, MissingKeysTakeTheirDefaults) {
+  FakeProfileWriteFile(FakeProfilePath("\\ORV2PARAM.INI"), "[heq_info]\n");
+  HeqParams params;
+  memset(&params, 0x5A, sizeof params);
+  ASSERT_TRUE(LoadHeqParams(params));
+  for (int field = 0; field < kHeqFieldCount; ++field)
+    EXPECT_EQ(HeqFieldValue(params, field), field == 5 ? 128 : 0) << kHeqFields[field].key;
+  EXPECT_EQ(params.TC_flags, 128);
+}
+
+TEST_F(HeqIniTest, KeysOfOtherSectionsAreNotRead) {
+  FakeProfileWriteFile(FakeProfilePath("\\ORV2PARAM.INI"),
+                       "[other]\nheq_a=5\nTC_flags=3\n[HEQ_INFO]\nheq_b=6\n");
+  HeqParams params{};
+  ASSERT_TRUE(LoadHeqParams(params));
+  EXPECT_EQ(params.heq_a, 0);
+  EXPECT_EQ(params.heq_b, 6);  // section names match case-insensitively
+  EXPECT_EQ(params.TC_flags, 128);
+}
+
+TEST_F(HeqIniTest, EveryKeyLandsInItsOwnField) {
+  FakeProfileWriteFile(FakeProfilePath("\\ORV2PARAM.INI"),
+                       "[heq_info]\r\n"
+                       "heq_a = 100000\r\n"
+                       "heq_b=-200000\r\n"
+                       "heq_c=300000\r\n"
+                       "heq_temp_offset=-400\r\n"
+                       "inhibition_correction=-5\r\n"
+                       "TC_flags=6\r\n"
+                       "T2_b=-7000\r\n"
+                       "T2_a5=8000\r\n");
+  HeqParams params{};
+  ASSERT_TRUE(LoadHeqParams(params));
+  EXPECT_EQ(params.heq_a, 100000);
+  EXPECT_EQ(params.heq_b, -200000);
+  EXPECT_EQ(params.heq_c, 300000);
+  EXPECT_EQ(params.heq_temp_offset, -400);
+  EXPECT_EQ(params.inhibition_correction, -5);
+  EXPECT_EQ(params.TC_flags, 6);
+  EXPECT_EQ(params.T2_b, -7000);
+  EXPECT_EQ(params.T2_a5, 8000);
+}
+
+// ---- Accepted values
+
+struct ValueCase {
+  const char* key;
+  const char* text;   // the value as written after "key="
+  bool accepted;
+  int32_t shown;      // the field widened from its own type, when accepted
+  const char* error;  // the refusal's reason text, when refused
+};
+
+class HeqIniValueTest : public HeqIniTest, public ::testing::WithParamInterface<ValueCase> {};
+
+int FieldIndex(const std::string& key) {
+  for (int field = 0; field < kHeqFieldCount; ++field)
+    if (key == kHeqFields[field].key) return field;
+  return -1;
+}
+
+TEST_P(HeqIniValueTest, AcceptsWhatTheFieldCarriesAndRefusesTheRest) {
+  const ValueCase& c = GetParam();
+  const std::string path = FakeProfilePath("\\ORV2PARAM.INI");
+  FakeProfileWriteFile(path, std::string("[heq_info]\nheq_c=9\n") + c.key + "=" + c.text + "\n");
+  HeqParams params{};
+  params.heq_a = 1234;
+  const bool accepted = LoadHeqParams(params);
+  ASSERT_EQ(accepted, c.accepted) << FakeOs().err;
+  if (c.accepted) {
+    EXPECT_EQ(HeqFieldValue(params, FieldIndex(c.key)), c.shown);
+    if (std::string(c.key) != "heq_c") {
+      EXPECT_EQ(params.heq_c, 9);
+    }
+    EXPECT_EQ(FakeOs().err, "");
+  } else {
+    // Named key, value and file, on both streams; nothing of the file taken.
+    const std::string message = "Error in INI file - " + path + ": " + c.key + "=" + c.text + " " +
+                                c.error + "\n";
+    EXPECT_EQ(FakeOs().err, message);
+    EXPECT_EQ(FakeOs().out, message);
+    EXPECT_EQ(params.heq_a, 1234);
+    EXPECT_EQ(params.heq_c, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeqIniValues, HeqIniValueTest,
+    ::testing::Values(
+        // 8-bit fields: -128..255 in either spelling.
+        ValueCase{"inhibition_correction", "200", true, -56, ""},
+        ValueCase{"inhibition_correction", "255", true, -1, ""},
+        ValueCase{"inhibition_correction", "-128", true, -128, ""},
+        ValueCase{"inhibition_correction", "256", false, 0, "does not fit the field (-128 to 255)"},
+        ValueCase{"inhibition_correction", "-129", false, 0, "does not fit the field (-128 to 255)"},
+        ValueCase{"TC_flags", "255", true, 255, ""},
+        ValueCase{"TC_flags", "-1", true, 255, ""},
+        ValueCase{"TC_flags", "0", true, 0, ""},
+        ValueCase{"TC_flags", "384", false, 0, "does not fit the field (-128 to 255)"},
+        // 16-bit fields: -32768..65535.
+        ValueCase{"heq_temp_offset", "70000", false, 0, "does not fit the field (-32768 to 65535)"},
+        ValueCase{"heq_temp_offset", "-32768", true, -32768, ""},
+        ValueCase{"heq_temp_offset", "65535", true, -1, ""},
+        ValueCase{"T2_b", "65536", false, 0, "does not fit the field (-32768 to 65535)"},
+        ValueCase{"T2_a5", "-32769", false, 0, "does not fit the field (-32768 to 65535)"},
+        ValueCase{"T2_a5", "32767", true, 32767, ""},
+        // 32-bit fields: what 32 bits carry, no more.
+        ValueCase{"heq_a", "-2147483648", true, INT32_MIN, ""},
+        ValueCase{"heq_a", "4294967295", true, -1, ""},
+        ValueCase{"heq_b", "4294967296", false, 0,
+                  "does not fit the field (-2147483648 to 4294967295)"},
+        ValueCase{"heq_b", "-2147483649", false, 0,
+                  "does not fit the field (-2147483648 to 4294967295)"},
+        ValueCase{"heq_b", "99999999999999999999999", false, 0,
+                  "does not fit the field (-2147483648 to 4294967295)"},
+        // Spellings.
+        ValueCase{"heq_a", "0x10", true, 16, ""},
+        ValueCase{"heq_a", "-0X1f", true, -31, ""},
+        ValueCase{"heq_a", "+7", true, 7, ""},
+        ValueCase{"heq_a", "5 ; a comment", true, 5, ""},
+        ValueCase{"heq_a", "\"42\"", true, 42, ""},
+        ValueCase{"T2_b", "0xFFFF", true, -1, ""},
+        ValueCase{"T2_b", "0x10000", false, 0, "does not fit the field (-32768 to 65535)"},
+        // Empty values take the default.
+        ValueCase{"TC_flags", "", true, 128, ""},
+        ValueCase{"heq_a", "   ", true, 0, ""},
+        // Not a number: the system would read 12 or 0 and write it.
+        ValueCase{"heq_a", "12abc", false, 0, "is not a whole number"},
+        ValueCase{"heq_a", "abc", false, 0, "is not a whole number"},
+        ValueCase{"heq_a", "-", false, 0, "is not a whole number"},
+        ValueCase{"heq_a", "0x", false, 0, "is not a whole number"},
+        ValueCase{"heq_a", "1.5", false, 0, "is not a whole number"},
+        ValueCase{"heq_a", "12 34", false, 0, "is not a whole number"},
+        ValueCase{"heq_a", "0b101", false, 0, "is not a whole number"},
+        // The system's reader sees only its first 29 characters: 12 would be
+        // shown while it reads 0.
+        ValueCase{"heq_a", "000000000000000000000000000000012", false, 0,
+                  "is read by the system as 0"}));
+
+TEST_F(HeqIniTest, AValueTooLongToReadWholeIsRefused) {
+  const std::string path = FakeProfilePath("\\ORV2PARAM.INI");
+  FakeProfileWriteFile(path, "[heq_info]\nheq_a=1 ;" + std::string(300, 'x') + "\n");
+  HeqParams params{};
+  EXPECT_FALSE(LoadHeqParams(params));
+  EXPECT_NE(FakeOs().err.find("heq_a=1 ;xxx"), std::string::npos);
+  EXPECT_NE(FakeOs().err.find("is not a whole number"), std::string::npos);
+}
+
+TEST_F(HeqIniTest, TheFirstRefusedValueStopsTheReading) {
+  const std::string path = FakeProfilePath("\\ORV2PARAM.INI");
+  FakeProfileWriteFile(path, "[heq_info]\nheq_b=x\nT2_a5=70000\n");
+  HeqParams params{};
+  EXPECT_FALSE(LoadHeqParams(params));
+  EXPECT_EQ(FakeOs().err, "Error in INI file - " + path + ": heq_b=x is not a whole number\n");
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// The HEQ parameter tool's INI file: found in the current directory as
+// "\ORV2PARAM.INI", "\ORV1PARAM.INI" or "\TAMB5PARAM.INI" (the first that has
+// a section), section "heq_info", the eight keys of the record.
+#pragma once
+
+#include "tools/heq_params.h"
+
+// Finds the INI file and fills `params` (NEW). A file counts as found when the
+// system lists at least one section in it. Each key is read with
+// GetPrivateProfileIntA and its default (TC_flags 128, the others 0) and its
+// text with GetPrivateProfileStringA: a missing key or an empty value takes
+// the default; any other value must be a whole number (decimal, or hex after
+// "0x"; a ';' comment may follow) that its field can carry in either spelling
+// (8-bit -128..255, 16-bit -32768..65535, 32-bit -2147483648..4294967295) and
+// that the system reads as the same number. On success prints "INI file used:
+// %s\n" (result) and returns true. Otherwise prints "Error finding INI file -
+// %s\n" with the last path tried, or a message naming the file, the key and
+// the value refused (failure messages), leaves `params` untouched and returns
+// false.
+bool LoadHeqParams(HeqParams& params);

@@ -1,0 +1,12 @@
+// Exit statuses of ORV2PARAM, the HEQ parameter tool (RunHeqParameterTool in
+// tools/tools.h).
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kHeqResultDone = 0;              // done, or the user said no
+constexpr int32_t kHeqResultNoWatch = -1;          // the watch did not answer the reads
+constexpr int32_t kHeqResultNoAccessPoint = -2;    // not found, port not opened, link not started
+constexpr int32_t kHeqResultIniFile = -3;          // no INI file, or a value refused
+constexpr int32_t kHeqResultNotVerified = -40;     // a written block did not read back as written
+// Standard output redirected: kResultRedirectRefused (-100) of sync/frame.h.
