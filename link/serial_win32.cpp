@@ -1,0 +1,171 @@
+// Win32 side of the serial channel: the access point's port in overlapped
+// mode, every write and read waited for with a bound of 20 ms per byte + 60 ms.
+#include <windows.h>
+
+#include <cstring>
+
+#include "link/serial.h"
+
+namespace {
+
+struct PortSlot {
+  HANDLE port;  // null while closed
+  OVERLAPPED writeRequest;
+  OVERLAPPED readRequest;
+  HANDLE writeEvent;
+  HANDLE readEvent;
+};
+
+constexpr int32_t kSlotCount = 1;
+PortSlot g_slots[kSlotCount];  // static storage: starts zeroed, every slot closed
+
+constexpr DWORD kEventMask = EV_RXCHAR | EV_TXEMPTY | EV_BREAK | EV_ERR;  // 0xC5
+constexpr DWORD kQueueSize = 2048;
+constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;  // 0x0F
+constexpr DWORD kMsPerByte = 20;
+constexpr DWORD kDriverConstantMs = 40;
+// The wait outlasts the driver's own time-out, so the driver normally ends
+// the request first and reports the short count.
+constexpr DWORD kWaitExtraMs = 20;
+
+PortSlot* SlotFor(int32_t slot) { return slot >= 0 && slot < kSlotCount ? &g_slots[slot] : nullptr; }
+
+void ReleaseEvents(PortSlot& s) {
+  if (s.readEvent) CloseHandle(s.readEvent);
+  if (s.writeEvent) CloseHandle(s.writeEvent);
+  s.readEvent = nullptr;
+  s.writeEvent = nullptr;
+  std::memset(&s.readRequest, 0, sizeof s.readRequest);
+  std::memset(&s.writeRequest, 0, sizeof s.writeRequest);
+}
+
+void ApplyLineSettings(DCB& dcb) {
+  dcb.BaudRate = CBR_115200;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  dcb.fBinary = 1;
+  dcb.fParity = 0;
+  dcb.fOutxCtsFlow = 0;
+  dcb.fOutxDsrFlow = 0;
+  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.fDsrSensitivity = 0;
+  dcb.fTXContinueOnXoff = 1;
+  dcb.fOutX = 0;
+  dcb.fInX = 0;
+  dcb.fErrorChar = 0;
+  dcb.fNull = 0;
+  dcb.fRtsControl = RTS_CONTROL_ENABLE;
+  dcb.fAbortOnError = 0;
+  dcb.XonLim = 0;
+  dcb.XoffLim = 0;
+  dcb.XonChar = 0;
+  dcb.XoffChar = 1;
+  dcb.ErrorChar = 0;
+  dcb.EofChar = 0;
+  dcb.EvtChar = 0;
+}
+
+DWORD WaitBoundMs(int32_t count) {
+  uint64_t bound = static_cast<uint64_t>(count) * kMsPerByte + kDriverConstantMs + kWaitExtraMs;
+  return bound < INFINITE ? static_cast<DWORD>(bound) : INFINITE - 1;
+}
+
+// Starts one overlapped transfer and waits for it at most 20 * count + 60 ms.
+// Returns the bytes transferred, or -1 when the request failed or is still
+// pending (it then stays pending until the next purge).
+int32_t Transfer(PortSlot& s, bool write, int32_t count, uint8_t* buffer) {
+  OVERLAPPED& request = write ? s.writeRequest : s.readRequest;
+  HANDLE event = write ? s.writeEvent : s.readEvent;
+  DWORD done = 0;
+  ResetEvent(event);
+  BOOL ok = write ? WriteFile(s.port, buffer, static_cast<DWORD>(count), &done, &request)
+                  : ReadFile(s.port, buffer, static_cast<DWORD>(count), &done, &request);
+  if (!ok) {
+    if (GetLastError() != ERROR_IO_PENDING) return -1;
+    WaitForSingleObject(event, WaitBoundMs(count));
+    done = 0;
+    ok = GetOverlappedResult(s.port, &request, &done, FALSE);
+    // Wine completes a timed-out transfer with ERROR_TIMEOUT where Windows
+    // reports success with the short count; the bytes received are in place.
+    if (!ok && GetLastError() == ERROR_TIMEOUT) ok = TRUE;
+  }
+  if (!ok) return -1;
+  return done > static_cast<DWORD>(count) ? count : static_cast<int32_t>(done);
+}
+
+}  // namespace
+
+bool ComOpen(int32_t slot, const char* path) {
+  PortSlot* s = SlotFor(slot);
+  if (!s || !path) return false;
+  // Reopening an open slot first closes it: no handle or event is leaked.
+  if (s->port) ComClose(slot);
+  HANDLE port = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OVERLAPPED, nullptr);
+  if (port == INVALID_HANDLE_VALUE) {
+    s->port = nullptr;
+    return false;
+  }
+  s->port = port;
+  s->readEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  s->writeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::memset(&s->readRequest, 0, sizeof s->readRequest);
+  std::memset(&s->writeRequest, 0, sizeof s->writeRequest);
+  s->readRequest.hEvent = s->readEvent;
+  s->writeRequest.hEvent = s->writeEvent;
+
+  SetCommMask(port, kEventMask);
+  SetupComm(port, kQueueSize, kQueueSize);
+  PurgeComm(port, kPurgeAll);
+  COMMTIMEOUTS timeouts;
+  timeouts.ReadIntervalTimeout = 0;
+  timeouts.ReadTotalTimeoutMultiplier = kMsPerByte;
+  timeouts.ReadTotalTimeoutConstant = kDriverConstantMs;
+  timeouts.WriteTotalTimeoutMultiplier = kMsPerByte;
+  timeouts.WriteTotalTimeoutConstant = kDriverConstantMs;
+  SetCommTimeouts(port, &timeouts);
+
+  DCB dcb;
+  std::memset(&dcb, 0, sizeof dcb);
+  dcb.DCBlength = sizeof dcb;
+  GetCommState(port, &dcb);
+  ApplyLineSettings(dcb);
+  if (!SetCommState(port, &dcb)) {
+    CloseHandle(port);
+    ReleaseEvents(*s);
+    s->port = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void ComClose(int32_t slot) {
+  PortSlot* s = SlotFor(slot);
+  if (!s || !s->port) return;  // closing a closed slot does nothing
+  SetCommMask(s->port, 0);
+  EscapeCommFunction(s->port, CLRDTR);
+  PurgeComm(s->port, kPurgeAll);
+  CloseHandle(s->port);
+  ReleaseEvents(*s);
+  s->port = nullptr;
+}
+
+bool ComPurge(int32_t slot) {
+  PortSlot* s = SlotFor(slot);
+  if (!s || !s->port) return false;
+  return PurgeComm(s->port, kPurgeAll) != 0;
+}
+
+bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
+  PortSlot* s = SlotFor(slot);
+  if (!s || !s->port || count < 0 || (count > 0 && !bytes)) return false;
+  return Transfer(*s, true, count, const_cast<uint8_t*>(bytes)) == count;
+}
+
+int32_t ComRead(int32_t slot, int32_t count, uint8_t* buffer) {
+  PortSlot* s = SlotFor(slot);
+  if (!s || !s->port || count <= 0 || !buffer) return 0;
+  int32_t done = Transfer(*s, false, count, buffer);
+  return done < 0 ? 0 : done;
+}

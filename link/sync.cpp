@@ -1,0 +1,80 @@
+// The sync transport: 19-byte packets to and from the watch through the
+// access point (commands 0x30 to 0x33) and the retrying exchange.
+#include "link/sync.h"
+
+#include <cstring>
+
+#include "link/ap_commands.h"
+#include "platform/os.h"
+
+namespace {
+
+constexpr uint8_t kSyncStart = 0x30;
+constexpr uint8_t kSyncSendPacket = 0x31;
+constexpr uint8_t kSyncGetBufferStatus = 0x32;
+constexpr uint8_t kSyncReadBuffer = 0x33;
+constexpr uint16_t kReplyWaiting = 1;
+constexpr int kPollsPerAttempt = 150;
+constexpr uint32_t kPollIntervalMs = 10;
+constexpr int kTagPosition = 18;
+
+bool PortOpenOrStatusFive() {
+  if (ApPortOpen) return true;
+  ApLastStatus = kApStatusPortClosed;
+  return false;
+}
+
+}  // namespace
+
+RUX_API bool RUX_SYNC_Start() {
+  // No port test: on a closed port the exchange itself fails with status 0.
+  ApBuildFrame(kSyncStart, 0, nullptr);
+  return ApExchange(0, 0, 0);
+}
+
+bool RUX_SYNC_SendPacket(const uint8_t* packet) {
+  if (!PortOpenOrStatusFive()) return false;
+  if (!packet) return false;
+  ApBuildFrame(kSyncSendPacket, kSyncPacketSize, packet);
+  return ApExchange(kSyncPacketSize, 0, 0);
+}
+
+RUX_API bool RUX_SYNC_GetBufferStatus(uint16_t& status) {
+  if (!PortOpenOrStatusFive()) return false;
+  ApBuildFrame(kSyncGetBufferStatus, 0, nullptr);
+  bool ok = ApExchange(0, 1, 0);
+  // Written before the status test: a missing reply leaves 0 here.
+  status = ApReplyBuffer[3];
+  return ok;
+}
+
+RUX_API bool RUX_SYNC_ReadBuffer(uint8_t* packet) {
+  if (!PortOpenOrStatusFive()) return false;
+  if (!packet) return false;
+  ApBuildFrame(kSyncReadBuffer, 0, nullptr);
+  if (!ApExchange(0, kSyncPacketSize, 0)) return false;
+  std::memcpy(packet, ApReplyBuffer + 3, kSyncPacketSize);
+  return true;
+}
+
+bool SyncExchange(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply, int32_t retries,
+                  uint8_t expectedTag) {
+  if (!request || !reply) return false;
+  for (;;) {
+    // The polling decides, not the send's own result.
+    RUX_SYNC_SendPacket(request);
+    bool lastResult = false;
+    for (int poll = 0; poll < kPollsPerAttempt; ++poll) {
+      OsSleepEx(kPollIntervalMs, true);
+      lastResult = RUX_SYNC_GetBufferStatus(bufferStatus);
+      if (lastResult && bufferStatus == kReplyWaiting) break;
+    }
+    if (lastResult && bufferStatus == kReplyWaiting) {
+      lastResult = RUX_SYNC_ReadBuffer(reply);
+      if (lastResult && (expectedTag == 0 || reply[kTagPosition] == expectedTag)) return true;
+    }
+    // A wrong tag on the last attempt still returns true with the reply kept.
+    if (retries <= 0) return lastResult;
+    --retries;
+  }
+}

@@ -1,0 +1,386 @@
+// Access point commands: the bytes of every frame, the reply each one reads,
+// its pause and purges, how its reply is judged and decoded, and what each
+// does on a closed port.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_access_point.h"
+#include "fakes/fake_os.h"
+#include "link/ap_commands.h"
+#include "link/rux.h"
+#include "link/sync.h"
+
+namespace {
+
+constexpr uint16_t kSentinel16 = 0xBEEF;
+constexpr uint32_t kSentinel32 = 0xDEADBEEF;
+constexpr uint8_t kSentinelByte = 0xEE;
+constexpr uint8_t kUntouchedStatus = 0x77;
+
+template <typename T>
+std::string Describe(T value, T sentinel) {
+  return value == sentinel ? "untouched" : std::to_string(value);
+}
+
+std::string DescribePacket(const uint8_t* packet) {
+  for (int i = 0; i < kSyncPacketSize; ++i) {
+    if (packet[i] != kSentinelByte) return FakeHex(FakeBytes(packet, packet + kSyncPacketSize));
+  }
+  return "untouched";
+}
+
+FakeBytes Counting(int size) {
+  FakeBytes bytes(static_cast<size_t>(size));
+  for (int i = 0; i < size; ++i) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+  return bytes;
+}
+
+// One operation: the call (its output described in `out`: "none" when it has
+// none, "untouched" when it kept the caller's value) and what it must do.
+struct Op {
+  const char* name;
+  uint8_t code;
+  std::function<bool(std::string& out)> call;
+  const char* frame;      // bytes written
+  int replyBytes;         // bytes read: 3 + reply data length
+  std::vector<uint32_t> sleeps;
+  bool purgeFirst;
+  FakeBytes replyData;    // data the access point answers in the decoding case
+  const char* decoded;    // the output on that reply
+  // On a closed port: the status left (kUntouchedStatus: unchanged), the output.
+  uint8_t closedStatus;
+  const char* closedOut;
+  // Output after a refused (status 5) and after a short reply: only the buffer
+  // status query writes its reply byte 3 on failure.
+  const char* refusedOut;
+  const char* shortOut;
+};
+
+bool NoOutput(bool result, std::string& out) {
+  out = "none";
+  return result;
+}
+
+const std::vector<Op>& Ops() {
+  static const std::vector<Op> ops = {
+      {"GetStatus", 0x00,
+       [](std::string& out) {
+         uint16_t v = kSentinel16;
+         bool r = RUX_GetStatus(v);
+         out = Describe(v, kSentinel16);
+         return r;
+       },
+       "ff 00 04 00", 4, {1}, true, {0x2A}, "42", kUntouchedStatus, "7", "untouched", "untouched"},
+      {"Reset", 0x01, [](std::string& out) { return NoOutput(RUX_Reset(), out); }, "ff 01 04 00", 4,
+       {1}, false, {}, "none", 0, "none", "none", "none"},
+      {"ZEL_Start", 0x02, [](std::string& out) { return NoOutput(RUX_ZEL_Start(), out); },
+       "ff 02 03", 3, {1}, false, {}, "none", 0, "none", "none", "none"},
+      {"ZEL_SetID", 0x03,
+       [](std::string& out) { return NoOutput(RUX_ZEL_SetID(0x11223344), out); },
+       "ff 03 07 44 33 22 11", 7, {1}, false, {}, "none", 5, "none", "none", "none"},
+      {"ZEL_GetID", 0x04,
+       [](std::string& out) {
+         uint32_t v = kSentinel32;
+         bool r = RUX_ZEL_GetID(v);
+         out = Describe(v, kSentinel32);
+         return r;
+       },
+       "ff 04 07 00 00 00 00", 7, {1}, false, {0x44, 0x33, 0x22, 0x11}, "287454020", 5,
+       "untouched", "untouched", "untouched"},
+      {"ZEL_SetHeartrate", 0x05,
+       [](std::string& out) { return NoOutput(RUX_ZEL_SetHeartrate(0x1234), out); }, "ff 05 04 34",
+       4, {1}, false, {}, "none", kUntouchedStatus, "none", "none", "none"},
+      {"ZEL_Stop", 0x06, [](std::string& out) { return NoOutput(RUX_ZEL_Stop(), out); }, "ff 06 03",
+       3, {1}, false, {}, "none", 0, "none", "none", "none"},
+      {"SPL_Start", 0x07, [](std::string& out) { return NoOutput(RUX_SPL_Start(), out); },
+       "ff 07 03", 3, {1}, false, {}, "none", 0, "none", "none", "none"},
+      {"SPL_GetData", 0x08,
+       [](std::string& out) {
+         uint32_t v = kSentinel32;
+         bool r = RUX_SPL_GetData(v);
+         out = Describe(v, kSentinel32);
+         return r;
+       },
+       "ff 08 07 00 00 00 00", 7, {1}, true, {0x01, 0x02, 0x03, 0x84}, "2214789633", 5, "untouched",
+       "untouched", "untouched"},
+      {"SPL_Stop", 0x09, [](std::string& out) { return NoOutput(RUX_SPL_Stop(), out); }, "ff 09 03",
+       3, {1}, false, {}, "none", 0, "none", "none", "none"},
+      {"SYNC_Start", 0x30, [](std::string& out) { return NoOutput(RUX_SYNC_Start(), out); },
+       "ff 30 03", 3, {}, false, {}, "none", 0, "none", "none", "none"},
+      {"SYNC_SendPacket", 0x31,
+       [](std::string& out) {
+         FakeBytes packet = Counting(kSyncPacketSize);
+         return NoOutput(RUX_SYNC_SendPacket(packet.data()), out);
+       },
+       "ff 31 16 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12", 3, {}, false, {}, "none",
+       5, "none", "none", "none"},
+      {"SYNC_GetBufferStatus", 0x32,
+       [](std::string& out) {
+         uint16_t v = kSentinel16;
+         bool r = RUX_SYNC_GetBufferStatus(v);
+         out = Describe(v, kSentinel16);
+         return r;
+       },
+       "ff 32 03", 4, {}, false, {0x01}, "1", 5, "untouched", "42", "0"},
+      {"SYNC_ReadBuffer", 0x33,
+       [](std::string& out) {
+         uint8_t packet[kSyncPacketSize];
+         std::fill(packet, packet + kSyncPacketSize, kSentinelByte);
+         bool r = RUX_SYNC_ReadBuffer(packet);
+         out = DescribePacket(packet);
+         return r;
+       },
+       "ff 33 03", 22, {}, false, Counting(kSyncPacketSize),
+       "00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12", 5, "untouched", "untouched",
+       "untouched"},
+      {"WBSL_Start", 0x40, [](std::string& out) { return NoOutput(RUX_WBSL_Start(), out); },
+       "ff 40 03", 3, {1}, false, {}, "none", 0, "none", "none", "none"},
+      {"WBSL_GetStatus", 0x41,
+       [](std::string& out) {
+         uint32_t v = kSentinel32;
+         bool r = RUX_WBSL_GetStatus(v);
+         out = Describe(v, kSentinel32);
+         return r;
+       },
+       // One reply data byte: bytes 4 to 6 are never read.
+       "ff 41 04 00", 4, {1}, true, {0x2A, 0x01, 0x02, 0x03}, "42", 5, "untouched", "untouched",
+       "untouched"},
+      {"WBSL_Stop", 0x46, [](std::string& out) { return NoOutput(RUX_WBSL_Stop(), out); },
+       "ff 46 03", 3, {1}, false, {}, "none", 0, "none", "none", "none"},
+      {"WBSL_Send_Data", 0x47,
+       [](std::string& out) {
+         uint8_t data[3] = {0xA1, 0xB2, 0xC3};
+         uint32_t sent = kSentinel32;
+         bool r = RUX_WBSL_Send_Data(data, 3, sent);
+         out = Describe(sent, kSentinel32);
+         return r;
+       },
+       "ff 47 06 a1 b2 c3", 3, {2}, false, {}, "3", kUntouchedStatus, "untouched", "untouched",
+       "untouched"},
+      {"WBSL_GetPacketStatus", 0x48,
+       [](std::string& out) {
+         uint32_t v = kSentinel32;
+         bool r = RUX_WBSL_GetPacketStatus(v);
+         out = Describe(v, kSentinel32);
+         return r;
+       },
+       "ff 48 04 00", 4, {1}, true, {0xC8}, "200", 5, "untouched", "untouched", "untouched"},
+  };
+  return ops;
+}
+
+void ResetLink() {
+  FakeOsReset();
+  FakeApReset();
+  RUX_CloseCOM();
+  FakeApReset();
+}
+
+void OpenLink() {
+  ResetLink();
+  char path[] = "\\\\.\\COM5";
+  ASSERT_TRUE(RUX_OpenCOM(path, 115200, 30, false, false));
+  FakeApReset();  // keep the port open in the fake, forget the open in its log
+  FakeAp().open = true;
+  FakeOs().sleeps.clear();
+}
+
+class CommandTest : public ::testing::TestWithParam<Op> {};
+
+TEST_P(CommandTest, WritesItsFrameReadsItsReplyPausesAndPurges) {
+  const Op& op = GetParam();
+  OpenLink();
+  std::string out;
+  EXPECT_TRUE(op.call(out));
+  EXPECT_EQ(ApLastStatus, 6);
+  ASSERT_EQ(FakeAp().frames.size(), 1u);
+  EXPECT_EQ(FakeHex(FakeAp().frames[0]), op.frame);
+  std::vector<std::string> expected;
+  if (op.purgeFirst) expected.push_back("purge");
+  expected.push_back(std::string("write ") + op.frame);
+  expected.push_back("read " + std::to_string(op.replyBytes) + "/" + std::to_string(op.replyBytes));
+  expected.push_back("purge");
+  EXPECT_EQ(FakeAp().events, expected);
+  EXPECT_EQ(FakeOs().sleeps, op.sleeps);
+}
+
+TEST_P(CommandTest, DecodesTheReplyData) {
+  const Op& op = GetParam();
+  OpenLink();
+  FakeAp().scripts[op.code].data = op.replyData;
+  std::string out;
+  EXPECT_TRUE(op.call(out));
+  EXPECT_EQ(out, op.decoded);
+}
+
+TEST_P(CommandTest, StatusOtherThanSixFailsAndKeepsTheOutput) {
+  const Op& op = GetParam();
+  OpenLink();
+  FakeAp().scripts[op.code].status = 5;
+  FakeAp().scripts[op.code].data = {0x2A, 0x2A, 0x2A, 0x2A};
+  std::string out;
+  EXPECT_FALSE(op.call(out));
+  EXPECT_EQ(ApLastStatus, 5);
+  EXPECT_EQ(out, op.refusedOut);
+}
+
+// The status byte 6 arrives but not the whole reply: a failure, with status 0,
+// whatever the bytes that came.
+TEST_P(CommandTest, ShortReplyFailsEvenWithStatusSix) {
+  const Op& op = GetParam();
+  for (int delivered = 0; delivered < op.replyBytes; ++delivered) {
+    OpenLink();
+    FakeAp().scripts[op.code].deliver = delivered;
+    FakeAp().scripts[op.code].data = {0x2A, 0x2A, 0x2A, 0x2A};
+    std::string out;
+    EXPECT_FALSE(op.call(out)) << delivered << " bytes";
+    EXPECT_EQ(ApLastStatus, 0) << delivered << " bytes";
+    if (delivered < 4) EXPECT_EQ(out, op.shortOut) << delivered << " bytes";
+  }
+}
+
+TEST_P(CommandTest, ClosedPortFollowsTheGuardClass) {
+  const Op& op = GetParam();
+  ResetLink();
+  ApLastStatus = kUntouchedStatus;
+  std::string out;
+  EXPECT_FALSE(op.call(out));
+  EXPECT_EQ(ApLastStatus, op.closedStatus);
+  EXPECT_EQ(out, op.closedOut);
+  EXPECT_TRUE(FakeAp().frames.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, CommandTest, ::testing::ValuesIn(Ops()),
+                         [](const ::testing::TestParamInfo<Op>& info) { return info.param.name; });
+
+TEST(OpenClose, OpenSetsTheFlagAndStatus) {
+  ResetLink();
+  char path[] = "\\\\.\\COM7";
+  FakeAp().openFails = true;
+  EXPECT_FALSE(RUX_OpenCOM(path, 115200, 30, false, false));
+  EXPECT_FALSE(ApPortOpen);
+  EXPECT_EQ(ApLastStatus, 5);
+  FakeAp().openFails = false;
+  EXPECT_TRUE(RUX_OpenCOM(path, 9600, 0, true, true));
+  EXPECT_TRUE(ApPortOpen);
+  EXPECT_EQ(ApLastStatus, 6);
+  EXPECT_EQ(FakeAp().openedPaths, std::vector<std::string>{"\\\\.\\COM7"});
+  RUX_CloseCOM();
+  EXPECT_FALSE(ApPortOpen);
+  EXPECT_FALSE(FakeAp().open);
+  EXPECT_FALSE(FakeAp().dtr);
+}
+
+TEST(OpenClose, CloseWithoutOpenLeavesStatusSix) {
+  ResetLink();
+  ApLastStatus = 0;
+  RUX_CloseCOM();
+  EXPECT_EQ(ApLastStatus, 6);
+  EXPECT_FALSE(ApPortOpen);
+}
+
+// The sequence a caller sees after an open that failed.
+TEST(OpenClose, FailedOpenThenGuardedCommands) {
+  ResetLink();
+  FakeAp().openFails = true;
+  char path[] = "\\\\.\\COM99";
+  EXPECT_FALSE(RUX_OpenCOM(path, 115200, 30, false, false));
+  EXPECT_FALSE(RUX_ZEL_SetID(1));
+  EXPECT_EQ(ApLastStatus, 5);
+  EXPECT_FALSE(RUX_ZEL_SetHeartrate(60));
+  EXPECT_EQ(ApLastStatus, 5);
+  uint16_t status = 0;
+  EXPECT_FALSE(RUX_GetStatus(status));
+  EXPECT_EQ(status, 7);
+  EXPECT_EQ(ApLastStatus, 5);
+  EXPECT_FALSE(RUX_Reset());
+  EXPECT_EQ(ApLastStatus, 0);
+}
+
+// ---- Sending data in frames of up to 28 bytes
+
+struct SplitCase {
+  int32_t length;
+  std::vector<int> framePayloads;
+  uint32_t sentLength;
+};
+
+class WbslSplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(WbslSplitTest, SendsConsecutiveFramesAndGivesTheLastFrameSize) {
+  const SplitCase& c = GetParam();
+  OpenLink();
+  FakeBytes data = Counting(c.length > 0 ? c.length : 1);
+  uint32_t sent = kSentinel32;
+  EXPECT_TRUE(RUX_WBSL_Send_Data(data.data(), c.length, sent));
+  EXPECT_EQ(sent, c.sentLength);
+  ASSERT_EQ(FakeAp().frames.size(), c.framePayloads.size());
+  std::vector<uint32_t> sleeps;
+  size_t offset = 0;
+  for (size_t i = 0; i < c.framePayloads.size(); ++i) {
+    const FakeBytes& frame = FakeAp().frames[i];
+    const size_t payload = static_cast<size_t>(c.framePayloads[i]);
+    FakeBytes expected = {0xFF, 0x47, static_cast<uint8_t>(payload + 3)};
+    expected.insert(expected.end(), data.begin() + static_cast<long>(offset),
+                    data.begin() + static_cast<long>(offset + payload));
+    EXPECT_EQ(FakeHex(frame), FakeHex(expected)) << "frame " << i;
+    offset += payload;
+    if (i) sleeps.push_back(5);
+    sleeps.push_back(2);
+  }
+  EXPECT_EQ(FakeOs().sleeps, sleeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, WbslSplitTest,
+    ::testing::Values(SplitCase{300, {28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 20}, 20},
+                      SplitCase{57, {28, 28, 1}, 1}, SplitCase{56, {28, 28}, 28},
+                      SplitCase{29, {28, 1}, 1}, SplitCase{28, {28}, 28}, SplitCase{0, {0}, 0}));
+
+TEST(WbslSendData, RefusedSecondFrameStopsWithoutTheFollowingPause) {
+  OpenLink();
+  int frames = 0;
+  FakeAp().respond = [&](const FakeBytes& frame) -> std::optional<FakeBytes> {
+    if (++frames == 2) return FakeApReply(0x47, 5);
+    return std::nullopt;
+  };
+  FakeBytes data = Counting(300);
+  uint32_t sent = kSentinel32;
+  EXPECT_FALSE(RUX_WBSL_Send_Data(data.data(), 300, sent));
+  EXPECT_EQ(FakeAp().frames.size(), 2u);
+  EXPECT_EQ(sent, kSentinel32);
+  EXPECT_EQ(ApLastStatus, 5);
+  EXPECT_EQ(FakeOs().sleeps, (std::vector<uint32_t>{2, 5, 2}));
+}
+
+TEST(WbslSendData, RefusesBadInputBeforeSendingAnything) {
+  struct Case {
+    const char* name;
+    bool withData;
+    int32_t length;
+  };
+  for (const Case& c : {Case{"negative length", true, -1}, Case{"most negative", true, INT32_MIN},
+                        Case{"no data", false, 5}}) {
+    OpenLink();
+    ApLastStatus = kUntouchedStatus;
+    FakeBytes data = Counting(8);
+    uint32_t sent = kSentinel32;
+    EXPECT_FALSE(RUX_WBSL_Send_Data(c.withData ? data.data() : nullptr, c.length, sent)) << c.name;
+    EXPECT_TRUE(FakeAp().frames.empty()) << c.name;
+    EXPECT_EQ(sent, kSentinel32) << c.name;
+    EXPECT_EQ(ApLastStatus, kUntouchedStatus) << c.name;
+  }
+}
+
+TEST(ApBuildFrame, RefusesPayloadsTheBufferCannotHold) {
+  uint8_t payload[29] = {};
+  EXPECT_TRUE(ApBuildFrame(0x47, 28, payload));
+  EXPECT_FALSE(ApBuildFrame(0x47, 29, payload));
+  EXPECT_FALSE(ApBuildFrame(0x47, -1, payload));
+  EXPECT_FALSE(ApBuildFrame(0x47, 1, nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The retrying sync exchange: how many times it sends, how long it polls, how
+// it judges tags, and what it leaves in the caller's buffers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "fakes/fake_access_point.h"
+#include "fakes/fake_os.h"
+#include "link/ap_commands.h"
+#include "link/rux.h"
+#include "link/sync.h"
+
+namespace {
+
+constexpr uint8_t kUntouched = 0xEE;
+
+class SyncExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeOsReset();
+    FakeApReset();
+    RUX_CloseCOM();
+    char path[] = "\\\\.\\COM5";
+    ASSERT_TRUE(RUX_OpenCOM(path, 115200, 30, false, false));
+    request_ = FakeWatchPacket({{0, 0x40}});
+    reply_.assign(kSyncPacketSize, kUntouched);
+  }
+  void TearDown() override { RUX_CloseCOM(); }
+
+  bool Exchange(int32_t retries, uint8_t tag) {
+    return SyncExchange(bufferStatus_, request_.data(), reply_.data(), retries, tag);
+  }
+  size_t Sends() const { return FakeApFramesWithCode(0x31).size(); }
+
+  uint16_t bufferStatus_ = 0xBEEF;
+  FakeBytes request_;
+  FakeBytes reply_;
+};
+
+struct SilentWatchCase {
+  int32_t retries;
+  int attempts;
+};
+
+class SilentWatchTest : public SyncExchangeTest,
+                        public ::testing::WithParamInterface<SilentWatchCase> {};
+
+// The access point answers every query but no reply ever waits.
+TEST_P(SilentWatchTest, PollsEveryAttemptOutAndEndsTrueWithoutAReply) {
+  EXPECT_TRUE(Exchange(GetParam().retries, 90));
+  EXPECT_EQ(Sends(), static_cast<size_t>(GetParam().attempts));
+  EXPECT_EQ(FakeAp().bufferStatusQueries, GetParam().attempts * 150);
+  EXPECT_EQ(bufferStatus_, 0);
+  EXPECT_TRUE(FakeApFramesWithCode(0x33).empty());
+  EXPECT_EQ(FakeHex(reply_), FakeHex(FakeBytes(kSyncPacketSize, kUntouched)));
+  const auto& sleeps = FakeOs().sleeps;
+  EXPECT_EQ(sleeps.size(), static_cast<size_t>(GetParam().attempts * 150));
+  EXPECT_TRUE(std::all_of(sleeps.begin(), sleeps.end(), [](uint32_t ms) { return ms == 10; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Retries, SilentWatchTest,
+                         ::testing::Values(SilentWatchCase{0, 1}, SilentWatchCase{2, 3},
+                                           SilentWatchCase{4, 5}, SilentWatchCase{-1, 1},
+                                           SilentWatchCase{INT32_MIN, 1}));
+
+struct TagCase {
+  const char* name;
+  uint8_t expectedTag;
+  std::vector<int> replyTags;  // per attempt: the reply's byte 18, -1 for no reply
+  int32_t retries;
+  size_t sends;
+  uint16_t bufferStatus;
+  int keptTag;  // byte 18 left in the caller's reply, -1 untouched
+};
+
+class TagTest : public SyncExchangeTest, public ::testing::WithParamInterface<TagCase> {};
+
+TEST_P(TagTest, RetriesOnlyWhileAttemptsRemain) {
+  const TagCase& c = GetParam();
+  size_t attempt = 0;
+  FakeAp().watch = [&](const FakeBytes& request) {
+    std::vector<FakeBytes> replies;
+    int tag = attempt < c.replyTags.size() ? c.replyTags[attempt] : -1;
+    ++attempt;
+    if (tag >= 0) replies.push_back(FakeWatchPacket({{0, request[0]}, {18, static_cast<uint8_t>(tag)}}));
+    return replies;
+  };
+  EXPECT_TRUE(Exchange(c.retries, c.expectedTag));
+  EXPECT_EQ(Sends(), c.sends);
+  EXPECT_EQ(bufferStatus_, c.bufferStatus);
+  EXPECT_EQ(reply_[18], c.keptTag < 0 ? kUntouched : c.keptTag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, TagTest,
+    ::testing::Values(TagCase{"tag0AcceptsAnyReply", 0, {123}, 4, 1, 1, 123},
+                      TagCase{"rightTagAtOnce", 90, {90}, 4, 1, 1, 90},
+                      TagCase{"wrongThenRight", 165, {1, 165}, 4, 2, 1, 165},
+                      TagCase{"wrongEveryTimeKeepsLastReply", 197, {1, 2, 3}, 2, 3, 1, 3},
+                      TagCase{"wrongTagNoRetries", 92, {7}, 0, 1, 1, 7},
+                      TagCase{"noReplyThenReply", 106, {-1, 106}, 1, 2, 1, 106},
+                      TagCase{"replyOnlyAfterAttemptsUsedUp", 90, {-1, -1, 90}, 1, 2, 0, -1}),
+    [](const ::testing::TestParamInfo<TagCase>& info) { return info.param.name; });
+
+TEST_F(SyncExchangeTest, SleepsBeforeEveryQuery) {
+  FakeAp().watchReplyDelayMs = 25;
+  FakeAp().watch = [](const FakeBytes&) { return std::vector<FakeBytes>{FakeWatchPacket({})}; };
+  EXPECT_TRUE(Exchange(0, 0));
+  // Queried at 10, 20 and 30 ms after the send; ready from 25 ms.
+  EXPECT_EQ(FakeAp().bufferStatusQueries, 3);
+  EXPECT_EQ(FakeOs().sleeps, (std::vector<uint32_t>{10, 10, 10}));
+  EXPECT_EQ(bufferStatus_, 1);
+}
+
+TEST_F(SyncExchangeTest, FailedReadLeavesTheCallersBytesAndIsTheResult) {
+  FakeAp().watch = [](const FakeBytes&) { return std::vector<FakeBytes>{FakeWatchPacket({{18, 90}})}; };
+  FakeAp().scripts[0x33].status = 5;
+  EXPECT_FALSE(Exchange(1, 90));
+  EXPECT_EQ(Sends(), 2u);
+  EXPECT_EQ(bufferStatus_, 1);
+  EXPECT_EQ(FakeHex(reply_), FakeHex(FakeBytes(kSyncPacketSize, kUntouched)));
+}
+
+TEST_F(SyncExchangeTest, ShortReadFailsAndLeavesTheCallersBytes) {
+  FakeAp().watch = [](const FakeBytes&) {
+    return std::vector<FakeBytes>{FakeWatchPacket({{0, 1}, {18, 90}})};
+  };
+  FakeAp().scripts[0x33].deliver = 21;
+  EXPECT_FALSE(Exchange(0, 90));
+  EXPECT_EQ(ApLastStatus, 0);
+  EXPECT_EQ(FakeHex(reply_), FakeHex(FakeBytes(kSyncPacketSize, kUntouched)));
+}
+
+TEST_F(SyncExchangeTest, SilentAccessPointEndsFalseWithStatusZero) {
+  FakeAp().scripts[0x32].silent = true;
+  EXPECT_FALSE(Exchange(1, 90));
+  EXPECT_EQ(Sends(), 2u);
+  EXPECT_EQ(bufferStatus_, 0);
+}
+
+TEST_F(SyncExchangeTest, RequestReachesTheWatchUnchanged) {
+  request_ = FakeWatchPacket({{0, 0x50}, {1, 0xFF}, {17, 0x18}, {18, 0x0D}});
+  EXPECT_TRUE(Exchange(0, 0));
+  ASSERT_EQ(FakeAp().watchRequests.size(), 1u);
+  EXPECT_EQ(FakeHex(FakeAp().watchRequests[0]), FakeHex(request_));
+}
+
+TEST_F(SyncExchangeTest, MissingBuffersAreRefused) {
+  EXPECT_FALSE(SyncExchange(bufferStatus_, nullptr, reply_.data(), 0, 0));
+  EXPECT_FALSE(SyncExchange(bufferStatus_, request_.data(), nullptr, 0, 0));
+  EXPECT_TRUE(FakeAp().frames.empty());
+  EXPECT_EQ(bufferStatus_, 0xBEEF);
+}
+
+TEST(SyncClosedPort, ExchangeSendsNothingAndKeepsTheCallersValues) {
+  FakeOsReset();
+  FakeApReset();
+  RUX_CloseCOM();
+  uint16_t bufferStatus = 0xBEEF;
+  FakeBytes request(kSyncPacketSize, 0x40), reply(kSyncPacketSize, kUntouched);
+  EXPECT_FALSE(SyncExchange(bufferStatus, request.data(), reply.data(), 0, 90));
+  EXPECT_EQ(ApLastStatus, 5);
+  EXPECT_EQ(bufferStatus, 0xBEEF);
+  EXPECT_TRUE(FakeAp().frames.empty());
+  EXPECT_EQ(FakeHex(reply), FakeHex(FakeBytes(kSyncPacketSize, kUntouched)));
+}
+
+}  // namespace
