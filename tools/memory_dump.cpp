@@ -1,4 +1,81 @@
+// ORV2DUMP: reads the watch's configuration memory lines 0x980 to 0x9AF with
+// request 0x05, eight lines per group, and prints each line as it arrives.
+//
+// Exit status: 0 for a complete dump; -1 when a group stayed incomplete after
+// four sends ("Memory dump incomplete!\n" on both streams); -2 when the access
+// point was not found, its port did not open or its link did not start.
+#include <cstdint>
+
+#include "link/sync.h"
+#include "platform/os.h"
+#include "sync/frame.h"
+#include "sync/requests.h"
+#include "tools/output.h"
+#include "tools/startup.h"
 #include "tools/tools.h"
 
-// Placeholder until the tool lands: does nothing and reports nothing.
-int RunMemoryDump() { return 0; }
+namespace {
+
+constexpr int kSendsPerGroup = 4;
+constexpr int kWaitsPerSend = 9;
+constexpr int32_t kPollsPerWait = 50;
+constexpr uint32_t kPollIntervalMs = 5;
+constexpr int32_t kResultIncomplete = -1;
+
+void PrintMemoryLine(uint16_t lineIndex, const uint8_t* reply) {
+  PrintResult("%04x: ", MemoryLineAddress(lineIndex));
+  for (int i = 0; i < kMemoryLineBytes; ++i) PrintResult(" %02x", reply[kMemoryLineDataPos + i]);
+  PrintResult("\n");
+}
+
+// Asks for one group of eight lines, sending again while lines are missing.
+// Returns true when all eight were printed.
+bool DumpGroup(uint16_t first, uint16_t& bufferStatus, uint8_t* reply) {
+  uint8_t request[kSyncPacketSize];
+  BuildReadMemoryLines(first, request);
+  const uint16_t last = static_cast<uint16_t>(first + kMemoryLinesPerGroup - 1);
+  bool received[kMemoryLinesPerGroup] = {};
+  int receivedCount = 0;
+
+  for (int send = 0; send < kSendsPerGroup; ++send) {
+    if (OutputRedirected) PrintCue(".");
+    RUX_SYNC_SendPacket(request);
+    // Always all nine waits: stray replies of this send are drained here.
+    for (int wait = 0; wait < kWaitsPerSend; ++wait) {
+      if (!AwaitReply(bufferStatus, reply, kPollsPerWait, kPollIntervalMs)) continue;
+      const uint16_t index = ReadLineIndex(reply);
+      if (index < first || index > last || received[index - first]) continue;
+      received[index - first] = true;
+      ++receivedCount;
+      PrintMemoryLine(index, reply);
+    }
+    if (receivedCount == kMemoryLinesPerGroup) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunMemoryDump() {
+  if (!FrameAnnounce(kMemoryDumpFrame)) return kResultRedirectRefused;
+  FrameRemindTiming(kMemoryDumpFrame);
+  uint8_t flushed[kSyncPacketSize] = {};
+  FrameRun run;
+  if (!FrameStart(kMemoryDumpFrame, run, flushed)) return run.result;
+
+  uint8_t reply[kSyncPacketSize] = {};
+  bool complete = true;
+  for (int group = 0; group < kMemoryGroups && complete; ++group) {
+    const uint16_t first = static_cast<uint16_t>(kMemoryFirstLine + group * kMemoryLinesPerGroup);
+    complete = DumpGroup(first, run.bufferStatus, reply);
+  }
+
+  FrameEndSync(run);
+  if (complete) {
+    run.result = 0;
+  } else {
+    PrintFailure("Memory dump incomplete!\n");
+    run.result = kResultIncomplete;
+  }
+  return FrameClose(run);
+}

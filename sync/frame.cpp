@@ -1,0 +1,140 @@
+#include "sync/frame.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "link/rux.h"
+#include "platform/os.h"
+#include "sync/requests.h"
+#include "tools/output.h"
+#include "tools/startup.h"
+
+// banner, refuses redirected, reminder, wait message, cue Hz, ms, pause,
+// initial result, final test, work buffer status
+const ToolFrameValues kAccuracyReaderFrame = {
+    "ORV2GET / TAMB8GET (accuracy reader) built %s\n", false, true,
+    "Simplicity protocol started - now start watch in sync mode and wait about 25s.\n",
+    200, 200, 2000, -2, true, 1};
+
+// Our result rule: -2 when the link is not reached, 0 for a complete dump and
+// -1 for an incomplete one (set by the tool).
+const ToolFrameValues kMemoryDumpFrame = {
+    "ORV2DUMP / TAMB8DUMP (internal configuration memory dump) built %s\n", false, false,
+    "Simplicity protocol started - now start watch in sync mode and wait a few seconds.\n",
+    100, 100, 2500, -2, false, 0};
+
+const ToolFrameValues kHeqParameterToolFrame = {
+    "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set) built %s\n", true, false,
+    "Simplicity protocol started - now start watch in sync mode!\n", 200, 200, 2000, 0, false, 1};
+
+const ToolFrameValues kTimeSetterFrame = {
+    "ORV2SET / TAMB8SET (time/TZ/DST setter) built %s\n", false, true,
+    "Simplicity protocol started - now start watch in sync mode and wait about 45s.\n",
+    200, 200, 2000, 0, false, 1};
+
+const ToolFrameValues kTempoffRoutineFrame = {
+    nullptr, true, false, "Simplicity protocol started - now start watch in sync mode\n",
+    200, 200, 2000, -3, true, 1};
+
+namespace {
+
+constexpr uint32_t kBaudRate = 115200;
+constexpr uint16_t kOpenUnused = 30;
+constexpr uint32_t kPauseAfterResetMs = 1500;
+constexpr uint32_t kPauseAfterLinkStartMs = 1500;
+constexpr uint32_t kPauseAfterEndSyncMs = 1000;
+
+}  // namespace
+
+bool FrameAnnounce(const ToolFrameValues& values) {
+  if (values.bannerFormat != nullptr) PrintBanner(values.bannerFormat, BuildDate());
+  if (values.refusesRedirectedOutput && OutputRedirected) {
+    PrintRefusal("Redirecting output not allowed\n");
+    return false;
+  }
+  return true;
+}
+
+void FrameRemindTiming(const ToolFrameValues& values) {
+  if (values.timingReminder)
+    PrintCue("Remember that TIMING is USELESS without an ATOMIC SYNC in the last minute!!!\n");
+}
+
+bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuffer) {
+  run.result = values.initialResult;
+  run.portNumber = 0;
+  memset(run.portName, 0, sizeof run.portName);
+  run.bufferStatus = 0;
+
+  if (!RUX_GetCOM(run.portNumber)) {
+    PrintFailure("Error finding access point!\n");
+    return false;
+  }
+  snprintf(run.portName, sizeof run.portName, "\\\\.\\COM%d", run.portNumber);
+  if (!RUX_OpenCOM(run.portName, kBaudRate, kOpenUnused, false, false)) {
+    PrintFailure("Error finding access point!\n");
+    return false;
+  }
+
+  RUX_Reset();
+  OsSleep(kPauseAfterResetMs);
+  bool linkStarted = RUX_SPL_Start();
+  OsSleep(kPauseAfterLinkStartMs);
+  if (!linkStarted) {
+    PrintFailure("Simplicity protocol could NOT be started!\n");
+    FrameClose(run);
+    return false;
+  }
+
+  PrintCue("%s", values.waitMessage);
+  OsBeep(values.cueFrequency, values.cueDurationMs);
+  OsSleep(values.cuePauseMs);
+  RUX_SYNC_ReadBuffer(flushBuffer);
+  run.bufferStatus = values.workBufferStatus;
+  return true;
+}
+
+void FrameEndSync(FrameRun& run) {
+  (void)run;
+  uint8_t request[kSyncPacketSize];
+  BuildSimpleRequest(kRequestEndSync, request);
+  RUX_SYNC_SendPacket(request);
+  OsSleep(kPauseAfterEndSyncMs);
+  RUX_SPL_Stop();
+}
+
+bool FrameFinalTest(const ToolFrameValues& values, FrameRun& run) {
+  if (!values.finalTest || run.bufferStatus == 1) return true;
+  PrintFailure("Communication error!\n");
+  run.result = kResultCommunicationError;
+  return false;
+}
+
+int32_t FrameClose(FrameRun& run) {
+  RUX_Reset();
+  RUX_CloseCOM();
+  return run.result;
+}
+
+int32_t FrameEnd(const ToolFrameValues& values, FrameRun& run) {
+  FrameEndSync(run);
+  if (!FrameFinalTest(values, run)) return run.result;
+  return FrameClose(run);
+}
+
+void BeepBeforeBlockRead(int block) { OsBeep(static_cast<uint32_t>(block + 1) * 1000u, 100); }
+
+bool AwaitReply(uint16_t& bufferStatus, uint8_t* reply, int32_t polls, uint32_t intervalMs) {
+  bool waiting = false;
+  for (int32_t i = 0; i < polls && !waiting; ++i) {
+    OsSleepEx(intervalMs, true);
+    waiting = RUX_SYNC_GetBufferStatus(bufferStatus) && bufferStatus == 1;
+  }
+  return waiting && RUX_SYNC_ReadBuffer(reply);
+}
+
+bool SendAndAwaitReply(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply,
+                       int32_t polls, uint32_t intervalMs) {
+  RUX_SYNC_SendPacket(request);
+  return AwaitReply(bufferStatus, reply, polls, intervalMs);
+}

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_access_point.h"
+#include "fakes/fake_os.h"
+#include "fakes/fake_ports.h"
+#include "sync/frame.h"
+#include "sync/requests.h"
+#include "tools/output.h"
+#include "tools/startup.h"
+
+namespace {
+
+// One ordered record of what a run did: access point commands ("cmd 07"),
+// console chunks ("out ..."/"err ..."), beeps and the frame's pauses. The link
+// layer's own 1 ms command pauses are left out.
+std::vector<std::string> g_timeline;
+size_t g_seenBeeps = 0;
+size_t g_seenChunks = 0;
+
+// Beeps are not hooked: one made since the last event is listed after the
+// text written since then.
+void CatchUp() {
+  const auto& chunks = FakeOs().transcript;
+  for (; g_seenChunks < chunks.size(); ++g_seenChunks)
+    g_timeline.push_back(std::string(chunks[g_seenChunks].first == 'O' ? "out " : "err ") +
+                         chunks[g_seenChunks].second);
+  const auto& beeps = FakeOs().beeps;
+  for (; g_seenBeeps < beeps.size(); ++g_seenBeeps)
+    g_timeline.push_back("beep " + std::to_string(beeps[g_seenBeeps].first) + " " +
+                         std::to_string(beeps[g_seenBeeps].second));
+}
+
+std::vector<std::string> Timeline() {
+  CatchUp();
+  return g_timeline;
+}
+
+void ResetAll(int port = 5) {
+  FakeOsReset();
+  FakeApReset();
+  FakePortsReset();
+  OutputRedirected = false;
+  g_timeline.clear();
+  g_seenBeeps = g_seenChunks = 0;
+  if (port > 0) FakePorts().ports = {{static_cast<uint32_t>(port), kFakeAccessPointDescription}};
+  FakeOs().onSleep = [] {
+    CatchUp();
+    uint32_t ms = FakeOs().sleeps.back();
+    if (ms >= 100) g_timeline.push_back("sleep " + std::to_string(ms));
+  };
+  FakeAp().respond = [](const FakeBytes& frame) -> std::optional<FakeBytes> {
+    CatchUp();
+    char code[8];
+    snprintf(code, sizeof code, "cmd %02x", frame[1]);
+    g_timeline.push_back(code);
+    return std::nullopt;
+  };
+}
+
+std::string Banner(const char* format) {
+  char text[256];
+  snprintf(text, sizeof text, format, BuildDate());
+  return text;
+}
+
+struct ToolCase {
+  const char* name;
+  const ToolFrameValues* values;
+  const char* banner;  // nullptr: none
+  bool refuses;
+  bool reminds;
+  int32_t initialResult;
+};
+
+const ToolCase kTools[] = {
+    {"accuracy reader", &kAccuracyReaderFrame, "ORV2GET / TAMB8GET (accuracy reader) built %s\n",
+     false, true, -2},
+    {"memory dump", &kMemoryDumpFrame,
+     "ORV2DUMP / TAMB8DUMP (internal configuration memory dump) built %s\n", false, false, -2},
+    {"HEQ parameter tool", &kHeqParameterToolFrame,
+     "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set) built %s\n", true, false, 0},
+    {"setter", &kTimeSetterFrame, "ORV2SET / TAMB8SET (time/TZ/DST setter) built %s\n", false, true,
+     0},
+    {"temperature offset routine", &kTempoffRoutineFrame, nullptr, true, false, -3},
+};
+
+const char kReminder[] =
+    "Remember that TIMING is USELESS without an ATOMIC SYNC in the last minute!!!\n";
+
+TEST(FrameAnnounce, BannerRefusalAndReminderFollowTheToolTable) {
+  for (const ToolCase& tool : kTools) {
+    for (bool redirected : {false, true}) {
+      SCOPED_TRACE(std::string(tool.name) + (redirected ? ", redirected" : ", console"));
+      ResetAll();
+      OutputRedirected = redirected;
+      const std::string banner = tool.banner ? Banner(tool.banner) : "";
+      const bool refused = tool.refuses && redirected;
+
+      EXPECT_EQ(FrameAnnounce(*tool.values), !refused);
+      if (!refused) FrameRemindTiming(*tool.values);
+
+      EXPECT_EQ(FakeOs().out, banner);
+      std::string err = redirected ? banner : "";
+      if (refused) err += "Redirecting output not allowed\n";
+      if (!refused && tool.reminds) err += kReminder;
+      EXPECT_EQ(FakeOs().err, err);
+      EXPECT_TRUE(FakeAp().events.empty());
+    }
+  }
+}
+
+TEST(FrameAnnounce, BannerCarriesTheBuildDate) {
+  ResetAll();
+  FrameAnnounce(kMemoryDumpFrame);
+  const std::string date = BuildDate();
+  ASSERT_EQ(date.size(), 11u);  // "Mmm dd yyyy"
+  EXPECT_NE(FakeOs().out.find(" built " + date + "\n"), std::string::npos);
+}
+
+TEST(FrameStart, NoAccessPointReportsOnBothStreamsAndOpensNothing) {
+  for (const ToolCase& tool : kTools) {
+    SCOPED_TRACE(tool.name);
+    ResetAll(0);
+    FrameRun run;
+    uint8_t flush[kSyncPacketSize] = {};
+    EXPECT_FALSE(FrameStart(*tool.values, run, flush));
+    EXPECT_EQ(run.result, tool.initialResult);
+    EXPECT_EQ(FakeOs().out, "Error finding access point!\n");
+    EXPECT_EQ(FakeOs().err, "Error finding access point!\n");
+    EXPECT_EQ(FakeAp().opens, 0);
+    EXPECT_TRUE(FakeAp().events.empty());
+    EXPECT_TRUE(FakeOs().sleeps.empty());
+  }
+}
+
+TEST(FrameStart, PortMissingAlthoughRegistered) {
+  ResetAll(7);
+  FakeAp().openFails = true;
+  FrameRun run;
+  uint8_t flush[kSyncPacketSize] = {};
+  EXPECT_FALSE(FrameStart(kAccuracyReaderFrame, run, flush));
+  EXPECT_EQ(run.result, -2);
+  EXPECT_STREQ(run.portName, "\\\\.\\COM7");
+  EXPECT_EQ(FakeOs().out, "Error finding access point!\n");
+  EXPECT_EQ(FakeOs().err, "Error finding access point!\n");
+  EXPECT_TRUE(FakeAp().frames.empty());
+  EXPECT_EQ(FakeAp().closes, 0);
+}
+
+TEST(FrameStart, LinkRefusingToStartResetsAndClosesWithoutAnySyncRequest) {
+  for (const ToolCase& tool : kTools) {
+    SCOPED_TRACE(tool.name);
+    ResetAll();
+    FakeAp().scripts[0x07].status = 5;  // RUX_SPL_Start refused
+    FrameRun run;
+    uint8_t flush[kSyncPacketSize] = {};
+    EXPECT_FALSE(FrameStart(*tool.values, run, flush));
+    EXPECT_EQ(run.result, tool.initialResult);
+    const std::vector<std::string> expected = {
+        "cmd 01", "sleep 1500", "cmd 07", "sleep 1500",
+        "out Simplicity protocol could NOT be started!\n",
+        "err Simplicity protocol could NOT be started!\n", "cmd 01"};
+    EXPECT_EQ(Timeline(), expected);
+    EXPECT_EQ(FakeAp().opens, 1);
+    EXPECT_EQ(FakeAp().closes, 1);
+    EXPECT_FALSE(FakeAp().open);
+    EXPECT_TRUE(FakeApFramesWithCode(0x31).empty());
+    EXPECT_TRUE(FakeApFramesWithCode(0x33).empty());
+    EXPECT_TRUE(FakeOs().beeps.empty());
+  }
+}
+
+TEST(FrameStart, PortNamesOfOneToThreeDigits) {
+  for (int port : {1, 4, 10, 255}) {
+    ResetAll(port);
+    FrameRun run;
+    uint8_t flush[kSyncPacketSize] = {};
+    ASSERT_TRUE(FrameStart(kHeqParameterToolFrame, run, flush));
+    const std::string expected = "\\\\.\\COM" + std::to_string(port);
+    EXPECT_EQ(run.portNumber, port);
+    EXPECT_EQ(std::string(run.portName), expected);
+    ASSERT_EQ(FakeAp().openedPaths.size(), 1u);
+    EXPECT_EQ(FakeAp().openedPaths[0], expected);
+    // The rest of the 32-byte name buffer stays zero.
+    for (size_t i = expected.size(); i < sizeof run.portName; ++i) EXPECT_EQ(run.portName[i], 0);
+  }
+}
+
+TEST(FrameRun, WholeRunInOrderWithPausesCuesAndFinalTest) {
+  const struct {
+    const ToolFrameValues* values;
+    const char* wait;
+    uint32_t hz, ms, pause;
+    uint16_t workStatus;
+  } tables[] = {
+      {&kAccuracyReaderFrame,
+       "Simplicity protocol started - now start watch in sync mode and wait about 25s.\n", 200,
+       200, 2000, 1},
+      {&kMemoryDumpFrame,
+       "Simplicity protocol started - now start watch in sync mode and wait a few seconds.\n",
+       100, 100, 2500, 0},
+      {&kHeqParameterToolFrame, "Simplicity protocol started - now start watch in sync mode!\n",
+       200, 200, 2000, 1},
+      {&kTimeSetterFrame,
+       "Simplicity protocol started - now start watch in sync mode and wait about 45s.\n", 200,
+       200, 2000, 1},
+      {&kTempoffRoutineFrame, "Simplicity protocol started - now start watch in sync mode\n", 200,
+       200, 2000, 1},
+  };
+  for (size_t t = 0; t < sizeof tables / sizeof tables[0]; ++t) {
+    const ToolCase& tool = kTools[t];
+    for (uint16_t statusAfterWork : {0, 1}) {
+      SCOPED_TRACE(std::string(tool.name) + ", status " + std::to_string(statusAfterWork));
+      ResetAll();
+      // Something waits in the access point from before: the flush takes it.
+      FakeApQueueWatchReply(FakeWatchPacket({{1, 0x42}}));
+      FrameRun run;
+      uint8_t flush[kSyncPacketSize] = {};
+      ASSERT_TRUE(FrameStart(*tables[t].values, run, flush));
+      EXPECT_EQ(flush[1], 0x42);
+      EXPECT_EQ(run.bufferStatus, tables[t].workStatus);
+      EXPECT_EQ(run.result, tool.initialResult);
+
+      run.bufferStatus = statusAfterWork;
+      const int32_t result = FrameEnd(*tables[t].values, run);
+      const bool commError = tool.values->finalTest && statusAfterWork != 1;
+
+      std::vector<std::string> expected = {
+          "cmd 01", "sleep 1500", "cmd 07", "sleep 1500",
+          std::string("err ") + tables[t].wait,
+          "beep " + std::to_string(tables[t].hz) + " " + std::to_string(tables[t].ms),
+          "sleep " + std::to_string(tables[t].pause), "cmd 33", "cmd 31", "sleep 1000", "cmd 09"};
+      if (commError) {
+        expected.push_back("out Communication error!\n");
+        expected.push_back("err Communication error!\n");
+      } else {
+        expected.push_back("cmd 01");
+      }
+      EXPECT_EQ(Timeline(), expected);
+      EXPECT_EQ(result, commError ? -1 : tool.initialResult);
+      // The communication-error exit leaves the port open.
+      EXPECT_EQ(FakeAp().closes, commError ? 0 : 1);
+      ASSERT_EQ(FakeAp().watchRequests.size(), 1u);
+      EXPECT_EQ(FakeHex(FakeAp().watchRequests[0]),
+                "07 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    }
+  }
+}
+
+TEST(FrameRun, SplitEndLetsTheToolSettleItsResultBeforeTheReset) {
+  ResetAll();
+  FrameRun run;
+  uint8_t flush[kSyncPacketSize] = {};
+  ASSERT_TRUE(FrameStart(kAccuracyReaderFrame, run, flush));
+  FrameEndSync(run);
+  ASSERT_TRUE(FrameFinalTest(kAccuracyReaderFrame, run));
+  EXPECT_TRUE(FakeAp().open);
+  run.result = 0;
+  EXPECT_EQ(FrameClose(run), 0);
+  EXPECT_FALSE(FakeAp().open);
+}
+
+TEST(Cues, BlockReadBeepsRiseByAThousandHertz) {
+  ResetAll();
+  for (int block = 0; block < kBlockCount; ++block) BeepBeforeBlockRead(block);
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+      {1000, 100}, {2000, 100}, {3000, 100}, {4000, 100}, {5000, 100}};
+  EXPECT_EQ(FakeOs().beeps, expected);
+}
+
+// Own polling against a started link.
+class OwnPolling : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAll();
+    ASSERT_TRUE(FrameStart(kHeqParameterToolFrame, run, flush));
+    FakeOs().sleeps.clear();
+    FakeAp().bufferStatusQueries = 0;
+    FakeAp().frames.clear();
+    BuildSimpleRequest(kRequestGetExtra3, request);
+    memset(reply, 0xAB, sizeof reply);
+  }
+  FrameRun run;
+  uint8_t flush[kSyncPacketSize] = {};
+  uint8_t request[kSyncPacketSize];
+  uint8_t reply[kSyncPacketSize];
+};
+
+TEST_F(OwnPolling, ReadsTheReplyOnceItIsWaiting) {
+  FakeAp().watchReplyDelayMs = 250;
+  FakeAp().watch = [](const FakeBytes& r) {
+    return std::vector<FakeBytes>{FakeWatchPacket({{1, r[0]}, {18, 92}})};
+  };
+  uint16_t status = 0;
+  EXPECT_TRUE(SendAndAwaitReply(status, request, reply, 150, 100));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(reply[1], 0x43);
+  EXPECT_EQ(FakeAp().bufferStatusQueries, 3);  // ready after 250 ms: the third 100 ms poll
+  EXPECT_EQ(FakeOs().sleeps, (std::vector<uint32_t>{100, 100, 100}));
+}
+
+TEST_F(OwnPolling, SilentWatchCostsAllPollsAndLeavesTheReplyAlone) {
+  uint16_t status = 1;
+  EXPECT_FALSE(SendAndAwaitReply(status, request, reply, 150, 10));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(FakeAp().bufferStatusQueries, 150);
+  EXPECT_EQ(FakeApFramesWithCode(0x33).size(), 0u);
+  for (uint8_t b : reply) EXPECT_EQ(b, 0xAB);
+  EXPECT_EQ(FakeApFramesWithCode(0x31).size(), 1u);  // one attempt, no resend
+}
+
+TEST_F(OwnPolling, StatusOneFromAFailedQueryDoesNotCount) {
+  FakeAp().scripts[0x32].status = 5;
+  FakeAp().scripts[0x32].data = {1};
+  uint16_t status = 0;
+  EXPECT_FALSE(AwaitReply(status, reply, 20, 1));
+  EXPECT_EQ(FakeAp().bufferStatusQueries, 20);
+  EXPECT_EQ(FakeApFramesWithCode(0x33).size(), 0u);
+}
+
+TEST_F(OwnPolling, FailedReadReportsFalseWithStatusOne) {
+  FakeApQueueWatchReply(FakeWatchPacket({{1, 7}}));
+  FakeAp().scripts[0x33].status = 5;
+  uint16_t status = 0;
+  EXPECT_FALSE(AwaitReply(status, reply, 5, 5));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(FakeAp().bufferStatusQueries, 1);
+  for (uint8_t b : reply) EXPECT_EQ(b, 0xAB);
+}
+
+}  // namespace
