@@ -1,0 +1,53 @@
+// A scripted watch for the fake access point (tests/fakes/fake_access_point.h)
+// that answers the information requests 0x40..0x44 and the time request 0x02
+// from a clock running on the virtual PC clock (tests/fakes/fake_os.h), in the
+// PC's local time, plus a settable offset.
+//
+//   FakeOsReset();
+//   FakeApReset();
+//   FakeWatchClockReset();           // installs itself as FakeAp().watch
+//   FakeWatchClock().offsetMs = 250;  // the watch runs 250 ms ahead
+//   FakeWatchClock().extended = true; // firmware kind 0xCC: sub-second at 14-15
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "fakes/fake_access_point.h"
+
+struct FakeWatchClockState {
+  int64_t offsetMs = 0;      // watch time minus the PC's local time
+  uint32_t replyDelayMs = 4; // a reply is ready this long after its request
+  // The watch reads its clock this long after the request reached it; half the
+  // reply delay models a symmetric radio path, so the midpoint sees the truth.
+  uint32_t readDelayMs = 2;
+  bool extended = false;     // firmware kind byte 0xCC: block extra4, sub-second at 14-15
+  bool answers = true;       // false: the watch never answers anything
+  // Information requests: the first N requests of block b stay unanswered.
+  int silentAttempts[5] = {0, 0, 0, 0, 0};
+  // Reply bytes of each block (byte 18, the tag, and extra3 byte 12 are set
+  // by the watch itself).
+  FakeBytes blocks[5];
+  // Time requests, numbered from 0 in the order they reach the watch: those
+  // listed answer 0x55 (no sample); every one from noSampleFrom on does too.
+  std::set<int> noSampleAt;
+  int noSampleFrom = -1;
+  // irq_err of each stored sample (by sample number); 0 beyond the list.
+  std::vector<uint8_t> irqErrs;
+  // Forced minute / second of a sample (by sample number); -1 keeps the clock.
+  std::vector<int> forcedMinute;
+  std::vector<int> forcedSecond;
+
+  // Log
+  int timeRequests = 0;   // 0x02 requests that reached the watch
+  int samplesGiven = 0;   // time replies that carried a sample
+  int requestsOf[256] = {};
+};
+
+FakeWatchClockState& FakeWatchClock();
+// Resets the watch and installs it behind the fake access point.
+void FakeWatchClockReset();
+
+// The sub-second count (1/32768 s) that converts back to exactly `ms`.
+uint16_t FakeSubSecondFor(int ms);

@@ -1,0 +1,416 @@
+#include "zones/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_access_point.h"
+#include "fakes/fake_os.h"
+#include "fakes/fake_watch_clock.h"
+#include "link/rux.h"
+
+namespace {
+
+constexpr int64_t kUnit = 1;                      // 100 ns
+constexpr int64_t kMs = kFileTimeUnitsPerMillisecond;
+
+// ---- File-time arithmetic and unit conversions
+
+TEST(FileTimeArithmetic, DiffIsSignedAndAddReturnsThePreviousValue) {
+  const uint64_t t = FakeFileTime(2026, 12, 17, 10, 20, 30);
+  EXPECT_EQ(FileTimeDiff(t + 5, t), 5);
+  EXPECT_EQ(FileTimeDiff(t, t + 123456789), -123456789);
+  // Across the 32-bit boundary of the low half.
+  EXPECT_EQ(FileTimeDiff(0x100000000ull, 0xFFFFFFFFull), 1);
+
+  uint64_t moved = t;
+  EXPECT_EQ(FileTimeAdd(moved, -7), t);
+  EXPECT_EQ(moved, t - 7);
+  EXPECT_EQ(FileTimeAdd(moved, 0x100000000ll), t - 7);
+  EXPECT_EQ(moved, t - 7 + 0x100000000ull);
+}
+
+struct ConversionCase {
+  int32_t input;
+  int32_t expected;
+};
+
+class SubSecondToMsTest : public ::testing::TestWithParam<ConversionCase> {};
+TEST_P(SubSecondToMsTest, Truncates) {
+  EXPECT_EQ(SubSecondToMs(GetParam().input), GetParam().expected) << GetParam().input;
+}
+INSTANTIATE_TEST_SUITE_P(FoldedCounts, SubSecondToMsTest,
+                         ::testing::Values(ConversionCase{0, 0}, ConversionCase{1, 0},
+                                           ConversionCase{0x4000, 500},
+                                           ConversionCase{0x7FFF, 999},
+                                           ConversionCase{33, 1}, ConversionCase{32, 0}));
+
+class MsToSubSecondTest : public ::testing::TestWithParam<ConversionCase> {};
+TEST_P(MsToSubSecondTest, Truncates) {
+  EXPECT_EQ(MsToSubSecond(GetParam().input), GetParam().expected) << GetParam().input;
+}
+INSTANTIATE_TEST_SUITE_P(Milliseconds, MsToSubSecondTest,
+                         ::testing::Values(ConversionCase{0, 0}, ConversionCase{1, 32},
+                                           ConversionCase{500, 16384},
+                                           ConversionCase{999, 32735}));
+
+// ---- Statistics over a filled table
+
+class ClockStatisticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeOsReset();
+    SampleTable = TimeSampleTable{};
+  }
+
+  // Stores a sample whose exchange ran from `send` to `receive` and whose
+  // watch showed minute:second and the sub-second count.
+  static void Store(uint64_t send, uint64_t receive, int minute, int second, uint16_t subSecond,
+                    uint8_t irqErr = 0) {
+    TimeSample& sample = SampleTable.records[SampleTable.count++];
+    sample = TimeSample{};
+    sample.sendTime = send;
+    sample.receiveTime = receive;
+    sample.minute = static_cast<uint8_t>(minute);
+    sample.second = static_cast<uint8_t>(second);
+    sample.subSecond = subSecond;
+    sample.irq_err = irqErr;
+  }
+
+  // Samples 0 and 1, which never enter the figures: a watch far off.
+  static void StoreTwoIgnored() {
+    const uint64_t t = FakeFileTime(2026, 12, 17, 10, 20, 0);
+    Store(t, t, 5, 5, 0);
+    Store(t, t, 5, 5, 0);
+  }
+
+  // A sample taken in an instant at `pc` (UTC) from a watch `diffMs` ahead of
+  // the PC's local time.
+  static void StoreWithDiff(uint64_t pc, int64_t diffMs) {
+    OsSystemTime local{};
+    OsFileTimeToLocalSystemTime(pc + static_cast<uint64_t>(diffMs * kMs), &local);
+    Store(pc, pc, local.wMinute, local.wSecond, FakeSubSecondFor(local.wMilliseconds));
+  }
+};
+
+TEST_F(ClockStatisticsTest, PrintsOneLinePerSampleAndTheUtcTimeOfTheFirst) {
+  StoreTwoIgnored();
+  const uint64_t t = FakeFileTime(2026, 12, 17, 10, 20, 32);
+  StoreWithDiff(t, 250);
+  StoreWithDiff(t + 1000 * kMs, -30);
+  const ClockStatistics stats = ComputeClockStatistics();
+  EXPECT_TRUE(stats.ok);
+  EXPECT_EQ(stats.used, 2);
+  EXPECT_EQ(stats.averageMs, 110);
+  EXPECT_EQ(FakeOs().out, "diff 02 = 250\ndiff 03 = -30\nUTC time = 2026-12-17 10:20:32\n");
+  EXPECT_EQ(FakeOs().err, "");
+  EXPECT_EQ(SampleTable.records[2].diffMs, 250);
+  EXPECT_EQ(SampleTable.records[3].diffMs, -30);
+}
+
+struct DiffCase {
+  const char* name;
+  int32_t localBiasMinutes;  // Windows sign: UTC+05:30 is -330
+  uint64_t send;
+  int64_t roundTripUnits;
+  int minute, second;
+  uint16_t subSecond;
+  int64_t expectedMs;
+};
+
+class SampleDifferenceTest : public ClockStatisticsTest,
+                             public ::testing::WithParamInterface<DiffCase> {};
+
+TEST_P(SampleDifferenceTest, ComparesWithLocalTimeAtTheMidpoint) {
+  const DiffCase& c = GetParam();
+  FakeOs().localBiasMinutes = c.localBiasMinutes;
+  StoreTwoIgnored();
+  Store(c.send, c.send + static_cast<uint64_t>(c.roundTripUnits), c.minute, c.second, c.subSecond);
+  const ClockStatistics stats = ComputeClockStatistics();
+  ASSERT_TRUE(stats.ok) << c.name;
+  EXPECT_EQ(stats.averageMs, c.expectedMs) << c.name;
+  EXPECT_EQ(FakeOs().out.substr(0, FakeOs().out.find('\n') + 1),
+            "diff 02 = " + std::to_string(c.expectedMs) + "\n")
+      << c.name;
+}
+
+const uint64_t kT = FakeFileTime(2026, 12, 17, 10, 20, 30);
+const uint64_t kBeforeEleven = FakeFileTime(2026, 12, 17, 10, 59, 59, 900);
+const uint64_t kAfterEleven = FakeFileTime(2026, 12, 17, 11, 0, 0, 100);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SampleDifferenceTest,
+    ::testing::Values(
+        DiffCase{"watch 250 ms ahead", 0, kT, 0, 20, 30, 0x2000, 250},
+        DiffCase{"watch 1500 ms behind", 0, kT, 0, 20, 28, 0x4000, -1500},
+        // A round trip of 3 units puts the midpoint 1 unit after the send
+        // (3 / 2 truncates): from 1 unit before a whole millisecond the
+        // midpoint is that millisecond exactly, and a watch 1 ms later gives 1.
+        DiffCase{"round trip of 3 units", 0, kT - 1, 3, 20, 30, FakeSubSecondFor(1), 1},
+        // -123 456 789 units truncate toward zero to -12 345 ms.
+        DiffCase{"-123456789 units", 0, kT + 123456789, 0, 20, 30, 0, -12345},
+        // The sub-second count is folded below 0x8000.
+        DiffCase{"count 0x8000 is 0 ms", 0, kT, 0, 20, 30, 0x8000, 0},
+        DiffCase{"count 0x8001 is 0 ms", 0, kT, 0, 20, 30, 0x8001, 0},
+        DiffCase{"count 0xC000 is 500 ms", 0, kT, 0, 20, 30, 0xC000, 500},
+        DiffCase{"count 0xFFFF is 999 ms", 0, kT, 0, 20, 30, 0xFFFF, 999},
+        // Hour boundaries fold into -30 min < d <= +30 min.
+        DiffCase{"watch past the hour", 0, kBeforeEleven, 0, 0, 0, FakeSubSecondFor(100), 200},
+        DiffCase{"watch before the hour", 0, kAfterEleven, 0, 59, 59, FakeSubSecondFor(900), -200},
+        DiffCase{"exactly +30 min stays", 0, FakeFileTime(2026, 12, 17, 10, 0, 0), 0, 30, 0, 0,
+                 1800000},
+        DiffCase{"exactly -30 min becomes +30 min", 0, FakeFileTime(2026, 12, 17, 10, 30, 0), 0,
+                 0, 0, 0, 1800000},
+        DiffCase{"just over +30 min folds", 0, FakeFileTime(2026, 12, 17, 10, 0, 0), 0, 30, 0,
+                 FakeSubSecondFor(1), -1799999},
+        // Zones whose offset is not a whole number of hours: UTC 10:20:30 is
+        // 15:50:30 in +05:30, 16:05:30 in +05:45 and 06:50:30 in -03:30.
+        DiffCase{"+05:30 zone", -330, kT, 0, 50, 30, 0x2000, 250},
+        DiffCase{"+05:45 zone", -345, kT, 0, 5, 30, 0x2000, 250},
+        DiffCase{"-03:30 zone", 210, kT, 0, 50, 29, FakeSubSecondFor(963), -37},
+        DiffCase{"whole-hour zone", -60, kT, 0, 20, 30, 0x2000, 250}));
+
+struct SpreadCase {
+  std::vector<int64_t> diffs;
+  int64_t average;
+  double stdDev;
+};
+
+class StatisticsSpreadTest : public ClockStatisticsTest,
+                             public ::testing::WithParamInterface<SpreadCase> {};
+
+TEST_P(StatisticsSpreadTest, IntegerAverageAndPopulationVariance) {
+  StoreTwoIgnored();
+  uint64_t t = kT;
+  for (int64_t d : GetParam().diffs) {
+    StoreWithDiff(t, d);
+    t += 1000 * kMs;
+  }
+  const ClockStatistics stats = ComputeClockStatistics();
+  ASSERT_TRUE(stats.ok);
+  EXPECT_EQ(stats.used, static_cast<int32_t>(GetParam().diffs.size()));
+  EXPECT_EQ(stats.averageMs, GetParam().average);
+  EXPECT_DOUBLE_EQ(stats.stdDevMs, GetParam().stdDev);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spreads, StatisticsSpreadTest,
+    ::testing::Values(SpreadCase{{-3, -4}, -3, 0.0},   // -7 over 2 truncates toward zero
+                      SpreadCase{{1, 2}, 1, 0.0},      // squares 0 and 1, variance 1 / 2 = 0
+                      SpreadCase{{0, 4}, 2, 2.0},
+                      SpreadCase{{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10,
+                                  10, 10, 10, 10, 10},
+                                 10, 0.0},
+                      SpreadCase{{-1500, -1490, -1510}, -1500, std::sqrt(66.0)}));  // 200 / 3 = 66
+
+TEST_F(ClockStatisticsTest, AverageDelayIsTheMeanRoundTripOfTheSameSamples) {
+  StoreTwoIgnored();
+  Store(kT, kT + 4 * kMs, 20, 30, 0);
+  Store(kT, kT + 6 * kMs + 9999, 20, 30, 0);  // 6.9999 ms
+  Store(kT, kT + 100 * kMs, 60, 30, 0);       // left out: does not count
+  const ClockStatistics stats = ComputeClockStatistics();
+  ASSERT_TRUE(stats.ok);
+  EXPECT_EQ(stats.used, 2);
+  EXPECT_EQ(stats.averageDelayMs, 5);  // 10.9999 ms / 2, truncated
+}
+
+class TooFewSamplesTest : public ClockStatisticsTest,
+                          public ::testing::WithParamInterface<int> {};
+
+TEST_P(TooFewSamplesTest, FewerThanThreeStoredGiveNoStatistics) {
+  for (int i = 0; i < GetParam(); ++i) StoreWithDiff(kT, 250);
+  const ClockStatistics stats = ComputeClockStatistics();
+  EXPECT_FALSE(stats.ok);
+  EXPECT_EQ(stats.used, 0);
+  EXPECT_EQ(FakeOs().out, "");
+  EXPECT_EQ(FakeOs().err, "Too few time samples for statistics (" + std::to_string(GetParam()) +
+                              " stored)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, TooFewSamplesTest, ::testing::Values(0, 1, 2));
+
+TEST_F(ClockStatisticsTest, ThreeStoredSamplesGiveStatisticsOfOne) {
+  StoreTwoIgnored();
+  StoreWithDiff(kT, -37);
+  const ClockStatistics stats = ComputeClockStatistics();
+  ASSERT_TRUE(stats.ok);
+  EXPECT_EQ(stats.used, 1);
+  EXPECT_EQ(stats.averageMs, -37);
+  EXPECT_EQ(stats.stdDevMs, 0.0);
+  EXPECT_EQ(FakeOs().out, "diff 02 = -37\nUTC time = 2026-12-17 10:20:30\n");
+}
+
+TEST_F(ClockStatisticsTest, MinuteOrSecondOfSixtyIsLeftOutWithANote) {
+  StoreTwoIgnored();
+  Store(kT, kT, 60, 30, 0);          // sample 2: minute 60
+  StoreWithDiff(kT + 1000 * kMs, 100);
+  Store(kT, kT, 20, 60, 0);          // sample 4: second 60
+  Store(kT, kT, 255, 255, 0);        // sample 5
+  StoreWithDiff(kT + 3000 * kMs, 300);
+  const ClockStatistics stats = ComputeClockStatistics();
+  ASSERT_TRUE(stats.ok);
+  EXPECT_EQ(stats.used, 2);
+  EXPECT_EQ(stats.averageMs, 200);
+  EXPECT_DOUBLE_EQ(stats.stdDevMs, 100.0);
+  EXPECT_FALSE(SampleTable.records[2].counted);
+  EXPECT_TRUE(SampleTable.records[3].counted);
+  // No line for the left-out samples; the UTC time is the first usable one's.
+  EXPECT_EQ(FakeOs().out, "diff 03 = 100\ndiff 06 = 300\nUTC time = 2026-12-17 10:20:31\n");
+  EXPECT_EQ(FakeOs().err,
+            "Sample 02 left out: watch time 60:30 is not a valid minute and second\n"
+            "Sample 04 left out: watch time 20:60 is not a valid minute and second\n"
+            "Sample 05 left out: watch time 255:255 is not a valid minute and second\n");
+}
+
+TEST_F(ClockStatisticsTest, NoUsableSampleGivesNoStatistics) {
+  StoreTwoIgnored();
+  Store(kT, kT, 60, 0, 0);
+  const ClockStatistics stats = ComputeClockStatistics();
+  EXPECT_FALSE(stats.ok);
+  EXPECT_EQ(FakeOs().out, "");
+  EXPECT_NE(FakeOs().err.find("No usable time samples for statistics\n"), std::string::npos);
+}
+
+TEST_F(ClockStatisticsTest, UtcTimeLineStaysInUtcInAHalfHourZone) {
+  FakeOs().localBiasMinutes = -330;
+  StoreTwoIgnored();
+  StoreWithDiff(kT, 0);
+  ASSERT_TRUE(ComputeClockStatistics().ok);
+  EXPECT_EQ(FakeOs().out, "diff 02 = 0\nUTC time = 2026-12-17 10:20:30\n");
+}
+
+// ---- The time sampling pass against the scripted access point and watch
+
+class TimeSamplingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeOsReset();
+    FakeApReset();
+    FakeWatchClockReset();
+    SampleTable = TimeSampleTable{};
+    char port[] = "\\\\.\\COM5";
+    ASSERT_TRUE(RUX_OpenCOM(port, 115200, 30, false, false));
+  }
+  void TearDown() override { RUX_CloseCOM(); }
+
+  uint16_t bufferStatus = 1;
+};
+
+TEST_F(TimeSamplingTest, StoresTheAskedNumberWithADotEach) {
+  FakeWatchClock().offsetMs = 250;
+  FakeWatchClock().irqErrs = {7, 8, 9};
+  ASSERT_TRUE(TakeTimeSamples(22, 8, bufferStatus));
+  EXPECT_EQ(bufferStatus, 1);
+  EXPECT_EQ(SampleTable.count, 22);
+  EXPECT_EQ(FakeOs().err, std::string(22, '.'));
+  EXPECT_EQ(FakeWatchClock().timeRequests, 22);
+  EXPECT_EQ(SampleTable.records[1].irq_err, 8);
+  for (const FakeBytes& request : FakeAp().watchRequests) {
+    EXPECT_EQ(FakeHex(request), FakeHex(FakeWatchPacket({{0, 0x02}})));
+  }
+  const ClockStatistics stats = ComputeClockStatistics();
+  ASSERT_TRUE(stats.ok);
+  EXPECT_EQ(stats.used, 20);
+  EXPECT_EQ(stats.averageMs, 250);
+  EXPECT_EQ(stats.stdDevMs, 0.0);
+}
+
+TEST_F(TimeSamplingTest, TimeStampsBracketTheExchangeAndNothingElse) {
+  // Each frame to the access point costs 1 ms; the reply is ready after 4 ms.
+  FakeAp().roundTripMs = 1;
+  std::vector<uint64_t> sendAt, readAt;
+  FakeAp().respond = [&](const FakeBytes& frame) -> std::optional<FakeBytes> {
+    if (frame[1] == 0x31) sendAt.push_back(FakeOs().now);
+    if (frame[1] == 0x33) readAt.push_back(FakeOs().now + kMs);  // after its 1 ms
+    return std::nullopt;
+  };
+  ASSERT_TRUE(TakeTimeSamples(3, 8, bufferStatus));
+  ASSERT_EQ(sendAt.size(), 3u);
+  ASSERT_EQ(readAt.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(SampleTable.records[i].sendTime, sendAt[i]) << i;
+    EXPECT_EQ(SampleTable.records[i].receiveTime, readAt[i]) << i;
+  }
+  // Polls sleep 1 ms each, alertable.
+  for (uint32_t ms : FakeOs().sleeps) EXPECT_EQ(ms, 1u);
+}
+
+TEST_F(TimeSamplingTest, SubSecondComesFromTheGivenPosition) {
+  for (bool extended : {false, true}) {
+    SetUp();
+    FakeWatchClock().extended = extended;
+    FakeWatchClock().readDelayMs = 0;
+    FakeOs().now = FakeFileTime(2026, 12, 17, 10, 20, 30, 640);
+    ASSERT_TRUE(TakeTimeSamples(1, extended ? 14 : 8, bufferStatus));
+    EXPECT_EQ(SampleTable.records[0].subSecond, FakeSubSecondFor(640)) << extended;
+    EXPECT_EQ(SampleTable.records[0].minute, 20);
+    EXPECT_EQ(SampleTable.records[0].second, 30);
+    RUX_CloseCOM();
+  }
+}
+
+TEST_F(TimeSamplingTest, NoSampleRepliesAreRepeatedAndNotCounted) {
+  FakeWatchClock().noSampleAt = {0, 5, 6, 7, 20};
+  ASSERT_TRUE(TakeTimeSamples(22, 8, bufferStatus));
+  EXPECT_EQ(SampleTable.count, 22);
+  EXPECT_EQ(FakeWatchClock().timeRequests, 27);
+  EXPECT_EQ(FakeOs().err, std::string(22, '.'));
+  // The no-sample reply's other bytes never reach the table.
+  for (int i = 0; i < 22; ++i) EXPECT_NE(SampleTable.records[i].minute, 0x3B) << i;
+}
+
+TEST_F(TimeSamplingTest, EndlessNoSampleRepliesEndThePassAsFailed) {
+  FakeWatchClock().noSampleFrom = 3;
+  EXPECT_FALSE(TakeTimeSamples(22, 8, bufferStatus));
+  EXPECT_EQ(SampleTable.count, 3);
+  // The first try and kMaxNoSampleRepeats repeats for sample 3.
+  EXPECT_EQ(FakeWatchClock().timeRequests, 3 + 1 + kMaxNoSampleRepeats);
+  EXPECT_EQ(FakeOs().err, "...");
+}
+
+TEST_F(TimeSamplingTest, RepeatBoundCountsOnlyRepeatsInARow) {
+  std::set<int> noSample;
+  // kMaxNoSampleRepeats repeats before every sample: each stays within bound.
+  int number = 0;
+  for (int sample = 0; sample < 3; ++sample) {
+    for (int r = 0; r < kMaxNoSampleRepeats; ++r) noSample.insert(number++);
+    ++number;
+  }
+  FakeWatchClock().noSampleAt = noSample;
+  EXPECT_TRUE(TakeTimeSamples(3, 8, bufferStatus));
+  EXPECT_EQ(SampleTable.count, 3);
+}
+
+TEST_F(TimeSamplingTest, NoReplyEndsThePassWithTheStatusShowingIt) {
+  FakeWatchClock().answers = false;
+  EXPECT_FALSE(TakeTimeSamples(22, 8, bufferStatus));
+  EXPECT_EQ(bufferStatus, 0);
+  EXPECT_EQ(SampleTable.count, 0);
+  EXPECT_EQ(FakeAp().bufferStatusQueries, kSamplePolls);
+  EXPECT_EQ(FakeOs().err, "");
+}
+
+TEST_F(TimeSamplingTest, FailedReadAfterAWaitingReplyStoresNothing) {
+  // The third read is refused by the access point although a reply waits.
+  int reads = 0;
+  FakeAp().respond = [&](const FakeBytes& frame) -> std::optional<FakeBytes> {
+    if (frame[1] == 0x33 && ++reads == 3) return FakeApReply(0x33, 0);
+    return std::nullopt;
+  };
+  EXPECT_FALSE(TakeTimeSamples(22, 8, bufferStatus));
+  EXPECT_EQ(bufferStatus, 1);  // the status still says a reply waits
+  EXPECT_EQ(SampleTable.count, 2);
+  EXPECT_EQ(FakeOs().err, "..");
+}
+
+TEST_F(TimeSamplingTest, ANewPassStartsAtCountZero) {
+  ASSERT_TRUE(TakeTimeSamples(22, 8, bufferStatus));
+  ASSERT_TRUE(TakeTimeSamples(12, 8, bufferStatus));
+  EXPECT_EQ(SampleTable.count, 12);
+}
+
+}  // namespace
