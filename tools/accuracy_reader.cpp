@@ -1,4 +1,100 @@
-#include "tools/tools.h"
+// ORV2GET, the accuracy reader: reads the watch's information blocks, takes
+// one pass of 22 time samples and prints how far the watch's clock is from the
+// PC's, with the information blocks decoded field by field.
+#include <cinttypes>
+#include <cstring>
 
-// Placeholder until the tool lands: does nothing and reports nothing.
-int RunAccuracyReader() { return 0; }
+#include "link/sync.h"
+#include "sync/frame.h"
+#include "sync/requests.h"
+#include "tools/output.h"
+#include "tools/tools.h"
+#include "zones/clock.h"
+
+namespace {
+
+constexpr int32_t kAccuracySamples = 22;
+constexpr int32_t kResultDone = 0;
+
+// Further attempts of each information request: the first read also waits
+// for the user to start sync mode, so it gets more.
+int32_t InformationRetries(int block) { return block == 0 ? 4 : 2; }
+
+// Requests 0x40 to 0x43, and 0x44 on the extended firmware, each through
+// SyncExchange with its beep and digit. Stops at the first that is not done;
+// returns true when all were.
+bool ReadInformationBlocks(uint16_t& bufferStatus, uint8_t (*replies)[kSyncPacketSize]) {
+  uint8_t request[kSyncPacketSize];
+  for (int block = 0; block < kBlockCount; ++block) {
+    if (block == 4 && replies[3][kFirmwareKindPos] != kFirmwareKindExtended) break;
+    BeepBeforeBlockRead(block);
+    BuildSimpleRequest(static_cast<uint8_t>(kRequestGetExtra0 + block), request);
+    const bool exchanged = SyncExchange(bufferStatus, request, replies[block],
+                                        InformationRetries(block), BlockTag(block));
+    if (!exchanged || bufferStatus != 1) return false;
+    PrintCue("%d", block);
+  }
+  PrintCue("\r");
+  return true;
+}
+
+// The irq_err range: the minimum starts at sample 0's value and the maximum
+// at 0; samples 2 to count - 1 widen it.
+void PrintIrqErrRange() {
+  int32_t minimum = SampleTable.count > 0 ? SampleTable.records[0].irq_err : 0;
+  int32_t maximum = 0;
+  for (int32_t i = 2; i < SampleTable.count; ++i) {
+    const int32_t value = SampleTable.records[i].irq_err;
+    if (value > maximum) maximum = value;
+    if (value < minimum) minimum = value;
+  }
+  PrintResult("irq_err_min = %d irq_err_max = %d\n", minimum, maximum);
+}
+
+void PrintInformationLines(const uint8_t (*replies)[kSyncPacketSize]) {
+  PrintExtra0Line(replies[0]);
+  PrintExtra1Line(replies[1]);
+  PrintExtra2Line(replies[2]);
+  PrintExtra3LineAccuracyReader(replies[3]);
+  if (replies[3][kFirmwareKindPos] == kFirmwareKindExtended) PrintExtra4Line(replies[4]);
+}
+
+}  // namespace
+
+int RunAccuracyReader() {
+  FrameAnnounce(kAccuracyReaderFrame);  // the accuracy reader never refuses
+  FrameRemindTiming(kAccuracyReaderFrame);
+
+  uint8_t replies[kBlockCount][kSyncPacketSize];
+  memset(replies, 0, sizeof replies);
+  FrameRun run;
+  if (!FrameStart(kAccuracyReaderFrame, run, replies[0])) return run.result;
+
+  bool received = ReadInformationBlocks(run.bufferStatus, replies);
+  if (received) {
+    const int subSecondPos = SubSecondPosition(replies[3][kFirmwareKindPos]);
+    received = TakeTimeSamples(kAccuracySamples, subSecondPos, run.bufferStatus);
+    PrintCue("\r");
+  }
+
+  FrameEndSync(run);
+  if (!FrameFinalTest(kAccuracyReaderFrame, run)) return run.result;
+  // A step can fail while the last buffer status still reads 1 (a reply that
+  // was reported waiting could not be read, or the watch kept answering "no
+  // sample"): what was received is incomplete, so it is a communication error
+  // as well, with the same exit.
+  if (!received) {
+    PrintFailure("Communication error!\n");
+    return kResultCommunicationError;
+  }
+
+  const ClockStatistics stats = ComputeClockStatistics();
+  if (stats.ok) {
+    PrintResult("average diff = %" PRId64 "    std. dev. = %4.1f\n", stats.averageMs,
+                stats.stdDevMs);
+    PrintIrqErrRange();
+  }
+  PrintInformationLines(replies);
+  run.result = stats.ok ? kResultDone : kResultCommunicationError;
+  return FrameClose(run);
+}
