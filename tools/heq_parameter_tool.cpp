@@ -1,4 +1,157 @@
+// ORV2PARAM: shows the watch's HEQ parameters beside those of the INI file and,
+// each step on the user's yes, writes them (verifying each block by reading it
+// back), stores them in the watch's flash memory and resets the watch.
+#include "tools/heq_parameter_tool.h"
+
+#include <cstring>
+
+#include "link/sync.h"
+#include "platform/os.h"
+#include "sync/frame.h"
+#include "sync/requests.h"
+#include "tools/heq_ini.h"
+#include "tools/heq_params.h"
+#include "tools/heq_questions.h"
+#include "tools/output.h"
 #include "tools/tools.h"
 
-// Placeholder until the tool lands: does nothing and reports nothing.
-int RunHeqParameterTool() { return 0; }
+namespace {
+
+constexpr int32_t kPolls = 150;
+constexpr uint32_t kReadBackPollMs = 100;
+constexpr uint32_t kReadBackDelayMs = 500;
+constexpr uint32_t kPauseAfterResetMs = 2500;
+
+struct InformationRead {
+  uint8_t code;
+  uint32_t pollIntervalMs;
+  const char* digit;
+};
+
+const InformationRead kInformationReads[] = {
+    {kRequestGetExtra0, 10, "0"},
+    {kRequestGetExtra1, 10, "1"},
+    {kRequestGetExtra2, 10, "2"},
+    {kRequestGetExtra3, 100, "3"},
+};
+constexpr int kInformationBlocks = 4;
+
+using Replies = uint8_t[kInformationBlocks][kSyncPacketSize];
+
+// Reads blocks extra0 to extra3, each only while the last buffer status is 1,
+// with a beep before and its digit after each attempt. True only when every
+// reply was actually read: a reply reported waiting but not read leaves no
+// watch values to show.
+bool ReadInformationBlocks(FrameRun& run, Replies& replies) {
+  for (int block = 0; block < kInformationBlocks; ++block) {
+    if (run.bufferStatus != 1) return false;
+    const InformationRead& read = kInformationReads[block];
+    uint8_t request[kSyncPacketSize];
+    BuildSimpleRequest(read.code, request);
+    BeepBeforeBlockRead(block);
+    const bool got =
+        SendAndAwaitReply(run.bufferStatus, request, replies[block], kPolls, read.pollIntervalMs);
+    PrintCue("%s", read.digit);
+    if (!got) return false;
+  }
+  return true;
+}
+
+void PrintUtcTime() {
+  OsSystemTime utc{};
+  OsFileTimeToSystemTime(OsGetSystemTimeAsFileTime(), &utc);
+  PrintResult("UTC time = %d-%d-%d %02d:%02d:%02d\n", utc.wYear, utc.wMonth, utc.wDay, utc.wHour,
+              utc.wMinute, utc.wSecond);
+}
+
+// Sends the write in `packet`, waits, sends its read-back (the same packet
+// with the read code in byte 0) and awaits the reply into `reply`, cleared
+// first. Writes `digit` afterwards. True when a reply was actually read.
+bool WriteAndReadBack(FrameRun& run, uint8_t* packet, uint8_t* reply, const char* digit) {
+  RUX_SYNC_SendPacket(packet);
+  OsSleep(kReadBackDelayMs);
+  ToReadBack(packet);
+  memset(reply, 0, kSyncPacketSize);
+  const bool got = SendAndAwaitReply(run.bufferStatus, packet, reply, kPolls, kReadBackPollMs);
+  PrintCue("%s", digit);
+  return got;
+}
+
+// Writes both blocks, each verified by its read-back; a block counts as
+// written only when its read-back reply was read and carries NEW's fields.
+int32_t WriteBlocks(FrameRun& run, const HeqParams& newParams) {
+  uint8_t packet[kSyncPacketSize];
+  uint8_t reply[kSyncPacketSize];
+
+  BuildHeqExtra1Write(newParams, packet);
+  if (!WriteAndReadBack(run, packet, reply, "4") || !HeqExtra1Matches(reply, newParams)) {
+    PrintRefusal("Error setting EXTRA1!\n");
+    return kHeqResultNotVerified;
+  }
+  BuildHeqExtra2Write(newParams, packet);
+  if (!WriteAndReadBack(run, packet, reply, "5") || !HeqExtra2Matches(reply, newParams)) {
+    PrintRefusal("Error setting EXTRA2!\n");
+    return kHeqResultNotVerified;
+  }
+  return kHeqResultDone;
+}
+
+void SendStoreOrReset(uint8_t action, const HeqParams& newParams) {
+  uint8_t packet[kSyncPacketSize];
+  BuildHeqStoreOrReset(action, newParams, packet);
+  RUX_SYNC_SendPacket(packet);
+}
+
+// The work between the flush and the end of sync mode; returns the result.
+int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies) {
+  const bool read = ReadInformationBlocks(run, replies);
+  PrintCue("\r");
+  PrintUtcTime();
+  if (!read) {
+    PrintRefusal("Error communicating with the watch!\n");
+    return kHeqResultNoWatch;
+  }
+  PrintExtra0Line(replies[0]);
+  PrintExtra1Line(replies[1]);
+  PrintExtra2Line(replies[2]);
+  PrintExtra3LineHeqTool(replies[3]);
+
+  HeqParams oldParams{};
+  FillHeqFromReplies(replies[1], replies[2], oldParams);
+
+  if (!AskSetNewValues(oldParams, newParams)) return kHeqResultDone;
+  if (DiffersFrom(oldParams, newParams)) {
+    const int32_t written = WriteBlocks(run, newParams);
+    if (written != kHeqResultDone) return written;
+  } else {
+    PrintRefusal("Values already set!\n");
+  }
+
+  if (!AskWriteFlash()) return kHeqResultDone;
+  SendStoreOrReset(kActionWriteFlash, newParams);
+
+  if (AskResetWatch()) {
+    SendStoreOrReset(kActionResetWatch, newParams);
+    OsSleep(kPauseAfterResetMs);
+  }
+  return kHeqResultDone;
+}
+
+}  // namespace
+
+int RunHeqParameterTool() {
+  if (!FrameAnnounce(kHeqParameterToolFrame)) return kResultRedirectRefused;
+
+  // The INI file is read before the access point is looked for.
+  HeqParams newParams{};
+  if (!LoadHeqParams(newParams)) return kHeqResultIniFile;
+
+  FrameRemindTiming(kHeqParameterToolFrame);
+  Replies replies;
+  memset(replies, 0, sizeof replies);
+  FrameRun run;
+  if (!FrameStart(kHeqParameterToolFrame, run, replies[0])) return kHeqResultNoAccessPoint;
+
+  run.result = Work(run, newParams, replies);
+  return FrameEnd(kHeqParameterToolFrame, run);
+}

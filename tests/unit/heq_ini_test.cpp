@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,8 @@ struct LookupCase {
   std::vector<std::pair<std::string, std::string>> files;  // name in the directory, text
   const char* used;  // the name used, or nullptr when none counts as found
 };
+
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 
 const char kWithSection[] = "[heq_info]\nheq_a=1\n";
 
@@ -172,6 +175,8 @@ struct ValueCase {
   int32_t shown;      // the field widened from its own type, when accepted
   const char* error;  // the refusal's reason text, when refused
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.key << "=" << c.text; }
 
 class HeqIniValueTest : public HeqIniTest, public ::testing::WithParamInterface<ValueCase> {};
 

@@ -3,6 +3,7 @@
 // next question as well.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct AnswerCase {
   std::vector<std::string> lines;  // then end of input
   std::vector<bool> answers;       // three questions in a row
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class HeqAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
