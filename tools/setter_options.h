@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tools/setter_status.h"  // kSetterOptionRefused
+
 // Settings, at their initial values until ParseSetterOptions runs. Only the
 // option handlers write them, except DstMode, which the zone request turns
 // from -1 into 0 or 1.
@@ -21,9 +23,6 @@ extern int32_t DstMode;        // -1 from Windows, 0 off, 1 on, other: do not se
 constexpr int32_t kTzIndexMax = 255;
 constexpr int32_t kTempoffMin = -32768;
 constexpr int32_t kTempoffMax = 32767;
-
-// Exit status of ORV2SET when an argument was refused; nothing was sent.
-constexpr int kSetterOptionRefused = -6;
 
 // Each handler receives the text after the option name.
 bool OnTzoffOption(const char* rest);    // always false

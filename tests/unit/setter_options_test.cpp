@@ -59,6 +59,8 @@ struct OptionCase {
   Settings settings;
 };
 
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
 class SetterOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(SetterOptionsTest, ParsesIntoSettings) {
@@ -148,6 +150,8 @@ struct RefusalCase {
   const char* message;  // the whole message, on both streams
   Settings settings;    // the refused argument changes nothing
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.args[0]; }
 
 class SetterOptionRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -36,6 +36,8 @@ struct ZoneCase {
   int32_t row;         // what the TZ_NDX note shows
 };
 
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
+
 class ZoneRequestTest : public ::testing::TestWithParam<ZoneCase> {};
 
 TEST_P(ZoneRequestTest, BytesAndMask) {
@@ -150,6 +152,8 @@ struct SetTimeCase {
   const char* notice;    // standard error
 };
 
+void PrintTo(const SetTimeCase& c, std::ostream* os) { *os << c.name; }
+
 class SetTimeRequestTest : public ::testing::TestWithParam<SetTimeCase> {};
 
 TEST_P(SetTimeRequestTest, CarriesTheCorrectionIntoTheWholeTime) {
@@ -211,6 +215,8 @@ struct SpinCase {
   uint64_t advance;    // clock units per reading
   int expectedMs;
 };
+
+void PrintTo(const SpinCase& c, std::ostream* os) { *os << c.name; }
 
 class SetTimeWindowTest : public ::testing::TestWithParam<SpinCase> {};
 

@@ -1,0 +1,89 @@
+#include "tools/tempoff_routine.h"
+
+#include "link/sync.h"
+#include "platform/os.h"
+#include "sync/frame.h"
+#include "sync/requests.h"
+#include "tools/output.h"
+#include "tools/setter_options.h"
+
+namespace {
+
+constexpr int32_t kBlockReadRetries = 2;
+constexpr uint32_t kReadBackDelayMs = 500;
+constexpr int kTempoffPos = 6;  // bytes 6-7 of block extra0 and of request 0x50
+
+// A block read through SyncExchange, done only when the exchange succeeded
+// and a reply was waiting.
+bool ReadBlock(FrameRun& run, const uint8_t* request, uint8_t* reply, uint8_t tag) {
+  return SyncExchange(run.bufferStatus, request, reply, kBlockReadRetries, tag) &&
+         run.bufferStatus == 1;
+}
+
+// A failed step is worth its own message only while the link is up; with the
+// link down the frame's "Communication error!\n" says it all.
+void ReportFailedStep(const FrameRun& run, const char* message) {
+  if (run.bufferStatus == 1) PrintRefusal("%s", message);
+}
+
+// Reads the old value, writes the new one and reads it back. Returns the
+// routine's result as far as the work decides it; the frame's final test
+// still overrides it with -1 when the link went down.
+int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply) {
+  uint8_t request[kSyncPacketSize];
+  uint8_t secondReply[kSyncPacketSize] = {};
+
+  BeepBeforeBlockRead(0);
+  BuildSimpleRequest(kRequestGetExtra0, request);
+  if (!ReadBlock(run, request, firstReply, kTagExtra0)) {
+    ReportFailedStep(run, "Error reading the watch's temperature offset - nothing written!\n");
+    return kTempoffNotWritten;
+  }
+  PrintCue("0");
+
+  BeepBeforeBlockRead(2);
+  BuildSimpleRequest(kRequestGetExtra2, request);
+  if (!ReadBlock(run, request, secondReply, kTagExtra2)) {
+    ReportFailedStep(run, "Error reading the watch's EXTRA2 block - nothing written!\n");
+    return kTempoffNotWritten;
+  }
+  PrintCue("2");
+
+  PrintResult("\n");
+  PrintResult("OLD tempoff=%d NEW tempoff=%d\n", ReadS16(firstReply, kTempoffPos), TempoffValue);
+
+  // The write is not answered; the read-back carries the written bytes.
+  BuildSetTempoff(TempoffValue, request);
+  RUX_SYNC_SendPacket(request);
+  OsSleep(kReadBackDelayMs);
+  ToReadBack(request);
+  if (!ReadBlock(run, request, firstReply, kTagExtra0)) {
+    ReportFailedStep(run, "Error reading back the temperature offset!\n");
+    return kTempoffNotTaken;
+  }
+  const int16_t current = ReadS16(firstReply, kTempoffPos);
+  PrintResult("CURRENT tempoff=%d\n", current);
+  if (current != TempoffValue) {
+    PrintRefusal("The watch did not take the temperature offset: it holds %d, not %d!\n", current,
+                 TempoffValue);
+    return kTempoffNotTaken;
+  }
+  return kTempoffDone;
+}
+
+}  // namespace
+
+int32_t RunTempoffRoutine() {
+  if (!FrameAnnounce(kTempoffRoutineFrame)) return kTempoffRedirectRefused;
+
+  FrameRun run{};
+  uint8_t firstReply[kSyncPacketSize] = {};
+  if (!FrameStart(kTempoffRoutineFrame, run, firstReply)) return run.result;
+
+  const int32_t workResult = ReadWriteReadBack(run, firstReply);
+
+  FrameEndSync(run);
+  if (!FrameFinalTest(kTempoffRoutineFrame, run)) return run.result;
+  run.result = workResult;
+  return FrameClose(run);
+}
