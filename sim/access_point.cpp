@@ -119,13 +119,27 @@ void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
     std::memcpy(data, fixed->second.data(), fixed->second.size());
 }
 
+// Closing the pseudo-terminal discards what the PC has not read yet, so the device goes only
+// once the last reply was seen waiting and then read, or after 200 ms. (The kernel hands a
+// written reply to the reading side a little later, so "nothing unread" alone proves nothing.)
+void VanishWhenRead(int tries_left, bool seen_waiting) {
+  bool waiting = PtyUnreadByPc() > 0;
+  bool read = seen_waiting && !waiting;
+  if (!read && tries_left > 0 &&
+      ScheduleAt(MonotonicNowNs() + kNsPerMs, [tries_left, seen_waiting, waiting] {
+        VanishWhenRead(tries_left - 1, seen_waiting || waiting);
+      }))
+    return;
+  LogLine("EVENT vanish");
+  PtyClose();
+  ParserReset();
+}
+
 void FinishFrame() {
   ++g_frames_handled;
   if (g_options.vanish_after != 0 && g_frames_handled >= g_options.vanish_after && !g_vanished) {
-    LogLine("EVENT vanish");
-    PtyClose();
-    ParserReset();
-    g_vanished = true;
+    g_vanished = true;  // nothing more is handled from now on
+    VanishWhenRead(200, false);
   }
 }
 

@@ -124,11 +124,12 @@ bool ParserNextFrame(ApFrameIn* frame) {
 
 int64_t ParserDeadline() { return g_length > 0 ? g_last_byte_ns + kStallNs : kNoDeadline; }
 
-void ParserExpire(int64_t now_ns) {
-  if (g_length > 0 && now_ns >= g_last_byte_ns + kStallNs) {
-    DropFront(1, true);
-    g_last_byte_ns = now_ns;  // what remains gets its own full wait
-  }
+bool ParserExpire(int64_t now_ns) {
+  if (g_length == 0 || now_ns < g_last_byte_ns + kStallNs) return false;
+  // Every byte waiting arrived before the stall, so what follows stays stale too: the caller
+  // takes out any whole frame and calls again until nothing stale is left.
+  DropFront(1, true);
+  return true;
 }
 
 void ParserFlushJunk() {

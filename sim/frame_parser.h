@@ -26,8 +26,9 @@ bool ParserNextFrame(ApFrameIn* frame);
 // A started frame whose bytes stopped arriving is dropped at this time; kNoDeadline when none.
 int64_t ParserDeadline();
 
-// Drops a stalled partial frame's first byte when its deadline has passed.
-void ParserExpire(int64_t now_ns);
+// When the bytes waiting stopped short of a frame more than 100 ms ago, drops the first one
+// (as junk) and returns true; the caller then takes any frame that follows and calls again.
+bool ParserExpire(int64_t now_ns);
 
 // Logs the junk collected so far as one EVENT line.
 void ParserFlushJunk();

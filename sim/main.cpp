@@ -51,7 +51,13 @@ bool WriteReadyFile(const std::string& path, const std::string& slave_path) {
 }
 
 // Reads what the PC sent and hands the frames to the access point.
+void ExpireStalledInput(int64_t now) {
+  while (!ApBusy() && ParserExpire(now)) ApProcessInput();
+}
+
 void ReadPort(int64_t now) {
+  // A frame start left hanging before a pause must not swallow the bytes that come now.
+  ExpireStalledInput(now);
   uint8_t buffer[4096];
   for (int round = 0; round < 16; ++round) {
     long got = PtyRead(buffer, sizeof buffer);
@@ -128,8 +134,7 @@ int main(int argc, char** argv) {
     RunDueTimers(MonotonicNowNs());
     if (!ApBusy()) {
       ApProcessInput();
-      ParserExpire(MonotonicNowNs());
-      ApProcessInput();
+      ExpireStalledInput(MonotonicNowNs());
     }
   }
   LogLine("EVENT exit reason=%s", reason);

@@ -67,7 +67,7 @@ bool LoadMemoryFile(const std::string& path, std::string* error) {
       *error = where + "more than 768 bytes";
       return false;
     }
-    std::memcpy(&g_lines[0][0] + position, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(&g_lines[0][0] + position, bytes.data(), bytes.size());
     position += bytes.size();
   }
   return true;

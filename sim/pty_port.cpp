@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -113,6 +114,12 @@ bool PtyWrite(const uint8_t* bytes, size_t count) {
     return false;
   }
   return true;
+}
+
+int PtyUnreadByPc() {
+  int waiting = 0;
+  if (g_slave < 0 || ioctl(g_slave, FIONREAD, &waiting) != 0) return 0;
+  return waiting;
 }
 
 void PtyClose() {

@@ -18,5 +18,8 @@ long PtyRead(uint8_t* buffer, size_t capacity);
 // Writes a reply whole; false when it could not be written.
 bool PtyWrite(const uint8_t* bytes, size_t count);
 
+// Bytes written to the PC that it has not read yet (0 when unknown).
+int PtyUnreadByPc();
+
 // Closes both descriptors and removes the link if it still points to this slave.
 void PtyClose();
