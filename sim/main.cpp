@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <string>
 #include <unistd.h>
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   tzset();
+  prctl(PR_SET_TIMERSLACK, 1UL);  // radio delays of a few ms: wake as close to them as possible
   if (!LogOpen(options.log_path, options.log_time, start)) {
     std::fprintf(stderr, "orv2sim: cannot write the log %s\n", options.log_path.c_str());
     return 2;
