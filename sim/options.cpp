@@ -359,7 +359,9 @@ bool ApplyOption(const std::string& name, const std::string& value, bool has_val
   } else if (name.size() == 6 && name.rfind("extra", 0) == 0 && name[5] >= '0' && name[5] <= '4') {
     ok = ParseBlock(value, o->blocks[name[5] - '0']);
   } else if (name == "firmware-kind") {
-    ok = ParseRangedInteger(value, 0, 255, &number);
+    // "other": any kind but the extended firmware's 0xCC.
+    if (value == "other") number = 0x20;
+    else ok = ParseRangedInteger(value, 0, 255, &number);
     o->firmware_kind = static_cast<uint8_t>(number);
     o->firmware_kind_given = true;
   } else if (name == "table-type") {
