@@ -238,6 +238,19 @@ class HeqParameterToolTest(harness.WineTestCase):
         rest = self.check_head(result, cwd + "\\ORV1PARAM.INI")
         self.assertEqual(rest, table(WATCH, WATCH) + SET_QUESTION)
 
+    def test_the_sample_ini_file_of_the_documentation_is_accepted(self):
+        sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                              "sample", "ORV2PARAM.INI")
+        with open(sample, newline="") as f:
+            text = f.read()
+        result, sim, cwd = self.run_param("n\n", files={"ORV2PARAM.INI": text})
+        self.assertEqual(result.exit_code, 0, result)
+        rest = self.check_head(result, cwd + "\\ORV2PARAM.INI")
+        sample_values = {"heq_a": -1150, "heq_b": 35200, "heq_c": -40, "heq_temp_offset": 245,
+                         "inhibition_correction": -2, "TC_flags": 128, "T2_b": -148,
+                         "T2_a5": 302}
+        self.assertEqual(rest, table(WATCH, sample_values) + SET_QUESTION)
+
     def test_a_watch_that_does_not_answer_is_minus_1(self):
         result, sim, _ = self.run_param("y\ny\ny\n", options=["--no-sync"])
         self.assertEqual(result.exit_code, -1, result)
