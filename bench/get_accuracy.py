@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""ORV2GET accuracy benchmark: ORV2GET.exe under Wine against orv2sim.
+
+For each row of true offsets and radio delays it runs the accuracy reader once
+and prints the reported average difference, the simulator's truth (the mean of
+its TRUTH lines for the samples the reader counted), the error, the reported
+standard deviation, and the run's wall time beside the pauses the tool must
+make: the frame's fixed pauses (1500 + 1500 + 2000 + 1000 ms) plus, for each of
+the 27 or 26 exchanges, the radio's round trip.
+
+Usage (after building both trees):
+  ORV_WIN_BUILD_DIR=build/x-win ORV_NATIVE_BUILD_DIR=build/x-native \\
+      python3 bench/get_accuracy.py [--repeat N] [--quick]
+
+Goals: symmetric delays |error| <= 1 ms and std. dev. <= 1 ms; asymmetric
+delays |error| <= half the asymmetry + 1 ms; wall time <= 1.10 x the pauses.
+"""
+
+import argparse
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import harness  # noqa: E402
+
+FIXED_PAUSES_MS = 1500 + 1500 + 2000 + 1000
+SAMPLES = 22
+USED = range(2, SAMPLES)  # samples 2..21 enter the figures
+
+OFFSETS = [  # (label, offset ms, TZ)
+    ("-1500 ms", -1500, "UTC"),
+    ("-37 ms", -37, "UTC"),
+    ("0 ms", 0, "UTC"),
+    ("+250 ms", 250, "UTC"),
+    ("+2.5 s", 2500, "UTC"),
+    ("+250 ms, +05:30", 250, "Asia/Kolkata"),
+]
+DELAYS = [(2, 2), (10, 10), (2, 20)]  # (radio to watch, radio to PC) ms
+
+
+def run_row(offset_ms, zone, to_watch, to_pc):
+    env = {"TZ": zone}
+    sim = harness.start_sim(["--offset-ms", str(offset_ms), "--radio-to-watch-ms", str(to_watch),
+                             "--radio-to-pc-ms", str(to_pc)], env=env)
+    try:
+        started = time.monotonic()
+        result = harness.run_exe("ORV2GET.exe", env=env)
+        wall_ms = (time.monotonic() - started) * 1000.0
+    finally:
+        sim.stop()
+    if result.exit_code != 0:
+        raise SystemExit("ORV2GET.exe failed (%d): %s" % (result.exit_code, result.stderr))
+    average = stddev = None
+    for line in result.stdout.split("\n"):
+        if line.startswith("average diff = "):
+            parts = line.split("= ")
+            average = int(parts[1].split()[0])
+            stddev = float(parts[2])
+    truth = sim.truth()
+    if average is None or len(truth) < SAMPLES:
+        raise SystemExit("no measurement in the output:\n" + result.stdout)
+    exchanges = (5 if "extra4 info" in result.stdout else 4) + SAMPLES
+    return {
+        "average": average,
+        "truth": statistics.mean(truth[i] for i in USED),
+        "stddev": stddev,
+        "wall": wall_ms,
+        "pauses": FIXED_PAUSES_MS + exchanges * (to_watch + to_pc),
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--repeat", type=int, default=1, help="runs per row (default 1)")
+    parser.add_argument("--quick", action="store_true", help="symmetric 2 ms/2 ms rows only")
+    args = parser.parse_args()
+    delays = DELAYS[:1] if args.quick else DELAYS
+    print("| offset | radio to watch / to PC | reported | truth | error | std. dev. | goal met"
+          " | wall | pauses | wall / pauses |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    worst = {}
+    try:
+        harness.session()  # starts Wine and its services before any timed run
+        for to_watch, to_pc in delays:
+            for label, offset, zone in OFFSETS:
+                for _ in range(args.repeat):
+                    row = run_row(offset, zone, to_watch, to_pc)
+                    error = row["average"] - row["truth"]
+                    limit = abs(to_pc - to_watch) / 2.0 + 1.0
+                    ok = abs(error) <= limit and (to_watch != to_pc or row["stddev"] <= 1.0)
+                    ratio = row["wall"] / row["pauses"]
+                    print("| %s | %g / %g ms | %d | %.3f | %+.3f | %.1f | %s | %.0f ms | %d ms | %.3f |"
+                          % (label, to_watch, to_pc, row["average"], row["truth"], error,
+                             row["stddev"], "yes" if ok else "NO (limit %.1f)" % limit,
+                             row["wall"], row["pauses"], ratio), flush=True)
+                    key = (to_watch, to_pc)
+                    worst[key] = max(worst.get(key, 0.0), abs(error))
+    finally:
+        harness.teardown()
+    for (to_watch, to_pc), value in sorted(worst.items()):
+        print("worst |error| at %g / %g ms: %.3f ms" % (to_watch, to_pc, value))
+
+
+if __name__ == "__main__":
+    main()
