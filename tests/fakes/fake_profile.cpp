@@ -115,7 +115,8 @@ uint32_t ReadInteger(std::string text) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   uint32_t base = 10;
   if (i + 1 < text.size() && text[i] == '0') {
-    char prefix = static_cast<char>(tolower(static_cast<unsigned char>(text[i + 1])));
+    // Lower-case prefixes only: "0X10" reads as 0.
+    const char prefix = text[i + 1];
     if (prefix == 'x') base = 16;
     if (prefix == 'o') base = 8;
     if (prefix == 'b') base = 2;

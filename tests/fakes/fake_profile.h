@@ -12,9 +12,9 @@
 //   and value trimmed and one pair of matching quotes around the value removed;
 //   a line without '=' is a key with an empty value;
 // - GetPrivateProfileIntA: the default when the key is missing or its value is
-//   empty; otherwise blanks, a sign, "0x" (hex), "0o" (octal) or "0b" (binary)
-//   and the digits up to the first other character, wrapped to 32 bits; no
-//   digits read as 0;
+//   empty; otherwise blanks, a sign, "0x" (hex), "0o" (octal) or "0b" (binary),
+//   lower case only, and the digits up to the first other character, wrapped
+//   to 32 bits; no digits read as 0 (so "0X10" is 0);
 // - text buffers are cut to their size with a terminating zero; the section
 //   name list ends with two zeros and reports size - 2 when it does not fit,
 //   a value reports size - 1 when cut.

@@ -242,7 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "does not fit the field (-2147483648 to 4294967295)"},
         // Spellings.
         ValueCase{"heq_a", "0x10", true, 16, ""},
-        ValueCase{"heq_a", "-0X1f", true, -31, ""},
+        ValueCase{"heq_a", "-0x1f", true, -31, ""},
+        // The system reads only a lower-case prefix: what it would write (0)
+        // is not what the file says (16).
+        ValueCase{"heq_a", "0X10", false, 0, "is read by the system as 0"},
         ValueCase{"heq_a", "+7", true, 7, ""},
         ValueCase{"heq_a", "5 ; a comment", true, 5, ""},
         ValueCase{"heq_a", "\"42\"", true, 42, ""},
