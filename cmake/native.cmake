@@ -8,7 +8,6 @@ endif()
 
 enable_testing()
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 add_library(orv_core STATIC ${ORV_PORTABLE_SOURCES})
 target_include_directories(orv_core PUBLIC ${ORV_INCLUDE_DIRS})
@@ -20,7 +19,9 @@ add_executable(orv_unit_tests ${ORV_UNIT_SOURCES} ${ORV_FAKE_SOURCES})
 target_include_directories(orv_unit_tests PRIVATE ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(orv_unit_tests PRIVATE ${ORV_WARNINGS})
 target_link_libraries(orv_unit_tests PRIVATE orv_core GTest::gtest GTest::gtest_main)
-gtest_discover_tests(orv_unit_tests DISCOVERY_TIMEOUT 60)
+# One CTest entry runs the whole binary: a process per case would pay the
+# sanitizers' start-up hundreds of times.
+add_test(NAME unit COMMAND orv_unit_tests --gtest_brief=1)
 
 # The simulator shares no code with the product.
 file(GLOB ORV_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
