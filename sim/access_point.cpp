@@ -201,8 +201,6 @@ void ApProcessInput() {
 
 bool ApBusy() { return g_busy; }
 
-bool ApVanished() { return g_vanished; }
-
 void ApDeliverWatchReply(uint32_t session, const uint8_t packet[19]) {
   if (!g_link_running || session != g_session || g_vanished) {
     LogLine("EVENT dropped-reply 0x%02x link-down", packet[0]);

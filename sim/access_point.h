@@ -13,9 +13,6 @@ void ApProcessInput();
 
 bool ApBusy();
 
-// True once the device vanished (--vanish-after): the port is closed for good.
-bool ApVanished();
-
 // A watch reply reaching the access point; kept only while the link session that carried its
 // request still runs and the queue has room.
 void ApDeliverWatchReply(uint32_t session, const uint8_t packet[19]);

@@ -36,18 +36,13 @@ void DropFront(size_t count, bool as_junk) {
 // 0: not a frame start here; otherwise the whole frame size (which may not have arrived yet).
 size_t FrameSizeAtFront() {
   if (g_length < 1 || g_input[0] != 0xFF) return 0;
-  if (g_length < 2) return 31;  // undecided until the code arrives; ask for more
+  if (g_length < 2) return 31;  // undecided until the code arrives: more than is here
   int payload = CommandPayloadLength(g_input[1]);
   if (payload == -2) return 0;
   if (g_length < 3) return 31;
   size_t size = g_input[2];
   if (payload == -1) return (size >= 3 && size <= 31) ? size : 0;
   return size == static_cast<size_t>(payload) + 3 ? size : 0;
-}
-
-bool HeaderComplete() {
-  if (g_length < 3) return false;
-  return true;
 }
 
 }  // namespace
@@ -108,7 +103,7 @@ bool ParserNextFrame(ApFrameIn* frame) {
       DropFront(1, true);
       continue;
     }
-    if (!HeaderComplete() || g_length < size) {  // wait for the rest
+    if (g_length < size) {  // wait for the rest
       ParserFlushJunk();
       return false;
     }

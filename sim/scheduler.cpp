@@ -44,5 +44,3 @@ void RunDueTimers(int64_t now_ns) {
     action();
   }
 }
-
-void ClearTimers() { g_timers.clear(); }

@@ -20,5 +20,3 @@ int64_t NextTimerDeadline();
 
 // Runs every action due at now_ns, including those that due actions schedule for now or earlier.
 void RunDueTimers(int64_t now_ns);
-
-void ClearTimers();
