@@ -366,13 +366,17 @@ class TimeSampleTest(SimTestCase):
                 self.assertEqual(sim.events("TRUTH "), ["TRUTH %.3f" % truth])
                 # The reading is the zone's local time plus the offset: compare the full
                 # calendar reading (hour, day, month, year in bytes 4..7) with this host's.
+                saved = os.environ.get("TZ")
                 os.environ["TZ"] = zone
                 time.tzset()
                 try:
                     local = time.localtime(before)
                     offset_local = calendar.timegm(local) + (before % 1) + truth / 1000
                 finally:
-                    del os.environ["TZ"]
+                    if saved is None:
+                        del os.environ["TZ"]
+                    else:
+                        os.environ["TZ"] = saved
                     time.tzset()
                 watch = calendar.timegm((2000 + reply[7], reply[6], reply[5], reply[4], reply[2],
                                          reply[3], 0, 0, 0)) + self.sample_ms(reply, 14) / 1000
