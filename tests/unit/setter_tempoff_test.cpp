@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "setter_test_support.h"
+#include "tools/tempoff_routine.h"
+
+namespace {
+
+// Makes every 0x33 (read the waiting reply) fail with status 5 once `armed`
+// says so: a reply is reported waiting, but it cannot be read, so the buffer
+// status stays 1 (the link is up) while the exchange fails.
+void FailReadsWhen(std::function<bool(const FakeBytes& frame)> arm) {
+  auto armed = std::make_shared<bool>(false);
+  FakeAp().respond = [armed, arm](const FakeBytes& frame) -> std::optional<FakeBytes> {
+    if (arm(frame)) *armed = true;
+    if (*armed && frame[1] == 0x33) return FakeApReply(0x33, 5);
+    return std::nullopt;
+  };
+}
+
+bool IsReadBack(const FakeBytes& frame) {
+  return frame[1] == 0x31 && frame.size() >= 22 && frame[3] == 0x40 && frame[3 + 17] == 0x04;
+}
+
+struct RoutineCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::function<void()> setUp;
+  int result;
+  std::string out;    // after the banner
+  std::string err;
+  std::string codes;  // requests that reached the watch
+  bool closed;        // access point reset and port closed at the end
+};
+
+void PrintTo(const RoutineCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kOld = "\nOLD tempoff=-12 NEW tempoff=12\n";
+const std::string kProgress = std::string(kTempoffWaitMessage) + "02";
+
+class TempoffRoutineTest : public ::testing::TestWithParam<RoutineCase> {};
+
+TEST_P(TempoffRoutineTest, Run) {
+  const RoutineCase& c = GetParam();
+  ResetSetterWorld();
+  if (c.setUp) c.setUp();
+  EXPECT_EQ(RunSetter(c.args), c.result);
+  EXPECT_EQ(FakeOs().out, SetterBanner() + c.out);
+  EXPECT_EQ(FakeOs().err, c.err);
+  EXPECT_EQ(WatchCodes(), c.codes);
+  EXPECT_EQ(FakeAp().closes, c.closed ? 1 : 0);
+  EXPECT_EQ(FakeWatchClock().timeRequests, 0);  // the setter's own work never runs
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TempoffRoutineTest,
+    ::testing::Values(
+        RoutineCase{"done", {"tempoff=12"}, nullptr, 0, kOld + "CURRENT tempoff=12\n", kProgress,
+                    "40 42 50 40 07", true},
+        RoutineCase{"among other options, without the timing reminder",
+                    {"tz=3", "TEMPOFF=12", "dst=1", "tzoff=60"}, nullptr, 0,
+                    kOld + "CURRENT tempoff=12\n", kProgress, "40 42 50 40 07", true},
+        RoutineCase{"the watch does not take the value",
+                    {"tempoff=12"},
+                    [] { SetterWatch().ignoreTempoff = true; },
+                    kTempoffNotTaken,
+                    kOld + "CURRENT tempoff=-12\n",
+                    kProgress +
+                        "The watch did not take the temperature offset: it holds -12, not 12!\n",
+                    "40 42 50 40 07",
+                    true},
+        RoutineCase{"the read-back fails while the link stays up",
+                    {"tempoff=12"},
+                    [] { FailReadsWhen(IsReadBack); },
+                    kTempoffNotTaken,
+                    kOld,
+                    kProgress + "Error reading back the temperature offset!\n",
+                    "40 42 50 40 40 40 07",
+                    true},
+        RoutineCase{"the read-back is not answered: link down",
+                    {"tempoff=12"},
+                    [] { SetterWatch().swallow = [](const FakeBytes& r) { return r[17] == 0x04; }; },
+                    kTempoffCommunicationError,
+                    kOld + "Communication error!\n",
+                    kProgress + "Communication error!\n",
+                    "40 42 50 40 40 40 07",
+                    false},
+        RoutineCase{"the old value cannot be read while the link stays up: nothing written",
+                    {"tempoff=12"},
+                    [] { FailReadsWhen([](const FakeBytes& f) { return f[1] == 0x31; }); },
+                    kTempoffNotWritten,
+                    "",
+                    std::string(kTempoffWaitMessage) +
+                        "Error reading the watch's temperature offset - nothing written!\n",
+                    "40 40 40 07",
+                    true},
+        RoutineCase{"extra2 cannot be read while the link stays up: nothing written",
+                    {"tempoff=12"},
+                    [] {
+                      FailReadsWhen([](const FakeBytes& f) { return f[1] == 0x31 && f[3] == 0x42; });
+                    },
+                    kTempoffNotWritten,
+                    "",
+                    std::string(kTempoffWaitMessage) +
+                        "0Error reading the watch's EXTRA2 block - nothing written!\n",
+                    "40 42 42 42 07",
+                    true},
+        RoutineCase{"the watch never answers",
+                    {"tempoff=12"},
+                    [] { FakeWatchClock().answers = false; },
+                    kTempoffCommunicationError,
+                    "Communication error!\n",
+                    std::string(kTempoffWaitMessage) + "Communication error!\n",
+                    "40 40 40 07",
+                    false},
+        RoutineCase{"no access point",
+                    {"tempoff=12"},
+                    [] { FakePorts().ports.clear(); },
+                    kTempoffNoAccessPoint,
+                    "Error finding access point!\n",
+                    "Error finding access point!\n",
+                    "",
+                    false},
+        RoutineCase{"the link does not start",
+                    {"tempoff=12"},
+                    [] { FakeAp().scripts[0x07].status = 5; },
+                    kTempoffNoAccessPoint,
+                    "Simplicity protocol could NOT be started!\n",
+                    "Simplicity protocol could NOT be started!\n",
+                    "",
+                    true}),
+    [](const ::testing::TestParamInfo<RoutineCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p)
+        name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+TEST(TempoffRoutine, PacketsCarryTheValueAndTheReadBackRepeatsTheWrite) {
+  struct {
+    const char* arg;
+    uint8_t low, high;
+  } cases[] = {{"tempoff=12", 0x0C, 0x00}, {"tempoff=-25", 0xE7, 0xFF},
+               {"tempoff=-32768", 0x00, 0x80}, {"tempoff=32767", 0xFF, 0x7F}};
+  for (const auto& c : cases) {
+    ResetSetterWorld();
+    RunSetter({c.arg});
+    const FakeBytes write = FakeWatchPacket({{0, 0x50}, {6, c.low}, {7, c.high}, {17, 0x04}, {18, 0x5A}});
+    const FakeBytes readBack = FakeWatchPacket({{0, 0x40}, {6, c.low}, {7, c.high}, {17, 0x04}, {18, 0x5A}});
+    const std::vector<FakeBytes> writes = WatchRequestsWithCode(0x50);
+    const std::vector<FakeBytes> reads = WatchRequestsWithCode(0x40);
+    ASSERT_EQ(writes.size(), 1u) << c.arg;
+    ASSERT_EQ(reads.size(), 2u) << c.arg;
+    EXPECT_EQ(FakeHex(writes[0]), FakeHex(write)) << c.arg;
+    EXPECT_EQ(FakeHex(reads[0]), FakeHex(FakeWatchPacket({{0, 0x40}}))) << c.arg;
+    EXPECT_EQ(FakeHex(reads[1]), FakeHex(readBack)) << c.arg;
+  }
+}
+
+TEST(TempoffRoutine, TheReadBackFollowsTheWriteAfterHalfASecondWithoutWaiting) {
+  ResetSetterWorld();
+  std::vector<std::string> order;
+  FakeAp().respond = [&order](const FakeBytes& frame) -> std::optional<FakeBytes> {
+    if (frame[1] == 0x31) order.push_back("send " + std::to_string(frame[3]));
+    if (frame[1] == 0x32) order.push_back("poll");
+    return std::nullopt;
+  };
+  FakeOs().onSleep = [&order] {
+    if (FakeOs().sleeps.back() == 500) order.push_back("sleep 500");
+  };
+  RunSetter({"tempoff=12"});
+  // ... send 0x50 (80), no poll, 500 ms, send the read-back 0x40 (64).
+  auto write = std::find(order.begin(), order.end(), "send 80");
+  ASSERT_NE(write, order.end());
+  ASSERT_GE(order.end() - write, 3);
+  EXPECT_EQ(write[1], "sleep 500");
+  EXPECT_EQ(write[2], "send 64");
+}
+
+TEST(TempoffRoutine, RedirectedOutputIsRefusedBeforeTheAccessPointIsLookedFor) {
+  ResetSetterWorld();
+  OutputRedirected = true;
+  EXPECT_EQ(RunSetter({"tempoff=12"}), kTempoffRedirectRefused);
+  EXPECT_EQ(FakeOs().out, SetterBanner());
+  EXPECT_EQ(FakeOs().err, SetterBanner() + "Redirecting output not allowed\n");
+  EXPECT_EQ(FakePorts().calls, 0);
+  EXPECT_EQ(FakeAp().opens, 0);
+  EXPECT_TRUE(FakeAp().frames.empty());
+}
+
+TEST(TempoffRoutine, AValueThatDoesNotFitIsRefusedBeforeAnythingIsSent) {
+  ResetSetterWorld();
+  EXPECT_EQ(RunSetter({"tempoff=70000"}), kSetterOptionRefused);
+  const std::string message =
+      "Argument \"tempoff=70000\" refused: a temperature offset must lie within -32768..32767.\n";
+  EXPECT_EQ(FakeOs().out, SetterBanner() + message);
+  EXPECT_EQ(FakeOs().err, message);
+  EXPECT_EQ(FakePorts().calls, 0);
+  EXPECT_TRUE(FakeAp().frames.empty());
+}
+
+}  // namespace
