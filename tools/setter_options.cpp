@@ -84,7 +84,9 @@ bool ReadOptionValue(const char* rest, int32_t min, int32_t max, const char* rea
 constexpr int32_t kInt32Min = INT32_MIN;
 constexpr int32_t kInt32Max = INT32_MAX;
 
-char LowerAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAsciiLetter(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The argument begins with the option name, letters A-Z compared without case.
 bool BeginsWithOptionName(const char* argument, const char* name) {

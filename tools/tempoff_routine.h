@@ -6,11 +6,11 @@
 
 // Results of RunTempoffRoutine.
 constexpr int32_t kTempoffDone = 0;
-constexpr int32_t kTempoffCommunicationError = -1;   // "Communication error!\n"
-constexpr int32_t kTempoffNoAccessPoint = -3;        // not found, not opened, link not started
-constexpr int32_t kTempoffNotTaken = -4;             // read-back failed, or holds another value
-constexpr int32_t kTempoffNotWritten = -5;           // a read before the write failed
-constexpr int32_t kTempoffRedirectRefused = -100;    // standard output redirected
+constexpr int32_t kTempoffCommunicationError = -1;  // "Communication error!\n"
+constexpr int32_t kTempoffNoAccessPoint = -3;       // not found, not opened, link not started
+constexpr int32_t kTempoffNotTaken = -4;            // read-back failed, or holds another value
+constexpr int32_t kTempoffNotWritten = -5;          // a read before the write failed
+constexpr int32_t kTempoffRedirectRefused = -100;   // standard output redirected
 
 // Runs its own connection to the watch; returns one of the results above.
 int32_t RunTempoffRoutine();

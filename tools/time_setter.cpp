@@ -116,8 +116,8 @@ void SendZone(SetterRun& run) {
 // One pass: 12 samples, the 0x42 read, the statistics, and the time (steps 0
 // and 1) or the zone (step 2). True when the run goes on after it.
 bool RunPass(SetterRun& run, int step) {
-  const bool complete = TakeTimeSamples(kPassSamples, SubSecondPosition(run.firmware[kFirmwareKindPos]),
-                                        run.frame.bufferStatus);
+  const bool complete = TakeTimeSamples(
+      kPassSamples, SubSecondPosition(run.firmware[kFirmwareKindPos]), run.frame.bufferStatus);
   if (complete) ReadExtra2(run);
   PrintCue("\n");
 

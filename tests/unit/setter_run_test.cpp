@@ -29,7 +29,8 @@ void SetZone(const std::u16string& standardName, int32_t bias, uint32_t zoneId,
 // A watch of the given firmware kind and table type.
 void SetWatch(bool extended, int tableType) {
   FakeWatchClock().extended = extended;
-  FakeWatchClock().blocks[3] = FakeWatchPacket({{13, static_cast<uint8_t>(tableType == 2 ? 0x13 : 0x03)}});
+  const uint8_t secondByte = tableType == 2 ? 0x13 : 0x03;
+  FakeWatchClock().blocks[3] = FakeWatchPacket({{13, secondByte}});
 }
 
 // The figures of every "average diff" line on standard output.
@@ -273,7 +274,9 @@ TEST_P(SetterEarlyEndTest, EndsWithItsStatus) {
   EXPECT_EQ(WatchCodes(), c.codes);
   EXPECT_EQ(static_cast<int>(AverageLines().size()), c.averageLines);
   EXPECT_EQ(FakeAp().closes, c.closed ? 1 : 0);
-  if (!c.outAfterBanner.empty()) EXPECT_EQ(FakeOs().out, SetterBanner() + c.outAfterBanner);
+  if (!c.outAfterBanner.empty()) {
+    EXPECT_EQ(FakeOs().out, SetterBanner() + c.outAfterBanner);
+  }
 }
 
 // Swallows every time request from the n-th on (counted from 1): the watch

@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         RoutineCase{"the read-back is not answered: link down",
                     {"tempoff=12"},
-                    [] { SetterWatch().swallow = [](const FakeBytes& r) { return r[17] == 0x04; }; },
+                    [] {
+                      SetterWatch().swallow = [](const FakeBytes& r) { return r[17] == 0x04; };
+                    },
                     kTempoffCommunicationError,
                     kOld + "Communication error!\n",
                     kProgress + "Communication error!\n",
@@ -103,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoutineCase{"extra2 cannot be read while the link stays up: nothing written",
                     {"tempoff=12"},
                     [] {
-                      FailReadsWhen([](const FakeBytes& f) { return f[1] == 0x31 && f[3] == 0x42; });
+                      FailReadsWhen(
+                          [](const FakeBytes& f) { return f[1] == 0x31 && f[3] == 0x42; });
                     },
                     kTempoffNotWritten,
                     "",
@@ -151,8 +154,10 @@ TEST(TempoffRoutine, PacketsCarryTheValueAndTheReadBackRepeatsTheWrite) {
   for (const auto& c : cases) {
     ResetSetterWorld();
     RunSetter({c.arg});
-    const FakeBytes write = FakeWatchPacket({{0, 0x50}, {6, c.low}, {7, c.high}, {17, 0x04}, {18, 0x5A}});
-    const FakeBytes readBack = FakeWatchPacket({{0, 0x40}, {6, c.low}, {7, c.high}, {17, 0x04}, {18, 0x5A}});
+    const FakeBytes write =
+        FakeWatchPacket({{0, 0x50}, {6, c.low}, {7, c.high}, {17, 0x04}, {18, 0x5A}});
+    const FakeBytes readBack =
+        FakeWatchPacket({{0, 0x40}, {6, c.low}, {7, c.high}, {17, 0x04}, {18, 0x5A}});
     const std::vector<FakeBytes> writes = WatchRequestsWithCode(0x50);
     const std::vector<FakeBytes> reads = WatchRequestsWithCode(0x40);
     ASSERT_EQ(writes.size(), 1u) << c.arg;
