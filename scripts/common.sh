@@ -1,0 +1,73 @@
+# Set-up shared by the project's commands (scripts/test.sh, scripts/demo.sh):
+# the Debian packages, then the Windows build and the native build.
+# Source it from bash; it only defines variables and functions.
+#
+# Build directories: build/win and build/native beside this folder, unless
+# ORV_WIN_BUILD_DIR / ORV_NATIVE_BUILD_DIR name others.
+
+ORV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export ORV_WIN_BUILD_DIR="${ORV_WIN_BUILD_DIR:-$ORV_ROOT/build/win}"
+export ORV_NATIVE_BUILD_DIR="${ORV_NATIVE_BUILD_DIR:-$ORV_ROOT/build/native}"
+
+ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev
+  g++-mingw-w64-x86-64 wine wine64 python3)
+
+orv_step() {
+  printf '\n==> %s\n' "$*"
+}
+
+# Installs the packages that are missing (apt-get update once, only then).
+orv_install_packages() {
+  local missing=() package
+  if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "This needs a Debian machine (dpkg and apt-get)." >&2
+    return 1
+  fi
+  for package in "${ORV_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    orv_step "Debian packages: all present"
+    return 0
+  fi
+  orv_step "Installing Debian packages: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+      sudo=(sudo -n)
+    else
+      echo "Missing packages and not root: run as root, or install them: ${missing[*]}" >&2
+      return 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q </dev/null
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+    -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
+    "${missing[@]}" </dev/null
+}
+
+# The four programs and the Windows test programs, cross-built with MinGW-w64.
+orv_build_windows() {
+  orv_step "Windows build (MinGW-w64) in $ORV_WIN_BUILD_DIR"
+  cmake -S "$ORV_ROOT" -B "$ORV_WIN_BUILD_DIR" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ORV_ROOT/cmake/mingw-w64-x86_64.cmake" </dev/null
+  cmake --build "$ORV_WIN_BUILD_DIR" </dev/null
+}
+
+# Unit tests (sanitizers on), the simulator, the Wine shim; registers the
+# end-to-end tests against the Windows build, so build that first.
+orv_build_native() {
+  orv_step "Native build (AddressSanitizer and UBSan) in $ORV_NATIVE_BUILD_DIR"
+  cmake -S "$ORV_ROOT" -B "$ORV_NATIVE_BUILD_DIR" -G Ninja -DORV_SANITIZE=ON \
+    -DORV_WIN_BUILD_DIR="$ORV_WIN_BUILD_DIR" </dev/null
+  cmake --build "$ORV_NATIVE_BUILD_DIR" </dev/null
+}
+
+orv_setup() {
+  orv_install_packages
+  orv_build_windows
+  orv_build_native
+}

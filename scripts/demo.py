@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""The demo (scripts/demo.sh runs it after the builds): the programs under
+Wine against the simulated access point and watch, their output as a user
+on a console would see it.
+
+Each step starts a fresh simulator, runs one program with standard output on
+a terminal (so "not redirected"), and shows standard output, standard error,
+the exit status and what the simulator saw. The demo fails (exit 1) when a
+program's exit status is not the one its step expects.
+
+Uses the Wine harness of the end-to-end tests (tests/e2e/harness.py): a Wine
+prefix in the native build tree, the access point registered there as a
+Ports-class device on COM5, the simulator's pseudo-terminal linked as COM5.
+"""
+
+import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402
+
+
+def show(title, text):
+    print("--- %s ---" % title)
+    sys.stdout.write(text if not text or text.endswith("\n") else text + "\n")
+
+
+def run_step(heading, program, args=(), sim_options=(), stdin=None, cwd=None, expect=0):
+    """Runs one program against a fresh simulator; True when its exit status is expect."""
+    print("\n=== %s ===" % heading)
+    print("$ wine %s%s" % (program, "".join(" " + a for a in args)))
+    if stdin is not None:
+        print("(answers typed: %r)" % stdin)
+    sys.stdout.flush()
+    sim = harness.start_sim(sim_options)
+    try:
+        result = harness.run_exe(program, args, stdin=stdin, cwd=cwd, timeout=300)
+    finally:
+        sim.stop()
+    show("standard output", result.stdout)
+    show("standard error", result.stderr)
+    frames = sim.rx_frames()
+    print("--- exit status %d; the access point received %d frames, the watch %d requests ---"
+          % (result.exit_code, len(frames), len(sim.watch_rx())))
+    if result.exit_code != expect:
+        print("!!! expected exit status %d" % expect)
+        return False
+    return True
+
+
+def main():
+    harness.session()
+    print("Wine prefix: %s" % harness.prefix_dir())
+    print("Access point registered as \"%s\" on COM%d; the simulator answers on that port."
+          % (harness.DEVICE_DESC, harness.DEFAULT_PORT))
+    ok = True
+
+    # The memory dump: 48 lines of the watch's configuration memory.
+    ok &= run_step("ORV2DUMP: the watch's configuration memory", "ORV2DUMP.exe")
+
+    # The accuracy reader: the watch's clock against the PC's, and its
+    # information blocks. The simulated watch runs 250 ms ahead.
+    ok &= run_step("ORV2GET: how far the watch's clock is off", "ORV2GET.exe",
+                   sim_options=["--offset-ms", "250"])
+
+    # Place for the HEQ parameter tool: ORV2PARAM.exe with a sample
+    # ORV2PARAM.INI in its current directory (cwd=...) and a scripted answer
+    # session (stdin="y\ny\n..."), showing the values before and after.
+
+    # Place for the setter: ORV2SET.exe on a watch that is off, then ORV2GET.exe
+    # to show that the difference is gone (the same simulator for both runs).
+
+    print("\nThe demo %s." % ("ran as expected" if ok else "FAILED"))
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    try:
+        status = main()
+    finally:
+        harness.teardown()
+    sys.exit(status)
