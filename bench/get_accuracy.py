@@ -12,6 +12,12 @@ Usage (after building both trees):
   ORV_WIN_BUILD_DIR=build/x-win ORV_NATIVE_BUILD_DIR=build/x-native \\
       python3 bench/get_accuracy.py [--repeat N] [--quick]
 
+Then, per radio delay, it runs bench_get_timing.exe (bench/win/) for a
+breakdown of the error: the exact midpoint difference (no rounding) minus the
+truth is what the exchange's timing costs; the reported difference minus the
+exact one is what the integer arithmetic costs (the sub-second count truncated
+to whole milliseconds, each difference truncated toward zero).
+
 Goals: symmetric delays |error| <= 1 ms and std. dev. <= 1 ms; asymmetric
 delays |error| <= half the asymmetry + 1 ms; wall time <= 1.10 x the pauses.
 """
@@ -71,6 +77,23 @@ def run_row(offset_ms, zone, to_watch, to_pc):
     }
 
 
+def breakdown(offset_ms, to_watch, to_pc):
+    sim = harness.start_sim(["--offset-ms", str(offset_ms), "--radio-to-watch-ms", str(to_watch),
+                             "--radio-to-pc-ms", str(to_pc)])
+    try:
+        result = harness.run_exe("bench_get_timing.exe", ["\\\\.\\COM%d" % harness.DEFAULT_PORT])
+    finally:
+        sim.stop()
+    if result.exit_code != 0:
+        raise SystemExit("bench_get_timing.exe failed: " + result.stderr)
+    mean = [line for line in result.stdout.split("\n") if line.startswith("mean ")][0].split()
+    round_trip, exact, reported = (float(v) for v in mean[1:])
+    truth = statistics.mean(sim.truth()[i] for i in USED)
+    print("| %g / %g ms | %+d ms | %.2f ms | %+.3f | %+.3f | %+.3f |"
+          % (to_watch, to_pc, offset_ms, round_trip, exact - truth, reported - exact,
+             reported - truth), flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--repeat", type=int, default=1, help="runs per row (default 1)")
@@ -97,6 +120,15 @@ def main():
                              row["wall"], row["pauses"], ratio), flush=True)
                     key = (to_watch, to_pc)
                     worst[key] = max(worst.get(key, 0.0), abs(error))
+        print()
+        print("Breakdown (mean over the 20 counted samples, ms):")
+        print()
+        print("| radio to watch / to PC | offset | round trip | timing: exact - truth"
+              " | arithmetic: reported - exact | reported - truth |")
+        print("|---|---|---|---|---|---|")
+        for to_watch, to_pc in delays:
+            for offset in (250, -37):
+                breakdown(offset, to_watch, to_pc)
     finally:
         harness.teardown()
     for (to_watch, to_pc), value in sorted(worst.items()):
