@@ -14,6 +14,7 @@ Ports-class device on COM5, the simulator's pseudo-terminal linked as COM5.
 """
 
 import os
+import shutil
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -64,9 +65,14 @@ def main():
     ok &= run_step("ORV2GET: how far the watch's clock is off", "ORV2GET.exe",
                    sim_options=["--offset-ms", "250"])
 
-    # Place for the HEQ parameter tool: ORV2PARAM.exe with a sample
-    # ORV2PARAM.INI in its current directory (cwd=...) and a scripted answer
-    # session (stdin="y\ny\n..."), showing the values before and after.
+    # The HEQ parameter tool: the sample ORV2PARAM.INI of docs/sample in its
+    # current directory, and a user who answers yes to setting the values, yes
+    # to storing them in flash and no to resetting the watch.
+    heq_dir = os.path.join(harness.session().run_dir, "orv2param")
+    os.makedirs(heq_dir, exist_ok=True)
+    shutil.copy(os.path.join(ROOT, "docs", "sample", "ORV2PARAM.INI"), heq_dir)
+    ok &= run_step("ORV2PARAM: the watch's HEQ parameters set from ORV2PARAM.INI", "ORV2PARAM.exe",
+                   stdin="y\ny\nn\n", cwd=heq_dir)
 
     # Place for the setter: ORV2SET.exe on a watch that is off, then ORV2GET.exe
     # to show that the difference is gone (the same simulator for both runs).
