@@ -120,6 +120,29 @@ class SetterTest(harness.WineTestCase):
     def test_standard_firmware_gets_no_zone_request(self):
         self.run_clean("UTC", ["--firmware-kind", "0x00", "--offset-ms", "-400"], "", None)
 
+    def test_slow_watch_correction_is_carried(self):
+        # The watch applies a time write 800 ms after it arrives: the first
+        # set leaves it about 800 ms behind, and the second set's milliseconds
+        # (a reading of 250 to 300 + 25 + 800 + half the delay) pass 999.
+        # Carried into the next second, they set the watch right; clamped to
+        # 999 they would leave it some 100 ms behind.
+        sim = self.start_sim(["--process-delay-ms", "800", "--offset-ms", "-3000"])
+        result = self.run_exe("ORV2SET.exe")
+        self.assertEqual(result.exit_code, 0, result)
+        notice = re.search(r"\nms = (\d+)\n1\nthird step\n", result.stderr)
+        self.assertIsNotNone(notice, result.stderr)
+        ms = int(notice.group(1))
+        self.assertGreater(ms, 999)
+        self.assertEqual(result.stderr.replace("\nms = %d\n" % ms, ""),
+                         clean_stderr("DST0TZ_NDX10"))
+        figures = self.check_passes(result, [10, 10, 10])
+        self.assertLessEqual(abs(figures[1][0] + 800), 2 * TOLERANCE_MS, figures)
+        writes = [r for r in sim.watch_rx() if r[0] == 0x50]
+        sent_ms = (writes[1][8] | writes[1][9] << 8) * 1000 // 32768
+        self.assertLessEqual(abs(sent_ms - (ms - 1000)), 1, (sent_ms, ms))
+        sim.stop()
+        self.assertLessEqual(abs(sim.truth_final() - ALLOWANCE_MS), TOLERANCE_MS, figures)
+
     def test_tempoff_among_other_options_runs_only_the_routine(self):
         sim = self.start_sim()
         result = self.run_exe("ORV2SET.exe", ["tz=3", "TEMPOFF=12", "dst=1"])
