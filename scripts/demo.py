@@ -27,23 +27,29 @@ def show(title, text):
     sys.stdout.write(text if not text or text.endswith("\n") else text + "\n")
 
 
-def run_step(heading, program, args=(), sim_options=(), stdin=None, cwd=None, expect=0):
-    """Runs one program against a fresh simulator; True when its exit status is expect."""
+def run_step(heading, program, args=(), sim_options=(), stdin=None, cwd=None, expect=0,
+             sim=None):
+    """Runs one program against a fresh simulator, or against `sim` when given (left
+    running for the next step); True when its exit status is expect."""
     print("\n=== %s ===" % heading)
     print("$ wine %s%s" % (program, "".join(" " + a for a in args)))
     if stdin is not None:
         print("(answers typed: %r)" % stdin)
     sys.stdout.flush()
-    sim = harness.start_sim(sim_options)
+    own_sim = sim is None
+    if own_sim:
+        sim = harness.start_sim(sim_options)
+    frames_before, requests_before = len(sim.rx_frames()), len(sim.watch_rx())
     try:
         result = harness.run_exe(program, args, stdin=stdin, cwd=cwd, timeout=300)
     finally:
-        sim.stop()
+        if own_sim:
+            sim.stop()
     show("standard output", result.stdout)
     show("standard error", result.stderr)
     frames = sim.rx_frames()
     print("--- exit status %d; the access point received %d frames, the watch %d requests ---"
-          % (result.exit_code, len(frames), len(sim.watch_rx())))
+          % (result.exit_code, len(frames) - frames_before, len(sim.watch_rx()) - requests_before))
     if result.exit_code != expect:
         print("!!! expected exit status %d" % expect)
         return False
@@ -74,8 +80,16 @@ def main():
     ok &= run_step("ORV2PARAM: the watch's HEQ parameters set from ORV2PARAM.INI", "ORV2PARAM.exe",
                    stdin="y\ny\nn\n", cwd=heq_dir)
 
-    # Place for the setter: ORV2SET.exe on a watch that is off, then ORV2GET.exe
-    # to show that the difference is gone (the same simulator for both runs).
+    # The setter on a watch 3.5 s behind, then the accuracy reader on the same
+    # watch: the difference is gone (ORV2SET leaves the watch about 25 ms ahead
+    # on the simulator's symmetric radio path, as its algorithm intends).
+    watch = harness.start_sim(["--offset-ms", "-3500"])
+    try:
+        ok &= run_step("ORV2SET: the watch's time, zone and DST set from the PC's", "ORV2SET.exe",
+                       sim=watch)
+        ok &= run_step("ORV2GET: the same watch after ORV2SET", "ORV2GET.exe", sim=watch)
+    finally:
+        watch.stop()
 
     print("\nThe demo %s." % ("ran as expected" if ok else "FAILED"))
     return 0 if ok else 1
