@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "platform/os.h"
 #include "tools/startup.h"
@@ -12,12 +13,21 @@ enum Streams { kStdout = 1, kStderr = 2 };
 
 void Emit(int streams, const char* format, va_list args) {
   char text[1024];
+  va_list again;
+  va_copy(again, args);
   int length = vsnprintf(text, sizeof text, format, args);
+  const char* message = text;
+  std::string longer;
+  if (length >= static_cast<int>(sizeof text)) {
+    // A message with a long path in it: format it again in full.
+    longer.resize(static_cast<size_t>(length) + 1);
+    vsnprintf(&longer[0], longer.size(), format, again);
+    message = longer.c_str();
+  }
+  va_end(again);
   if (length < 0) return;
-  size_t size = static_cast<size_t>(length) < sizeof text ? static_cast<size_t>(length)
-                                                          : sizeof text - 1;
-  if (streams & kStdout) OsWriteStdout(text, size);
-  if (streams & kStderr) OsWriteStderr(text, size);
+  if (streams & kStdout) OsWriteStdout(message, static_cast<size_t>(length));
+  if (streams & kStderr) OsWriteStderr(message, static_cast<size_t>(length));
 }
 
 }  // namespace

@@ -87,3 +87,16 @@ TEST(OutputClasses, BuildDateHasMonthDayAndYear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OutputClasses, LongMessagesAreWrittenWhole) {
+  ResetStartup();
+  std::string path(3000, 'x');
+  PrintFailure("INI file used: %s\n", path.c_str());
+  std::string expected = "INI file used: " + path + "\n";
+  EXPECT_EQ(FakeOs().out, expected);
+  EXPECT_EQ(FakeOs().err, expected);
+}
+
+}  // namespace
