@@ -27,33 +27,45 @@ def show(title, text):
     sys.stdout.write(text if not text or text.endswith("\n") else text + "\n")
 
 
-def run_step(heading, program, args=(), sim_options=(), stdin=None, cwd=None, expect=0,
-             sim=None):
-    """Runs one program against a fresh simulator, or against `sim` when given (left
-    running for the next step); True when its exit status is expect."""
-    print("\n=== %s ===" % heading)
+def run_program(sim, program, args=(), stdin=None, cwd=None, expect=0):
+    """Runs one program against sim and shows what happened; True when its exit
+    status is expect."""
     print("$ wine %s%s" % (program, "".join(" " + a for a in args)))
     if stdin is not None:
         print("(answers typed: %r)" % stdin)
     sys.stdout.flush()
-    own_sim = sim is None
-    if own_sim:
-        sim = harness.start_sim(sim_options)
-    frames_before, requests_before = len(sim.rx_frames()), len(sim.watch_rx())
-    try:
-        result = harness.run_exe(program, args, stdin=stdin, cwd=cwd, timeout=300)
-    finally:
-        if own_sim:
-            sim.stop()
+    frames_before = len(sim.rx_frames())
+    result = harness.run_exe(program, args, stdin=stdin, cwd=cwd, timeout=300)
     show("standard output", result.stdout)
     show("standard error", result.stderr)
-    frames = sim.rx_frames()
-    print("--- exit status %d; the access point received %d frames, the watch %d requests ---"
-          % (result.exit_code, len(frames) - frames_before, len(sim.watch_rx()) - requests_before))
+    print("--- exit status %d; the access point received %d frames ---"
+          % (result.exit_code, len(sim.rx_frames()) - frames_before))
     if result.exit_code != expect:
         print("!!! expected exit status %d" % expect)
         return False
     return True
+
+
+def run_step(heading, runs, sim_options=()):
+    """One simulated access point and watch for a list of program runs
+    (dicts of run_program's arguments); True when every run went as expected."""
+    print("\n=== %s ===" % heading)
+    sim = harness.start_sim(sim_options)
+    try:
+        return all([run_program(sim, **run) for run in runs])
+    finally:
+        sim.stop()
+
+
+def param_folder():
+    """A folder holding a sample ORV2PARAM.INI, the tool's current directory."""
+    folder = os.path.join(harness.run_dir(), "param")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "ORV2PARAM.INI"), "w", newline="") as f:
+        f.write("[heq_info]\r\n"
+                "heq_a=1000\r\nheq_b=-2000\r\nheq_c=300000\r\nheq_temp_offset=-12\r\n"
+                "inhibition_correction=-56\r\nTC_flags=129\r\nT2_b=-300\r\nT2_a5=400\r\n")
+    return folder
 
 
 def main():
@@ -64,32 +76,24 @@ def main():
     ok = True
 
     # The memory dump: 48 lines of the watch's configuration memory.
-    ok &= run_step("ORV2DUMP: the watch's configuration memory", "ORV2DUMP.exe")
+    ok &= run_step("ORV2DUMP: the watch's configuration memory",
+                   [dict(program="ORV2DUMP.exe")])
 
     # The accuracy reader: the watch's clock against the PC's, and its
     # information blocks. The simulated watch runs 250 ms ahead.
-    ok &= run_step("ORV2GET: how far the watch's clock is off", "ORV2GET.exe",
-                   sim_options=["--offset-ms", "250"])
+    ok &= run_step("ORV2GET: how far the watch's clock is off",
+                   [dict(program="ORV2GET.exe")], sim_options=["--offset-ms", "250"])
 
-    # The HEQ parameter tool: the sample ORV2PARAM.INI of docs/sample in its
-    # current directory, and a user who answers yes to setting the values, yes
-    # to storing them in flash and no to resetting the watch.
-    heq_dir = os.path.join(harness.session().run_dir, "orv2param")
-    os.makedirs(heq_dir, exist_ok=True)
-    shutil.copy(os.path.join(ROOT, "docs", "sample", "ORV2PARAM.INI"), heq_dir)
-    ok &= run_step("ORV2PARAM: the watch's HEQ parameters set from ORV2PARAM.INI", "ORV2PARAM.exe",
-                   stdin="y\ny\nn\n", cwd=heq_dir)
+    # The HEQ parameter tool: the INI file's values beside the watch's, then
+    # written, stored in flash and the watch reset on the user's answers.
+    ok &= run_step("ORV2PARAM: HEQ parameters from ORV2PARAM.INI into the watch",
+                   [dict(program="ORV2PARAM.exe", stdin="y\ny\ny\n", cwd=param_folder())])
 
-    # The setter on a watch 3.5 s behind, then the accuracy reader on the same
-    # watch: the difference is gone (ORV2SET leaves the watch about 25 ms ahead
-    # on the simulator's symmetric radio path, as its algorithm intends).
-    watch = harness.start_sim(["--offset-ms", "-3500"])
-    try:
-        ok &= run_step("ORV2SET: the watch's time, zone and DST set from the PC's", "ORV2SET.exe",
-                       sim=watch)
-        ok &= run_step("ORV2GET: the same watch after ORV2SET", "ORV2GET.exe", sim=watch)
-    finally:
-        watch.stop()
+    # The setter on a watch 3.5 s ahead, then the accuracy reader on the same
+    # watch: the difference is gone.
+    ok &= run_step("ORV2SET, then ORV2GET: setting the watch's clock",
+                   [dict(program="ORV2SET.exe"), dict(program="ORV2GET.exe")],
+                   sim_options=["--offset-ms", "3500"])
 
     print("\nThe demo %s." % ("ran as expected" if ok else "FAILED"))
     return 0 if ok else 1
