@@ -3,10 +3,11 @@
 Wine against the simulated access point and watch, their output as a user
 on a console would see it.
 
-Each step starts a fresh simulator, runs one program with standard output on
-a terminal (so "not redirected"), and shows standard output, standard error,
-the exit status and what the simulator saw. The demo fails (exit 1) when a
-program's exit status is not the one its step expects.
+Each step starts a fresh simulator, runs one or more programs against it with
+standard output on a terminal (so "not redirected"), and shows standard
+output, standard error, the exit status and how many frames the access point
+received. The demo fails (exit 1) when a program's exit status is not the one
+its step expects.
 
 Uses the Wine harness of the end-to-end tests (tests/e2e/harness.py): a Wine
 prefix in the native build tree, the access point registered there as a

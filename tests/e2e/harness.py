@@ -20,7 +20,7 @@ keeps ONE Wine session:
   stdout_mode 'pty', hides the terminal from Wine so standard output is a plain
   character device receiving the exact bytes.
 
-Teardown (atexit, or teardown()): Wine first (wineserver -k), then every
+Teardown (at exit, also after SIGTERM, or teardown()): Wine first (wineserver -k), then every
 simulator still running, then the lock.
 
 Paths come from the environment (CTest sets them):
@@ -317,6 +317,9 @@ def _open_session(s):
     import __main__
     s.lock_file = _acquire_lock()
     atexit.register(teardown)
+    if (threading.current_thread() is threading.main_thread()
+            and signal.getsignal(signal.SIGTERM) == signal.SIG_DFL):
+        signal.signal(signal.SIGTERM, _exit_on_signal)  # so that teardown still runs
     test_name = os.path.splitext(os.path.basename(getattr(__main__, "__file__", "e2e")))[0]
     s.run_dir = os.path.join(native_build_dir(), "e2e-runs", test_name)
     shutil.rmtree(s.run_dir, ignore_errors=True)
@@ -326,6 +329,12 @@ def _open_session(s):
     _kill_server(setup_log)  # a server left by a killed test process
     _start_server()
     reset_devices()
+
+
+def _exit_on_signal(signum, frame):
+    # unittest records SystemExit as a test error and goes on; an interrupt
+    # ends the run, and atexit's teardown stops Wine and the simulators.
+    raise KeyboardInterrupt("signal %d" % signum)
 
 
 def teardown():
