@@ -41,6 +41,10 @@ def run_program(sim, program, args=(), stdin=None, cwd=None, expect=0):
     show("standard error", result.stderr)
     print("--- exit status %d; the access point received %d frames ---"
           % (result.exit_code, len(sim.rx_frames()) - frames_before))
+    truth = sim.truth()
+    if truth:
+        print("--- the simulator: the watch's clock is %+.1f ms from the PC's local time ---"
+              % truth[-1])
     if result.exit_code != expect:
         print("!!! expected exit status %d" % expect)
         return False
@@ -91,10 +95,14 @@ def main():
                    [dict(program="ORV2PARAM.exe", stdin="y\ny\ny\n", cwd=param_folder())])
 
     # The setter on a watch 3.5 s ahead, then the accuracy reader on the same
-    # watch: the difference is gone.
+    # watch. The setter's fixed 25 ms correction assumes a watch that reads its
+    # clock 25 ms after the midpoint of an exchange (docs/benchmarks.md); the
+    # simulated watch is given that path (52 ms towards it, 2 ms back), so it
+    # ends on the PC's local time while both tools report about +25 ms.
     ok &= run_step("ORV2SET, then ORV2GET: setting the watch's clock",
                    [dict(program="ORV2SET.exe"), dict(program="ORV2GET.exe")],
-                   sim_options=["--offset-ms", "3500"])
+                   sim_options=["--offset-ms", "3500", "--radio-to-watch-ms", "52",
+                                "--radio-to-pc-ms", "2"])
 
     print("\nThe demo %s." % ("ran as expected" if ok else "FAILED"))
     return 0 if ok else 1
