@@ -26,10 +26,10 @@ import argparse
 import os
 import statistics
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
+from bench_run import run_timed  # noqa: E402
 
 FIXED_PAUSES_MS = 1500 + 1500 + 2000 + 1000
 SAMPLES = 22
@@ -47,17 +47,10 @@ DELAYS = [(2, 2), (10, 10), (2, 20)]  # (radio to watch, radio to PC) ms
 
 
 def run_row(offset_ms, zone, to_watch, to_pc):
-    env = {"TZ": zone}
-    sim = harness.start_sim(["--offset-ms", str(offset_ms), "--radio-to-watch-ms", str(to_watch),
-                             "--radio-to-pc-ms", str(to_pc)], env=env)
-    try:
-        started = time.monotonic()
-        result = harness.run_exe("ORV2GET.exe", env=env)
-        wall_ms = (time.monotonic() - started) * 1000.0
-    finally:
-        sim.stop()
-    if result.exit_code != 0:
-        raise SystemExit("ORV2GET.exe failed (%d): %s" % (result.exit_code, result.stderr))
+    result, sim, wall_ms = run_timed(
+        "ORV2GET.exe", zone,
+        ["--offset-ms", str(offset_ms), "--radio-to-watch-ms", str(to_watch),
+         "--radio-to-pc-ms", str(to_pc)])
     average = stddev = None
     for line in result.stdout.split("\n"):
         if line.startswith("average diff = "):

@@ -32,10 +32,10 @@ import argparse
 import os
 import statistics
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
+from bench_run import run_timed  # noqa: E402
 
 ALLOWANCE_MS = 25.0
 PASS_SAMPLES = 12
@@ -72,18 +72,10 @@ def sample_truths(sim):
 
 
 def run_row(offset_ms, zone, to_watch, to_pc, process):
-    env = {"TZ": zone}
-    sim = harness.start_sim(["--offset-ms", str(offset_ms), "--radio-to-watch-ms", str(to_watch),
-                             "--radio-to-pc-ms", str(to_pc), "--process-delay-ms", str(process)],
-                            env=env)
-    try:
-        started = time.monotonic()
-        result = harness.run_exe("ORV2SET.exe", env=env)
-        wall_ms = (time.monotonic() - started) * 1000.0
-    finally:
-        sim.stop()
-    if result.exit_code != 0:
-        raise SystemExit("ORV2SET.exe failed (%d): %s" % (result.exit_code, result.stderr))
+    result, sim, wall_ms = run_timed(
+        "ORV2SET.exe", zone,
+        ["--offset-ms", str(offset_ms), "--radio-to-watch-ms", str(to_watch),
+         "--radio-to-pc-ms", str(to_pc), "--process-delay-ms", str(process)])
     averages = [line for line in result.stdout.split("\n") if line.startswith("average diff = ")]
     truths = sample_truths(sim)
     if len(averages) != 3 or len(truths) != 3 * PASS_SAMPLES:
