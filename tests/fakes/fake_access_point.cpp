@@ -114,6 +114,12 @@ void FakeApQueueWatchReply(const FakeBytes& packet, uint32_t delayMs) {
   g_ap.queue.push_back({fixed, FakeOs().now + static_cast<uint64_t>(delayMs) * kFileTimeUnitsPerMs});
 }
 
+std::string FakeWatchCodes() {
+  FakeBytes codes;
+  for (const FakeBytes& request : FakeAp().watchRequests) codes.push_back(request[0]);
+  return FakeHex(codes);
+}
+
 std::string FakeHex(const FakeBytes& bytes) {
   std::string text;
   char part[4];

@@ -116,3 +116,5 @@ void FakeApQueueWatchReply(const FakeBytes& packet, uint32_t delayMs = 0);
 std::string FakeHex(const FakeBytes& bytes);
 // The frames written with a given command code.
 std::vector<FakeBytes> FakeApFramesWithCode(uint8_t code);
+// The codes of the requests that reached the watch, in order ("43 02 02 ...").
+std::string FakeWatchCodes();

@@ -46,17 +46,6 @@ std::string Banner() {
   return text;
 }
 
-// The watch codes that reached the watch, in order, as "40 41 02 ...".
-std::string WatchCodes() {
-  std::string codes;
-  char code[4];
-  for (const FakeBytes& request : FakeAp().watchRequests) {
-    snprintf(code, sizeof code, "%02x", request[0]);
-    codes += codes.empty() ? code : std::string(" ") + code;
-  }
-  return codes;
-}
-
 std::string Repeat(const char* code, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += std::string(" ") + code;
@@ -143,7 +132,7 @@ TEST_P(AccuracyReaderFirmwareTest, CompleteRun) {
   FakeWatchClock().extended = c.extended;
   ASSERT_EQ(RunAccuracyReader(), 0);
 
-  EXPECT_EQ(WatchCodes(), std::string(c.extended ? "40 41 42 43 44" : "40 41 42 43") +
+  EXPECT_EQ(FakeWatchCodes(), std::string(c.extended ? "40 41 42 43 44" : "40 41 42 43") +
                               Repeat("02", 22) + " 07");
   EXPECT_EQ(FakeOs().err, std::string(kReminder) + kWaitMessage + c.digits + "\r" +
                               std::string(22, '.') + "\r");
@@ -213,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, AccuracyReaderSilentTest,
 TEST_F(AccuracyReaderTest, WatchThatNeverAnswers) {
   FakeWatchClock().answers = false;
   ExpectCommunicationError(RunAccuracyReader());
-  EXPECT_EQ(WatchCodes(), "40 40 40 40 40 07");
+  EXPECT_EQ(FakeWatchCodes(), "40 40 40 40 40 07");
 }
 
 TEST_F(AccuracyReaderTest, ExtendedBlockUnansweredEndsWithCommunicationError) {

@@ -97,7 +97,7 @@ TEST_P(SetterCleanRunTest, SetsTheWatchInThreePasses) {
   EXPECT_EQ(CountOf(FakeOs().out, "UTC time = "), 3);
 
   const std::string zone = c.zoneSent ? " 52" : "";
-  EXPECT_EQ(WatchCodes(), "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 12) + "42 50 " +
+  EXPECT_EQ(FakeWatchCodes(), "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 12) + "42 50 " +
                               Repeated("02 ", 12) + "42" + zone + " 07");
   if (c.zoneSent) {
     ASSERT_EQ(WatchRequestsWithCode(0x52).size(), 1u);
@@ -271,7 +271,7 @@ TEST_P(SetterEarlyEndTest, EndsWithItsStatus) {
   c.setUp();
   EXPECT_EQ(RunSetter({}), c.result);
   EXPECT_EQ(FakeOs().err, c.err);
-  EXPECT_EQ(WatchCodes(), c.codes);
+  EXPECT_EQ(FakeWatchCodes(), c.codes);
   EXPECT_EQ(static_cast<int>(AverageLines().size()), c.averageLines);
   EXPECT_EQ(FakeAp().closes, c.closed ? 1 : 0);
   if (!c.outAfterBanner.empty()) {

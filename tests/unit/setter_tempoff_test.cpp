@@ -53,7 +53,7 @@ TEST_P(TempoffRoutineTest, Run) {
   EXPECT_EQ(RunSetter(c.args), c.result);
   EXPECT_EQ(FakeOs().out, SetterBanner() + c.out);
   EXPECT_EQ(FakeOs().err, c.err);
-  EXPECT_EQ(WatchCodes(), c.codes);
+  EXPECT_EQ(FakeWatchCodes(), c.codes);
   EXPECT_EQ(FakeAp().closes, c.closed ? 1 : 0);
   EXPECT_EQ(FakeWatchClock().timeRequests, 0);  // the setter's own work never runs
 }

@@ -126,17 +126,6 @@ inline int RunSetter(std::vector<std::string> args) {
   return RunTimeSetter(static_cast<int>(argv.size()), argv.data());
 }
 
-// The request codes that reached the watch, as "43 02 02 ...".
-inline std::string WatchCodes() {
-  std::string codes;
-  char code[4];
-  for (const FakeBytes& request : FakeAp().watchRequests) {
-    snprintf(code, sizeof code, "%02x", request[0]);
-    codes += codes.empty() ? code : std::string(" ") + code;
-  }
-  return codes;
-}
-
 inline std::vector<FakeBytes> WatchRequestsWithCode(uint8_t code) {
   std::vector<FakeBytes> found;
   for (const FakeBytes& request : FakeAp().watchRequests)
