@@ -1,4 +1,7 @@
 # Windows build: the four programs and the Windows test programs.
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
+endif()
 add_library(orv_win OBJECT ${ORV_PORTABLE_SOURCES} ${ORV_WIN32_SOURCES})
 target_include_directories(orv_win PUBLIC ${ORV_INCLUDE_DIRS})
 target_compile_options(orv_win PRIVATE ${ORV_WARNINGS})
