@@ -62,18 +62,24 @@ bool ParseNumberRange(const std::string& text, NumberRange* range) {
   return true;
 }
 
+// Splits "BODY[@SEL]" into the body and the occurrence range (every occurrence without SEL).
+bool SplitSelector(const std::string& item, std::string* body, NumberRange* range) {
+  *range = NumberRange{1, UINT64_MAX};
+  *body = item;
+  size_t at = item.find('@');
+  if (at == std::string::npos) return true;
+  *body = TrimText(item.substr(0, at));
+  return ParseNumberRange(TrimText(item.substr(at + 1)), range);
+}
+
 // One access point fault item: CODE[=VALUE][@SEL].
 bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions* options) {
   ApFault fault{kind, 0, 0, 1, UINT64_MAX};
-  std::string body = item;
-  size_t at = item.find('@');
-  if (at != std::string::npos) {
-    NumberRange range{};
-    if (!ParseNumberRange(TrimText(item.substr(at + 1)), &range)) return false;
-    fault.first = range.first;
-    fault.last = range.last;
-    body = TrimText(item.substr(0, at));
-  }
+  std::string body;
+  NumberRange range{};
+  if (!SplitSelector(item, &body, &range)) return false;
+  fault.first = range.first;
+  fault.last = range.last;
   size_t eq = body.find('=');
   std::string code_text = eq == std::string::npos ? body : body.substr(0, eq);
   long long code = 0;
@@ -107,6 +113,52 @@ bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions* opt
   }
   options->ap_faults.push_back(fault);
   return true;
+}
+
+// One late watch reply item: CODE=MS[@SEL].
+bool ParseLateReplyItem(const std::string& item, SimOptions* options) {
+  std::string body;
+  NumberRange range{};
+  if (!SplitSelector(item, &body, &range)) return false;
+  size_t eq = body.find('=');
+  if (eq == std::string::npos) return false;
+  long long code = 0;
+  double ms = 0;
+  if (!ParseRangedInteger(body.substr(0, eq), 0, 255, &code) ||
+      !ParseNonNegativeMs(body.substr(eq + 1), 60000, &ms))
+    return false;
+  options->late_replies.push_back({static_cast<uint8_t>(code), ms, range.first, range.last});
+  return true;
+}
+
+// A write by name or code, as bits of 1 << WriteKind: "time", "tempoff", "heq1", "zone", "heq2",
+// 0x50 (time and temperature offset), 0x51 (heq1), 0x52 (zone and heq2), "all".
+bool ParseWriteKinds(const std::string& text, unsigned* bits) {
+  long long code = 0;
+  if (text == "time") *bits = kIgnoreTime;
+  else if (text == "tempoff") *bits = kIgnoreTempoff;
+  else if (text == "heq1") *bits = kIgnoreExtra1;
+  else if (text == "zone") *bits = kIgnoreZone;
+  else if (text == "heq2") *bits = kIgnoreHeq2;
+  else if (text == "all") *bits = (1u << kWriteKindCount) - 1;
+  else if (ParseInteger(text, &code) && code == 0x50) *bits = kIgnoreTime | kIgnoreTempoff;
+  else if (ParseInteger(text, &code) && code == 0x51) *bits = kIgnoreExtra1;
+  else if (ParseInteger(text, &code) && code == 0x52) *bits = kIgnoreZone | kIgnoreHeq2;
+  else return false;
+  return true;
+}
+
+bool ParseWriteReply(const std::string& text, WriteReply* reply) {
+  if (text == "none") *reply = kWriteReplyNone;
+  else if (text == "ack") *reply = kWriteReplyAck;
+  else if (text == "block") *reply = kWriteReplyBlock;
+  else return false;
+  return true;
+}
+
+void SetWriteReply(unsigned kinds, WriteReply reply, SimOptions* options) {
+  for (int kind = 0; kind < kWriteKindCount; ++kind)
+    if (kinds & (1u << kind)) options->write_reply[kind] = reply;
 }
 
 // CODE=COUNT items for the watch's request codes.
@@ -181,7 +233,8 @@ const OptionSpec kOptionSpecs[] = {
     {"vanish-after", true},   {"radio-to-watch-ms", true}, {"radio-to-pc-ms", true},
     {"sync-delay-ms", true},  {"queue-size", true},    {"no-sync", false},
     {"stop-after", true},     {"silent-first", true},  {"wrong-tag-first", true},
-    {"write-ack", true},      {"offset-ms", true},     {"offset-hours", true},
+    {"write-ack", true},      {"write-reply", true},   {"late-reply", true},
+    {"offset-ms", true},     {"offset-hours", true},
     {"rate-ppm", true},       {"process-delay-ms", true}, {"irq-err", true},
     {"no-sample", true},      {"subsec-flag", true},   {"extra0", true},
     {"extra1", true},         {"extra2", true},        {"extra3", true},
@@ -322,10 +375,30 @@ bool ApplyOption(const std::string& name, const std::string& value, bool has_val
       });
     }
   } else if (name == "write-ack") {
-    if (value == "auto") o->write_ack = kWriteAckAuto;
-    else if (value == "all") o->write_ack = kWriteAckAll;
-    else if (value == "none") o->write_ack = kWriteAckNone;
-    else ok = false;
+    const unsigned every = (1u << kWriteKindCount) - 1;
+    if (value == "auto") {
+      SetWriteReply(every, kWriteReplyNone, o);
+      SetWriteReply(kIgnoreTime | kIgnoreZone, kWriteReplyBlock, o);
+    } else if (value == "all") {
+      SetWriteReply(every, kWriteReplyBlock, o);
+    } else if (value == "none") {
+      SetWriteReply(every, kWriteReplyNone, o);
+    } else {
+      ok = false;
+    }
+  } else if (name == "write-reply") {
+    ok = each_item([&](const std::string& item) {
+      size_t eq = item.find('=');
+      unsigned kinds = 0;
+      WriteReply reply = kWriteReplyNone;
+      if (eq == std::string::npos || !ParseWriteKinds(TrimText(item.substr(0, eq)), &kinds) ||
+          !ParseWriteReply(TrimText(item.substr(eq + 1)), &reply))
+        return false;
+      SetWriteReply(kinds, reply, o);
+      return true;
+    });
+  } else if (name == "late-reply") {
+    ok = each_item([&](const std::string& item) { return ParseLateReplyItem(item, o); });
   } else if (name == "offset-ms") {
     ok = ParseDecimal(value, &o->offset_ms) && std::fabs(o->offset_ms) <= 1e10;
   } else if (name == "offset-hours") {
@@ -369,15 +442,9 @@ bool ApplyOption(const std::string& name, const std::string& value, bool has_val
     o->table_type = static_cast<int>(number);
   } else if (name == "ignore-write") {
     ok = each_item([&](const std::string& item) {
-      long long code = 0;
-      if (item == "time") o->ignore_writes |= kIgnoreTime;
-      else if (item == "tempoff") o->ignore_writes |= kIgnoreTempoff;
-      else if (item == "zone") o->ignore_writes |= kIgnoreZone;
-      else if (item == "heq2") o->ignore_writes |= kIgnoreHeq2;
-      else if (ParseInteger(item, &code) && code == 0x50) o->ignore_writes |= kIgnoreTime | kIgnoreTempoff;
-      else if (ParseInteger(item, &code) && code == 0x51) o->ignore_writes |= kIgnoreExtra1;
-      else if (ParseInteger(item, &code) && code == 0x52) o->ignore_writes |= kIgnoreZone | kIgnoreHeq2;
-      else return false;
+      unsigned kinds = 0;
+      if (!ParseWriteKinds(item, &kinds)) return false;
+      o->ignore_writes |= kinds;
       return true;
     });
   } else if (name == "no-readback") {

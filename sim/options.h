@@ -40,16 +40,30 @@ struct NumberRange {
   uint64_t last;
 };
 
-enum WriteAckMode { kWriteAckAuto, kWriteAckAll, kWriteAckNone };
+// The watch's replies to request `code` heard in a link session whose number (counted per code
+// from 1) lies within first..last reach the access point `ms` later than the radio delay.
+struct LateReply {
+  uint8_t code;
+  double ms;
+  uint64_t first;
+  uint64_t last;
+};
+
+// The kinds of write the watch tells apart; bit (1 << kind) in SimOptions::ignore_writes.
+enum WriteKind { kWriteTime, kWriteTempoff, kWriteHeq1, kWriteZone, kWriteHeq2, kWriteKindCount };
 
 // Bits of SimOptions::ignore_writes.
 enum : unsigned {
-  kIgnoreTime = 1,
-  kIgnoreTempoff = 2,
-  kIgnoreExtra1 = 4,
-  kIgnoreZone = 8,
-  kIgnoreHeq2 = 16,
+  kIgnoreTime = 1u << kWriteTime,
+  kIgnoreTempoff = 1u << kWriteTempoff,
+  kIgnoreExtra1 = 1u << kWriteHeq1,
+  kIgnoreZone = 1u << kWriteZone,
+  kIgnoreHeq2 = 1u << kWriteHeq2,
 };
+
+// What the watch answers to a write, weakest first: a write that carries several kinds gets the
+// strongest of their replies.
+enum WriteReply { kWriteReplyNone, kWriteReplyAck, kWriteReplyBlock };
 
 struct SimOptions {
   // Process and port.
@@ -74,7 +88,10 @@ struct SimOptions {
   std::map<int, long long> silent_first;
   long long wrong_tag_all = 0;
   std::map<int, long long> wrong_tag_per_code;
-  WriteAckMode write_ack = kWriteAckAuto;
+  // Indexed by WriteKind. The default answers the setter's writes (time, zone) with the block.
+  WriteReply write_reply[kWriteKindCount] = {kWriteReplyBlock, kWriteReplyNone, kWriteReplyNone,
+                                             kWriteReplyBlock, kWriteReplyNone};
+  std::vector<LateReply> late_replies;
 
   // Watch: clock and samples.
   double offset_ms = 0;

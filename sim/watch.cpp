@@ -1,5 +1,6 @@
 #include "watch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -30,6 +31,7 @@ uint64_t g_samples = 0;
 uint64_t g_block_reads[5];
 std::map<int, uint64_t> g_code_counts;
 unsigned g_written_blocks = 0;  // bit k: block extra<k> was written
+int64_t g_late_ns = 0;  // extra return delay for the replies to the request being handled
 
 int16_t Signed16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 uint16_t Unsigned16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -49,7 +51,15 @@ void ReplyAt(int64_t when_ns, const uint8_t bytes[19]) {
     LogLine("EVENT dropped-reply 0x%02x timers-full", bytes[0]);
 }
 
-int64_t BackDelayNs() { return MsToNs(g_options.radio_to_pc_ms); }
+int64_t BackDelayNs() { return MsToNs(g_options.radio_to_pc_ms) + g_late_ns; }
+
+// The extra delay --late-reply sets for the seen-th request with this code in the session.
+double LateReplyMs(uint8_t code, uint64_t seen) {
+  double ms = 0;
+  for (const LateReply& late : g_options.late_replies)
+    if (late.code == code && seen >= late.first && seen <= late.last) ms = late.ms;
+  return ms;
+}
 
 bool InRanges(const std::vector<NumberRange>& ranges, uint64_t number) {
   for (const NumberRange& range : ranges)
@@ -132,19 +142,61 @@ void AnswerBlockRead(int block, int64_t now_ns) {
   ReplyAt(now_ns + BackDelayNs(), reply);
 }
 
-bool WriteAcknowledged(uint8_t code, uint8_t mask) {
-  switch (g_options.write_ack) {
-    case kWriteAckAll: return true;
-    case kWriteAckNone: return false;
-    case kWriteAckAuto:
-      return (code == 0x50 && (mask & 0x18)) || (code == 0x52 && (mask & 0xE0));
+// The kinds a write of this code carries with this mask (bits 1 << WriteKind); with no field
+// selected, every kind the code can carry.
+unsigned WriteKindsOf(uint8_t code, uint8_t mask, bool* selected_any) {
+  unsigned kinds = 0;
+  unsigned possible = 0;
+  switch (code) {
+    case 0x50:
+      possible = kIgnoreTime | kIgnoreTempoff;
+      if (mask & 0x18) kinds |= kIgnoreTime;
+      if (mask & 0x04) kinds |= kIgnoreTempoff;
+      break;
+    case 0x51:
+      possible = kIgnoreExtra1;
+      if (mask & 0x3E) kinds |= kIgnoreExtra1;
+      break;
+    case 0x52:
+      possible = kIgnoreZone | kIgnoreHeq2;
+      if (mask & 0xE0) kinds |= kIgnoreZone;
+      if (mask & 0x1C) kinds |= kIgnoreHeq2;
+      break;
+    default:
+      break;
   }
-  return false;
+  *selected_any = kinds != 0;
+  return kinds != 0 ? kinds : possible;
 }
 
-void AcknowledgeWrite(uint8_t code, int block, int64_t when_ns) {
-  uint8_t reply[19];
-  std::memcpy(reply, g_blocks[block], 19);
+// A write gets the strongest reply of the kinds it carries; a write that selects no field gets
+// the weakest reply of its code's kinds (so it is answered only when all of them are).
+WriteReply WriteReplyFor(uint8_t code, uint8_t mask) {
+  bool selected_any = false;
+  unsigned kinds = WriteKindsOf(code, mask, &selected_any);
+  WriteReply result = selected_any ? kWriteReplyNone : kWriteReplyBlock;
+  for (int kind = 0; kind < kWriteKindCount; ++kind) {
+    if (!(kinds & (1u << kind))) continue;
+    WriteReply reply = g_options.write_reply[kind];
+    result = selected_any ? std::max(result, reply) : std::min(result, reply);
+  }
+  return result;
+}
+
+// Answers a write as --write-reply says: nothing, an acknowledgement (the write's code in byte 0,
+// its mask in byte 17, no tag), or the block after the write with its tag.
+void AnswerWrite(uint8_t code, uint8_t mask, int block, int64_t when_ns) {
+  uint8_t reply[19] = {};
+  switch (WriteReplyFor(code, mask)) {
+    case kWriteReplyNone:
+      return;
+    case kWriteReplyAck:
+      reply[17] = mask;
+      break;
+    case kWriteReplyBlock:
+      std::memcpy(reply, g_blocks[block], 19);
+      break;
+  }
   reply[0] = code;
   ReplyAt(when_ns, reply);
 }
@@ -207,7 +259,7 @@ void HandleTimeWrite(const uint8_t* p, uint8_t mask, int64_t now_ns) {
     if (apply_at <= now_ns || !ScheduleAt(apply_at, [sent, mask] { ApplyTime(sent, mask); }))
       ApplyTime(sent, mask);
   }
-  if (WriteAcknowledged(0x50, mask)) AcknowledgeWrite(0x50, 0, apply_at + BackDelayNs());
+  AnswerWrite(0x50, mask, 0, apply_at + BackDelayNs());
 }
 
 void HandleWrite0(const uint8_t* p, int64_t now_ns) {
@@ -219,10 +271,10 @@ void HandleWrite0(const uint8_t* p, int64_t now_ns) {
   }
   if (mask & 0x18) {
     HandleTimeWrite(p, mask, now_ns);
-    return;  // acknowledged after the clock was set
+    return;  // answered after the clock was set
   }
   if (!(mask & 0x04)) LogLine("EVENT write-empty 0x50 mask=0x%02x", mask);
-  if (WriteAcknowledged(0x50, mask)) AcknowledgeWrite(0x50, 0, now_ns + BackDelayNs());
+  AnswerWrite(0x50, mask, 0, now_ns + BackDelayNs());
 }
 
 void LogHeqFields(const char* event, const uint8_t* p, uint8_t mask, const char* suffix) {
@@ -244,7 +296,7 @@ void HandleWrite1(const uint8_t* p, int64_t now_ns) {
     if (mask & 0x10) std::memcpy(block + 12, p + 12, 4);
     if (mask & 0x20) block[16] = p[16];
   }
-  if (WriteAcknowledged(0x51, mask)) AcknowledgeWrite(0x51, 1, now_ns + BackDelayNs());
+  AnswerWrite(0x51, mask, 1, now_ns + BackDelayNs());
 }
 
 void HandleWrite2(const uint8_t* p, int64_t now_ns) {
@@ -270,7 +322,7 @@ void HandleWrite2(const uint8_t* p, int64_t now_ns) {
     }
   }
   if (!(mask & 0xFC)) LogLine("EVENT write-empty 0x52 mask=0x%02x", mask);
-  if (WriteAcknowledged(0x52, mask)) AcknowledgeWrite(0x52, 2, now_ns + BackDelayNs());
+  AnswerWrite(0x52, mask, 2, now_ns + BackDelayNs());
 }
 
 void HandleStoreOrReset(const uint8_t* p) {
@@ -310,6 +362,9 @@ void Arrive(uint32_t session, const Packet& packet) {
     LogLine("EVENT silent 0x%02x silent-first", code);
     return;
   }
+  double late_ms = LateReplyMs(code, seen);
+  if (late_ms > 0) LogLine("EVENT late-reply 0x%02x ms=%.3f", code, late_ms);
+  g_late_ns = MsToNs(late_ms);
   int64_t now = MonotonicNowNs();
   switch (code) {
     case 0x02: AnswerTime(now); break;

@@ -326,6 +326,20 @@ class SyncModeTest(SimTestCase):
         self.assertGreaterEqual(heard - sent, 0.020)
         self.assertGreaterEqual(queued - heard, 0.030)
 
+    def test_late_replies_by_request_and_occurrence(self):
+        sim = self.synced("--late-reply", "0x40=400@2", "--log-time")
+        self.assertIsNotNone(sim.exchange(packet(0x40), timeout=0.2))
+        self.assertIsNone(sim.exchange(packet(0x40), timeout=0.2))
+        late = sim.poll_reply(2.0)  # the second read's reply comes after all
+        self.assertEqual((late[0], late[18]), (0x40, 0x5A))
+        self.assertIsNotNone(sim.exchange(packet(0x40), timeout=0.2))
+        self.assertIsNotNone(sim.exchange(packet(0x41), timeout=0.2))
+        lines = sim.log()
+        heard = timed(lines, r"^WATCH-RX 40")[1][0]
+        queued = timed(lines, r"^WATCH-TX 40")[1][0]
+        self.assertGreaterEqual(queued - heard, 0.402)
+        self.assertEqual(len(timed(lines, r"^EVENT late-reply 0x40 ms=400\.000$")), 1)
+
     def test_replies_after_link_stop_are_dropped(self):
         sim = self.synced("--radio-to-pc-ms", "300")
         sim.send(packet(0x40))
@@ -391,6 +405,10 @@ class TimeSampleTest(SimTestCase):
         self.assertEqual([le16(r, 14) >> 15 for r in replies], [0, 0, 0, 0, 0, 1])
         self.assertEqual(len(sim.events("TRUTH ")), 6)
 
+    def test_endless_no_sample(self):
+        sim = self.synced("--no-sample", "1-")
+        self.assertEqual([sim.exchange(packet(0x02))[1] for _ in range(5)], [0x55] * 5)
+
     def test_rate_error_makes_the_truth_drift(self):
         sim = self.synced("--rate-ppm", "100000")  # 10 %: visible within a short test
         first = sim.exchange(packet(0x02))
@@ -446,11 +464,13 @@ class WriteTest(SimTestCase):
         self.assertGreaterEqual(applied - heard, 0.120)
         self.assertGreaterEqual(acked, applied)
 
-    def test_ignored_time_write(self):
-        sim = self.synced("--ignore-write", "time")
-        self.assertIsNotNone(sim.exchange(time_write(2031, 2, 3, 4, 5, 6, 0)))
+    def test_ignored_time_write_is_answered_but_keeps_the_clock(self):
+        sim = self.synced("--ignore-write", "time", "--offset-ms", "4998")
+        self.assertEqual(sim.exchange(time_write(2031, 2, 3, 4, 5, 6, 0))[0], 0x50)
         self.assertTrue(sim.events("EVENT set-time 2031-02-03 04:05:06 sub=0 (0.000 ms) mask=0x18 ignored"))
         self.assertFalse(sim.events("EVENT clock-set"))
+        sim.exchange(packet(0x02))
+        self.assertEqual(sim.events("TRUTH "), ["TRUTH 4998.000"])
 
     def tempoff_write(self, value):
         return packet(0x50, {6: value, 7: value >> 8, 17: 0x04, 18: 0x5A})
@@ -548,6 +568,53 @@ class WriteTest(SimTestCase):
                     self.assertEqual(reply[1:18] == before[1:18], unchanged)
                 ignored = [line for line in sim.events("EVENT extra") if line.endswith(" ignored")]
                 self.assertEqual(bool(ignored), options[0] == "--ignore-write")
+
+    def zone_write(self, mask=0xE0):
+        return packet(0x52, {1: 0xEA, 2: 3, 3: 0xFF, 17: mask, 18: 0xC5})
+
+    def test_every_write_answered_with_nothing_an_ack_or_its_block(self):
+        writes = [
+            # (name, write, the block it changes)
+            ("time", time_write(2031, 2, 3, 4, 5, 6, 0), 0x40),
+            ("tempoff", self.tempoff_write(-25), 0x40),
+            ("heq1", self.heq1_write(-300, 70000, -5, 123456789, -56), 0x41),
+            ("heq2", self.heq2_write(-2, 513, 0x81), 0x42),
+            ("zone", self.zone_write(), 0x42),
+        ]
+        for reply_kind in ("none", "ack", "block"):
+            sim = self.synced("--write-reply", "all=" + reply_kind)
+            for name, write, block in writes:
+                with self.subTest(reply=reply_kind, write=name):
+                    sim.send(write)
+                    replies = sim.replies(0.15)
+                    stored = sim.exchange(packet(block))
+                    self.assertEqual((stored[0], stored[18]), (block, TAGS[block - 0x40]))
+                    expected = {
+                        "none": [],
+                        "ack": [bytes([write[0]]) + bytes(16) + bytes([write[17], 0])],
+                        "block": [bytes([write[0]]) + stored[1:]],
+                    }[reply_kind]
+                    self.assertEqual(replies, expected)
+        self.assertEqual(len(sim.events("EVENT clock-set ")), 1)
+
+    def test_write_reply_by_kind_and_for_mixed_masks(self):
+        sim = self.synced("--write-ack", "none", "--write-reply", "tempoff=ack, zone=block",
+                          "--write-reply", "0x51=ack")
+        cases = [
+            # (write, byte 0 and tag of the reply, or None for no reply)
+            (time_write(2031, 2, 3, 4, 5, 6, 0), None),
+            (self.tempoff_write(3), (0x50, 0)),
+            (time_write(2031, 2, 3, 4, 5, 6, 0, mask=0x1C), (0x50, 0)),  # strongest: the ack
+            (self.heq1_write(1, 2, 3, 4, 5), (0x51, 0)),
+            (self.heq2_write(1, 2, 3), None),
+            (self.zone_write(mask=0xFC), (0x52, 0xC5)),
+            (self.zone_write(mask=0x00), None),  # no field: the weakest of zone and heq2
+        ]
+        for write, expected in cases:
+            with self.subTest(write=hexline(write)):
+                sim.send(write)
+                replies = sim.replies(0.15)
+                self.assertEqual([(r[0], r[18]) for r in replies], [expected] if expected else [])
 
     def test_flash_and_reset(self):
         sim = self.synced()
@@ -651,6 +718,10 @@ class ProcessTest(SimTestCase):
             ["--max-seconds", "0"],
             ["--offset-ms", "abc"],
             ["--write-ack", "some"],
+            ["--write-reply", "time=maybe"],
+            ["--write-reply", "clock=ack"],
+            ["--late-reply", "0x40"],
+            ["--late-reply", "0x40=60001"],
             ["--ignore-write", "0x53"],
             ["--radio-to-pc-ms", "-1"],
             ["--memory-file", "/nonexistent/file"],
