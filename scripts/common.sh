@@ -2,15 +2,17 @@
 # the Debian packages, then the Windows build and the native build.
 # Source it from bash; it only defines variables and functions.
 #
-# Build directories: build/win and build/native beside this folder, unless
-# ORV_WIN_BUILD_DIR / ORV_NATIVE_BUILD_DIR name others.
+# Build directories: build/win, build/native and build/fuzz beside this
+# folder, unless ORV_WIN_BUILD_DIR / ORV_NATIVE_BUILD_DIR / ORV_FUZZ_BUILD_DIR
+# name others.
 
 ORV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ORV_WIN_BUILD_DIR="${ORV_WIN_BUILD_DIR:-$ORV_ROOT/build/win}"
 export ORV_NATIVE_BUILD_DIR="${ORV_NATIVE_BUILD_DIR:-$ORV_ROOT/build/native}"
+export ORV_FUZZ_BUILD_DIR="${ORV_FUZZ_BUILD_DIR:-$ORV_ROOT/build/fuzz}"
 
 ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev
-  g++-mingw-w64-x86-64 wine wine64 python3)
+  g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev)
 
 orv_step() {
   printf '\n==> %s\n' "$*"
@@ -64,6 +66,14 @@ orv_build_native() {
   cmake -S "$ORV_ROOT" -B "$ORV_NATIVE_BUILD_DIR" -G Ninja -DORV_SANITIZE=ON \
     -DORV_WIN_BUILD_DIR="$ORV_WIN_BUILD_DIR" </dev/null
   cmake --build "$ORV_NATIVE_BUILD_DIR" </dev/null
+}
+
+# The fuzz targets of tests/fuzz (clang, libFuzzer, ASan and UBSan).
+orv_build_fuzz() {
+  orv_step "Fuzz build (clang, libFuzzer, AddressSanitizer and UBSan) in $ORV_FUZZ_BUILD_DIR"
+  cmake -S "$ORV_ROOT" -B "$ORV_FUZZ_BUILD_DIR" -G Ninja -DORV_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang </dev/null
+  cmake --build "$ORV_FUZZ_BUILD_DIR" </dev/null
 }
 
 orv_setup() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing (Debian packages), builds both
 # trees, then runs every test: the native unit tests and simulator tests
-# (under AddressSanitizer and UBSan), then the end-to-end tests, which run the
-# real .exe files under Wine against the simulator, one at a time.
+# (under AddressSanitizer and UBSan), the fuzz targets for a fixed budget each
+# (scripts/fuzz.sh), then the end-to-end tests, which run the real .exe files
+# under Wine against the simulator, one at a time.
 # Exits non-zero when anything fails.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -13,6 +14,7 @@ cd "$ORV_NATIVE_BUILD_DIR"
 status=0
 orv_step "Unit and simulator tests"
 ctest --output-on-failure -j2 --label-exclude e2e --no-tests=error </dev/null || status=1
+"$ORV_ROOT/scripts/fuzz.sh" </dev/null || status=1
 orv_step "End-to-end tests under Wine"
 ctest --output-on-failure --label-regex e2e --no-tests=error </dev/null || status=1
 

@@ -1,0 +1,28 @@
+# Fuzz build (clang): the portable logic and the test doubles with libFuzzer's
+# coverage, AddressSanitizer and UBSan, and one fuzz target per source in
+# tests/fuzz/ (fuzz_*.cpp). scripts/fuzz.sh configures it in build/fuzz.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "ORV_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+endif()
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+set(ORV_FUZZ_SANITIZERS address,undefined)
+add_compile_options(-fsanitize=fuzzer-no-link,${ORV_FUZZ_SANITIZERS} -fno-sanitize-recover=all
+  -fno-omit-frame-pointer)
+
+file(GLOB ORV_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
+add_library(orv_fuzz_core STATIC ${ORV_PORTABLE_SOURCES} ${ORV_FAKE_SOURCES}
+  ${CMAKE_SOURCE_DIR}/tests/fuzz/support.cpp)
+target_include_directories(orv_fuzz_core PUBLIC ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
+target_compile_options(orv_fuzz_core PRIVATE ${ORV_WARNINGS})
+
+file(GLOB ORV_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
+foreach(src ${ORV_FUZZ_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
+  target_link_libraries(${name} PRIVATE orv_fuzz_core)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,${ORV_FUZZ_SANITIZERS})
+endforeach()

@@ -1,0 +1,66 @@
+#include "fuzz/support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fakes/fake_os.h"
+#include "fakes/fake_ports.h"
+#include "fakes/fake_profile.h"
+#include "fakes/fake_registry.h"
+#include "fakes/fake_watch_clock.h"
+#include "link/ap_commands.h"
+#include "link/sync.h"
+#include "tools/setter_options.h"
+#include "tools/startup.h"
+#include "zones/clock.h"
+#include "zones/zone_catalogue.h"
+
+void FuzzResetAll() {
+  FakeOsReset();
+  FakeApReset();
+  FakeWatchClockReset();
+  FakeAp().watch = nullptr;  // targets that want the clock watch install it again
+  FakePortsReset();
+  FakeProfileReset();
+  FakeRegistryReset();
+  ResetSetterOptions();
+  ReleaseTimeZoneCatalogue();
+  SetZoneStorageRealloc(nullptr);
+  SampleTable = TimeSampleTable{};
+  ApPortOpen = false;
+  ApLastStatus = kApStatusOk;
+  memset(ApSendBuffer, 0, sizeof ApSendBuffer);
+  memset(ApReplyBuffer, 0, sizeof ApReplyBuffer);
+  OutputRedirected = false;
+  TimerPeriodMs = 1;
+}
+
+void FuzzListAccessPoint() { FakePorts().ports = {{5, kFakeAccessPointDescription}}; }
+
+std::optional<FakeBytes> FuzzApAnswer(FuzzedDataProvider& input, const FakeBytes& frame) {
+  const uint8_t code = frame.size() > 1 ? frame[1] : 0;
+  switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+    case 1: {
+      const uint8_t status = input.ConsumeIntegral<uint8_t>();
+      return FakeApReply(code, status, input.ConsumeBytes<uint8_t>(kSyncPacketSize));
+    }
+    case 2:
+      return input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(0, 40));
+    case 3:
+      return FakeBytes{};
+    default:
+      return std::nullopt;
+  }
+}
+
+FakeBytes FuzzWatchPacket(FuzzedDataProvider& input) {
+  FakeBytes packet = input.ConsumeBytes<uint8_t>(kSyncPacketSize);
+  packet.resize(kSyncPacketSize, 0);
+  return packet;
+}
+
+void FuzzCheckFailed(const char* condition, const char* file, int line) {
+  fprintf(stderr, "%s:%d: property broken: %s\n", file, line, condition);
+  abort();
+}
