@@ -1,0 +1,255 @@
+#include "rate/rate_log.h"
+
+#include "rate/decimal_text.h"
+#include "rate/utc_text.h"
+
+const char kRateLogHeader[] = "time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail";
+
+namespace {
+
+constexpr size_t kFieldCount = 8;
+// A record is well under 200 bytes; a longer line is not one of ours, and
+// refusing it early keeps the work on a foreign file small.
+constexpr size_t kMaxLineLength = 1000;
+
+const char* KindName(RateRecordKind kind) {
+  switch (kind) {
+    case RateRecordKind::kReading: return "reading";
+    case RateRecordKind::kClockSet: return "clock-set";
+    case RateRecordKind::kParametersWritten: return "params";
+  }
+  return "reading";
+}
+
+bool KindFromName(const std::string& name, RateRecordKind& kind) {
+  for (RateRecordKind k : {RateRecordKind::kReading, RateRecordKind::kClockSet,
+                           RateRecordKind::kParametersWritten}) {
+    if (name == KindName(k)) {
+      kind = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Control characters (line breaks included) become spaces: one record, one
+// line, and nothing that would upset a terminal or a spreadsheet.
+std::string CsvField(const std::string& text) {
+  std::string clean;
+  bool needsQuotes = false;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = ' ';
+    if (c == ',' || c == '"') needsQuotes = true;
+    clean += c;
+    if (c == '"') clean += '"';
+  }
+  return needsQuotes ? "\"" + clean + "\"" : clean;
+}
+
+// A field's text for a note: printable ASCII only, and not too much of it.
+std::string Shown(const std::string& text) {
+  std::string shown;
+  for (char c : text) {
+    if (shown.size() == 32) return "'" + shown + "...'";
+    const unsigned char u = static_cast<unsigned char>(c);
+    shown += (u >= 0x20 && u < 0x7F) ? c : '?';
+  }
+  return "'" + shown + "'";
+}
+
+// Splits one line into CSV fields; a quoted field may hold commas and
+// doubled quotes. False, with the reason, on a quote out of place.
+bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, std::string& problem) {
+  fields.assign(1, std::string());
+  size_t at = 0;
+  bool fieldStart = true;
+  while (at < line.size()) {
+    const char c = line[at];
+    if (fieldStart && c == '"') {
+      ++at;
+      for (;;) {
+        if (at == line.size()) {
+          problem = "a quoted field does not end";
+          return false;
+        }
+        if (line[at] == '"') {
+          if (at + 1 < line.size() && line[at + 1] == '"') {
+            fields.back() += '"';
+            at += 2;
+            continue;
+          }
+          ++at;
+          break;
+        }
+        fields.back() += line[at++];
+      }
+      if (at < line.size() && line[at] != ',') {
+        problem = "text after a quoted field";
+        return false;
+      }
+      fieldStart = false;
+      continue;
+    }
+    if (c == ',') {
+      fields.emplace_back();
+      fieldStart = true;
+    } else if (c == '"') {
+      problem = "a quote inside an unquoted field";
+      return false;
+    } else {
+      fields.back() += c;
+      fieldStart = false;
+    }
+    ++at;
+  }
+  return true;
+}
+
+bool IsBlank(const std::string& line) {
+  for (char c : line) {
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  }
+  return true;
+}
+
+// One record line to a record; false with the reason when it is not one.
+bool ParseRecordLine(const std::string& line, RateRecord& record, std::string& problem) {
+  if (line.size() > kMaxLineLength) {
+    problem = "longer than any record";
+    return false;
+  }
+  std::vector<std::string> fields;
+  if (!SplitCsvLine(line, fields, problem)) return false;
+  if (fields.size() != kFieldCount) {
+    problem = std::to_string(fields.size()) + " fields where a record has " + std::to_string(kFieldCount);
+    return false;
+  }
+  record = RateRecord{};
+  if (!ParseUtcIso(fields[0], record.time)) {
+    problem = "time " + Shown(fields[0]) + " is not a UTC time like 2026-12-17T04:43:31.123Z";
+    return false;
+  }
+  if (!KindFromName(fields[1], record.kind)) {
+    problem = "unknown record kind " + Shown(fields[1]);
+    return false;
+  }
+  if (IsRateMark(record)) {
+    record.detail = fields[7];
+    return true;
+  }
+  if (!ParseTenths(fields[2], record.offsetTenthsMs)) {
+    problem = "offset " + Shown(fields[2]) + " is not a number of milliseconds";
+    return false;
+  }
+  if (!ParseTenths(fields[3], record.stdDevTenthsMs) || record.stdDevTenthsMs < 0) {
+    problem = "standard deviation " + Shown(fields[3]) + " is not a number of milliseconds >= 0";
+    return false;
+  }
+  if (!ParseTenths(fields[4], record.delayTenthsMs)) {
+    problem = "delay " + Shown(fields[4]) + " is not a number of milliseconds";
+    return false;
+  }
+  if (!ParseCount(fields[5], record.samples)) {
+    problem = "sample count " + Shown(fields[5]) + " is not a whole number";
+    return false;
+  }
+  record.firmware = fields[6];
+  return true;
+}
+
+}  // namespace
+
+RateRecord MakeRateReading(uint64_t utcTime, int64_t offsetUnits, double stdDevMs,
+                           int64_t delayUnits, int32_t samples, const std::string& firmware) {
+  RateRecord record{};
+  record.kind = RateRecordKind::kReading;
+  record.time = utcTime;
+  record.offsetTenthsMs = RoundUnitsToTenthsMs(offsetUnits);
+  record.stdDevTenthsMs = RoundMsToTenths(stdDevMs);
+  record.delayTenthsMs = RoundUnitsToTenthsMs(delayUnits);
+  record.samples = samples;
+  record.firmware = firmware;
+  return record;
+}
+
+RateRecord MakeRateMark(RateRecordKind kind, uint64_t utcTime, const std::string& detail) {
+  RateRecord record{};
+  record.kind = kind;
+  record.time = utcTime;
+  record.detail = detail;
+  return record;
+}
+
+bool IsRateMark(const RateRecord& record) { return record.kind != RateRecordKind::kReading; }
+
+std::string FormatRateRecord(const RateRecord& record) {
+  std::string line = FormatUtcIso(record.time) + "," + KindName(record.kind) + ",";
+  if (IsRateMark(record)) {
+    line += ",,,,," + CsvField(record.detail);
+  } else {
+    line += FormatTenths(record.offsetTenthsMs) + "," + FormatTenths(record.stdDevTenthsMs) + "," +
+            FormatTenths(record.delayTenthsMs) + "," + std::to_string(record.samples) + "," +
+            CsvField(record.firmware) + ",";
+  }
+  return line + "\n";
+}
+
+RateLog ParseRateLog(const std::string& text) {
+  RateLog log;
+  int32_t skipped = 0;
+  auto note = [&](int32_t lineNumber, const std::string& what) {
+    ++skipped;
+    if (skipped <= kMaxRateLogNotes) log.notes.push_back("line " + std::to_string(lineNumber) + ": " + what);
+  };
+
+  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  bool sawContent = false;
+  for (int32_t lineNumber = 1; start < text.size(); ++lineNumber) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (IsBlank(line)) continue;
+
+    const bool first = !sawContent;
+    sawContent = true;
+    if (line == kRateLogHeader) continue;
+    if (first) {
+      log.notes.push_back("line " + std::to_string(lineNumber) +
+                          ": the file does not start with the rate log's header");
+    }
+    RateRecord record;
+    std::string problem;
+    if (!ParseRecordLine(line, record, problem)) {
+      note(lineNumber, problem + " (line skipped)");
+      continue;
+    }
+    record.line = lineNumber;
+    log.records.push_back(record);
+  }
+  if (skipped > kMaxRateLogNotes) {
+    log.notes.push_back("... and " + std::to_string(skipped - kMaxRateLogNotes) +
+                        " more lines skipped");
+  }
+  return log;
+}
+
+bool RateLogNeedsHeader(const std::string& text) {
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
+bool LooksLikeRateLog(const std::string& text) {
+  if (RateLogNeedsHeader(text)) return true;
+  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  start = text.find_first_not_of(" \t\r\n", start);
+  if (start == std::string::npos) return true;
+  const std::string header = kRateLogHeader;
+  if (text.compare(start, header.size(), header) != 0) return false;
+  const size_t after = start + header.size();
+  return after == text.size() || text[after] == '\n' || text[after] == '\r';
+}

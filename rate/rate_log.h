@@ -1,0 +1,77 @@
+// The rate log: a CSV file of the watch's readings and of the marks where
+// its offset or rate was changed on purpose, one record a line.
+//
+//   time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail
+//   2026-12-17T04:43:31.123Z,reading,512.3,0.4,4.1,18,standard,
+//   2026-12-18T09:00:02.500Z,clock-set,,,,,,set to the PC's local time
+//   2026-12-18T09:05:10.000Z,params,,,,,,"HEQ1=12, HEQ2=-3"
+//
+// time    UTC, ISO 8601 with milliseconds; for a reading the time of its
+//         first counted sample
+// kind    "reading" (ORV2GET), "clock-set" (ORV2SET), "params" (ORV2PARAM)
+// offset_ms, stddev_ms, delay_ms
+//         watch minus PC, the spread of the samples and their mean round
+//         trip, in ms with one decimal; empty on a mark
+// samples the samples that entered the figures; empty on a mark
+// firmware the watch's firmware kind; detail: what a mark wrote
+// Text fields are quoted as CSV when they hold a comma or a quote; line
+// breaks in them become spaces, so a record is always exactly one line.
+//
+// The parser is a function of the file's text: any bytes give a defined
+// result, a line it cannot read is skipped with a note naming its number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern const char kRateLogHeader[];  // the header line, without its "\n"
+
+enum class RateRecordKind { kReading, kClockSet, kParametersWritten };
+
+struct RateRecord {
+  RateRecordKind kind;
+  uint64_t time;           // UTC file time (100 ns since 1601); ms resolution in the log
+  int64_t offsetTenthsMs;  // readings: watch minus PC, 0.1 ms
+  int64_t stdDevTenthsMs;
+  int64_t delayTenthsMs;
+  int32_t samples;
+  std::string firmware;    // readings
+  std::string detail;      // marks
+  int32_t line;            // 1-based line it was read from; 0 when built in memory
+};
+
+// A reading from the accuracy reader's figures: the offset and the delay in
+// 100 ns units, the standard deviation in ms; each rounded half away from
+// zero to 0.1 ms.
+RateRecord MakeRateReading(uint64_t utcTime, int64_t offsetUnits, double stdDevMs,
+                           int64_t delayUnits, int32_t samples, const std::string& firmware);
+// A mark: kClockSet or kParametersWritten, with what was written.
+RateRecord MakeRateMark(RateRecordKind kind, uint64_t utcTime, const std::string& detail);
+
+// True for the marks: records after which the offset or the rate may differ.
+bool IsRateMark(const RateRecord& record);
+
+// The record as one log line, "\n" included.
+std::string FormatRateRecord(const RateRecord& record);
+
+struct RateLog {
+  std::vector<RateRecord> records;  // in file order
+  std::vector<std::string> notes;   // "line 7: ... (skipped)", at most kMaxRateLogNotes + 2
+};
+
+// Notes beyond this many are summed up in one last note, so that a foreign
+// file named by mistake does not flood the console.
+constexpr int32_t kMaxRateLogNotes = 20;
+
+// The whole log's text. Accepts LF or CRLF line ends, a UTF-8 byte order
+// mark, the header on any line (logs joined end to end), blank lines, and a
+// last line without its line end. A file whose first line is not the header
+// is read all the same, with a note.
+RateLog ParseRateLog(const std::string& text);
+
+// True when `text` is empty, holds only blank space, or starts with the
+// header line (after a byte order mark and blank lines): the log may be appended to (a new or empty file needs the
+// header first, see RateLogNeedsHeader).
+bool LooksLikeRateLog(const std::string& text);
+bool RateLogNeedsHeader(const std::string& text);

@@ -1,0 +1,56 @@
+// The rate log on disk: the one call a tool makes when given `log=FILE`.
+//
+// How the tools use it (each prints what comes back; this module prints
+// nothing):
+//   ORV2GET, after a complete reading has been printed:
+//     RateRecord reading = MakeRateReading(utcTimeOfFirstCountedSample,
+//         averageOffsetUnits, stdDevMs, averageDelayUnits, samplesUsed,
+//         firmwareKind);               // "standard" or "extended"
+//     RateLogUpdate update = UpdateRateLog(path, reading);
+//   ORV2SET, after it has set the watch's clock:
+//     UpdateRateLog(path, MakeRateMark(RateRecordKind::kClockSet, utcNow,
+//                                      "what was set"));
+//   ORV2PARAM, after it has written the HEQ parameters:
+//     UpdateRateLog(path, MakeRateMark(RateRecordKind::kParametersWritten,
+//                                      utcNow, "HEQ1=12, HEQ2=-3"));
+//   Then, in this order:
+//     each of update.notes    -> standard error (damaged lines, skipped)
+//     !update.appended        -> update.error on standard error; the run's
+//                                own result stands (the watch was read or
+//                                set all the same)
+//     update.rateLine         -> standard output when not empty
+//     !update.plotWritten     -> update.plotError on standard error
+//
+// The log is only ever appended to: the header when the file is new or
+// empty, then the record, each in one write. A file that is not a rate log
+// (its first line is not the header) is left untouched and reported, so a
+// mistyped name cannot spoil another file. A last line left without its line
+// end (a write cut short) gets one first, so the new record starts its own
+// line. The plot, FILE.svg, is derived from the log and written whole.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rate/rate_log.h"
+
+// Logs beyond this size are refused: a rate log grows by about 80 bytes a
+// reading, so this is decades of hourly readings.
+constexpr long kMaxRateLogBytes = 64L * 1024 * 1024;
+
+struct RateLogUpdate {
+  bool appended;                   // false: `error` says why; no plot was written
+  std::string error;               // "cannot append to FILE: reason", or why the file was refused
+  std::vector<std::string> notes;  // "FILE, line 7: ... (line skipped)"
+  std::string rateLine;            // the rate since the last mark, or empty (see FormatRateLine)
+  bool plotWritten;
+  std::string plotPath;            // FILE.svg
+  std::string plotError;           // when !plotWritten after an append
+};
+
+RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record);
+
+// The file's whole text. A missing file reads as empty (true). False, with
+// the reason in `error`, when it cannot be read or is larger than
+// kMaxRateLogBytes.
+bool ReadRateLogFile(const std::string& path, std::string& text, std::string& error);

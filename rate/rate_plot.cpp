@@ -1,0 +1,339 @@
+#include "rate/rate_plot.h"
+
+#include <cmath>
+
+#include "rate/decimal_text.h"
+#include "rate/rate_fit.h"
+#include "rate/utc_text.h"
+
+namespace {
+
+constexpr int32_t kWidth = 960;
+constexpr int32_t kPlotLeft = 90;
+constexpr int32_t kPlotRight = kWidth - 30;
+constexpr int32_t kPlotTop = 78;
+constexpr int32_t kPlotBottom = 438;
+constexpr int32_t kLegendTop = kPlotBottom + 70;
+constexpr int32_t kLegendRow = 22;
+
+// Distinct on white and from each other; the ninth segment takes the first
+// colour again.
+const char* const kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
+                                "#9467bd", "#8c564b", "#e377c2", "#17becf"};
+constexpr size_t kPaletteSize = sizeof kPalette / sizeof kPalette[0];
+
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Date tick steps in minutes, the smallest that leaves at most 7 steps
+// across the plot is taken. Steps are counted from 1601-01-01 00:00 UTC, so
+// day steps fall on midnight and week steps on Mondays.
+const uint64_t kTimeStepsMinutes[] = {1,     2,     5,     10,    15,     30,    60,
+                                      120,   180,   360,   720,   1440,   2880,  10080,
+                                      20160, 40320, 120960, 524160, 2620800};
+
+// Coordinates with one decimal, written without printf's locale.
+std::string Px(double value) { return FormatDecimal(value, 1); }
+
+struct Axis {
+  double low;   // data value at the first pixel
+  double high;  // data value at the last pixel
+  double pixelLow;
+  double pixelHigh;
+  double Pixel(double value) const {
+    return pixelLow + (value - low) / (high - low) * (pixelHigh - pixelLow);
+  }
+};
+
+std::string DayMonth(const UtcFields& f) {
+  return std::to_string(f.day) + " " + kMonths[f.month - 1];
+}
+
+std::string TwoDigits(int32_t value) {
+  return std::string(1, static_cast<char>('0' + value / 10)) + static_cast<char>('0' + value % 10);
+}
+
+std::string HourMinute(const UtcFields& f) { return TwoDigits(f.hour) + ":" + TwoDigits(f.minute); }
+
+std::string DateAndTime(uint64_t time) {
+  const UtcFields f = UtcFieldsFromTime(time);
+  return DayMonth(f) + " " + std::to_string(f.year) + " " + HourMinute(f);
+}
+
+std::string Text(double x, double y, const std::string& anchor, const std::string& content,
+                 const std::string& extra = std::string()) {
+  return "<text x=\"" + Px(x) + "\" y=\"" + Px(y) + "\" text-anchor=\"" + anchor + "\"" + extra +
+         ">" + EscapeXmlText(content) + "</text>\n";
+}
+
+std::string Line(double x1, double y1, double x2, double y2, const std::string& style) {
+  return "<line x1=\"" + Px(x1) + "\" y1=\"" + Px(y1) + "\" x2=\"" + Px(x2) + "\" y2=\"" + Px(y2) +
+         "\" " + style + "/>\n";
+}
+
+// The date axis: ticks, labels and grid lines between `first` and `last`.
+std::string DateTicks(const Axis& x, uint64_t origin) {
+  const double rangeMinutes = (x.high - x.low) / 600000000.0;
+  uint64_t stepMinutes = kTimeStepsMinutes[0];
+  for (uint64_t candidate : kTimeStepsMinutes) {
+    stepMinutes = candidate;
+    if (rangeMinutes / static_cast<double>(candidate) <= 7.0) break;
+  }
+  const uint64_t step = stepMinutes * 60 * kUtcUnitsPerSecond;
+  // x.low is the margin below the origin; clamped at the file times' start.
+  const int64_t lowOffset = static_cast<int64_t>(std::floor(x.low));
+  const uint64_t low = lowOffset < 0 && static_cast<uint64_t>(-lowOffset) > origin
+                           ? 0
+                           : origin + static_cast<uint64_t>(lowOffset);
+  const uint64_t high = origin + static_cast<uint64_t>(x.high);
+  const bool manyYears = UtcFieldsFromTime(low).year != UtcFieldsFromTime(high).year;
+
+  std::string out;
+  bool first = true;
+  int32_t count = 0;
+  for (uint64_t tick = (low + step - 1) / step * step; tick <= high && count < 40; tick += step, ++count) {
+    const double px = x.Pixel(static_cast<double>(tick) - static_cast<double>(origin));
+    const UtcFields f = UtcFieldsFromTime(tick);
+    std::string label;
+    if (step < kUtcUnitsPerDay) {
+      const bool midnight = tick % kUtcUnitsPerDay == 0;
+      label = (first || midnight) ? DayMonth(f) + " " + HourMinute(f) : HourMinute(f);
+    } else {
+      label = DayMonth(f);
+      if (manyYears || step >= 28 * kUtcUnitsPerDay) label += " " + std::to_string(f.year);
+    }
+    first = false;
+    out += Line(px, kPlotTop, px, kPlotBottom, "stroke=\"#e4e4e4\"");
+    out += Line(px, kPlotBottom, px, kPlotBottom + 5, "stroke=\"#333\"");
+    out += Text(px, kPlotBottom + 20, "middle", label);
+  }
+  return out;
+}
+
+// The offset axis: ticks at 1, 2 or 5 times a power of ten, about six of them.
+std::string OffsetTicks(const Axis& y) {
+  const double raw = (y.high - y.low) / 6.0;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = magnitude;
+  for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+    step = factor * magnitude;
+    if (step >= raw) break;
+  }
+  const int32_t decimals = step >= 1.0 ? 0 : static_cast<int32_t>(-std::floor(std::log10(step) + 1e-9));
+  std::string out;
+  int32_t count = 0;
+  for (double tick = std::ceil(y.low / step) * step; tick <= y.high && count < 40; tick += step, ++count) {
+    const double py = y.Pixel(tick);
+    const bool zero = std::fabs(tick) < step / 2;
+    out += Line(kPlotLeft, py, kPlotRight, py, zero ? "stroke=\"#999\"" : "stroke=\"#e4e4e4\"");
+    out += Line(kPlotLeft - 5, py, kPlotLeft, py, "stroke=\"#333\"");
+    out += Text(kPlotLeft - 8, py + 4, "end", zero ? "0" : FormatDecimal(tick, decimals));
+  }
+  return out;
+}
+
+std::string MarkName(const RateRecord& mark) {
+  return mark.kind == RateRecordKind::kClockSet ? "clock set" : "HEQ parameters";
+}
+
+std::string SegmentTitle(const RateSegment& segment, const RateLog& log, bool anyMark) {
+  if (segment.openingMark < 0) return anyMark ? "Before the first mark" : "All readings";
+  const RateRecord& mark = log.records[segment.openingMark];
+  return "After the " + MarkName(mark) + " of " + DateAndTime(mark.time);
+}
+
+std::string FitSummary(const RateFit& fit) {
+  const std::string count =
+      std::to_string(fit.readings) + (fit.readings == 1 ? " reading" : " readings");
+  if (fit.readings < 2) return count + ": no rate yet";
+  if (!fit.ok) return count + " in " + FormatRateSpan(fit) + ": under an hour, no rate yet";
+  return count + " in " + FormatRateSpan(fit) + ": " + FormatRateFigures(fit);
+}
+
+}  // namespace
+
+std::string EscapeXmlText(const std::string& text) {
+  std::string out;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    // A UTF-8 sequence is copied only when it is complete, shortest-form,
+    // not a surrogate, at most U+10FFFF and not U+FFFE/U+FFFF (which XML
+    // does not allow).
+    size_t length = 0;
+    unsigned char secondLow = 0x80, secondHigh = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) secondLow = 0xA0;
+      if (c == 0xED) secondHigh = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) secondLow = 0x90;
+      if (c == 0xF4) secondHigh = 0x8F;
+    }
+    bool valid = length != 0 && i + length <= n;
+    for (size_t k = 1; valid && k < length; ++k) {
+      const unsigned char b = static_cast<unsigned char>(text[i + k]);
+      valid = k == 1 ? (b >= secondLow && b <= secondHigh) : (b >= 0x80 && b <= 0xBF);
+    }
+    if (valid && c == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
+      valid = false;
+    }
+    if (valid) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string RenderRatePlot(const RateLog& log, const std::string& title) {
+  const std::vector<RateRecord>& records = log.records;
+  const std::vector<RateSegment> segments = SplitRateSegments(records);
+  bool anyMark = false, anyReading = false;
+  for (const RateRecord& r : records) {
+    anyMark = anyMark || IsRateMark(r);
+    anyReading = anyReading || !IsRateMark(r);
+  }
+
+  std::vector<RateFit> fits;
+  std::vector<const RateSegment*> shown;  // the segments with readings, one colour each
+  for (const RateSegment& segment : segments) {
+    if (segment.readings.empty()) continue;
+    shown.push_back(&segment);
+    fits.push_back(FitRate(records, segment.readings));
+  }
+
+  // The ranges: every record's time, every reading and every fitted line's
+  // ends; a little room around them, and never a range of nothing.
+  uint64_t firstTime = records.empty() ? 0 : records[0].time;
+  uint64_t lastTime = firstTime;
+  double lowMs = 0, highMs = 0;
+  bool firstReading = true;
+  for (const RateRecord& r : records) {
+    if (r.time < firstTime) firstTime = r.time;
+    if (r.time > lastTime) lastTime = r.time;
+    if (IsRateMark(r)) continue;
+    const double ms = static_cast<double>(r.offsetTenthsMs) / 10.0;
+    lowMs = firstReading ? ms : std::fmin(lowMs, ms);
+    highMs = firstReading ? ms : std::fmax(highMs, ms);
+    firstReading = false;
+  }
+  for (const RateFit& fit : fits) {
+    if (!fit.ok) continue;
+    for (uint64_t end : {fit.firstTime, fit.lastTime}) {
+      lowMs = std::fmin(lowMs, FittedOffsetMs(fit, end));
+      highMs = std::fmax(highMs, FittedOffsetMs(fit, end));
+    }
+  }
+  if (highMs - lowMs < 2.0) {
+    const double middle = (highMs + lowMs) / 2;
+    lowMs = middle - 1.0;
+    highMs = middle + 1.0;
+  }
+  const double padMs = (highMs - lowMs) * 0.08;
+  const uint64_t origin = firstTime;
+  double spanUnits = static_cast<double>(lastTime - firstTime);
+  if (spanUnits < static_cast<double>(kUtcUnitsPerHour)) spanUnits = static_cast<double>(kUtcUnitsPerHour);
+  const double centreUnits = static_cast<double>(lastTime - firstTime) / 2;
+  const double padUnits = spanUnits * 0.04;
+  const Axis x{centreUnits - spanUnits / 2 - padUnits, centreUnits + spanUnits / 2 + padUnits,
+               kPlotLeft, kPlotRight};
+  const Axis y{lowMs - padMs, highMs + padMs, kPlotBottom, kPlotTop};
+  auto xOf = [&](uint64_t time) { return x.Pixel(static_cast<double>(time) - static_cast<double>(origin)); };
+  auto yOf = [&](double ms) { return y.Pixel(ms); };
+
+  const int32_t legendRows = static_cast<int32_t>(shown.size());
+  const int32_t height = kLegendTop + legendRows * kLegendRow + 16;
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) +
+         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(kWidth) +
+         " " + std::to_string(height) + "\" font-family=\"sans-serif\" font-size=\"13\">\n";
+  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  svg += Text(kWidth / 2.0, 28, "middle", "Watch offset and rate: " + title,
+              " font-size=\"18\" font-weight=\"bold\"");
+
+  const RateFit current = FitCurrentRate(records);
+  std::string subtitle = "Offset = watch minus PC. ";
+  if (current.ok) {
+    subtitle += "Rate since the last mark: " + FormatRateFigures(current) + " over " +
+                std::to_string(current.readings) + " readings in " + FormatRateSpan(current) + ".";
+  } else {
+    subtitle += "A rate needs 2 readings at least an hour apart since the last mark.";
+  }
+  svg += Text(kWidth / 2.0, 50, "middle", subtitle, " fill=\"#444\"");
+
+  svg += "<rect x=\"" + std::to_string(kPlotLeft) + "\" y=\"" + std::to_string(kPlotTop) +
+         "\" width=\"" + std::to_string(kPlotRight - kPlotLeft) + "\" height=\"" +
+         std::to_string(kPlotBottom - kPlotTop) + "\" fill=\"none\" stroke=\"#333\"/>\n";
+  const double plotMiddleY = (kPlotTop + kPlotBottom) / 2.0;
+  svg += Text(24, plotMiddleY, "middle", "offset (ms)",
+              " transform=\"rotate(-90 24 " + Px(plotMiddleY) + ")\"");
+  svg += Text((kPlotLeft + kPlotRight) / 2.0, kPlotBottom + 44, "middle", "date (UTC)");
+
+  if (!anyReading) {
+    svg += Text((kPlotLeft + kPlotRight) / 2.0, plotMiddleY, "middle", "No readings in the log yet",
+                " fill=\"#666\" font-size=\"16\"");
+    return svg + "</svg>\n";
+  }
+
+  svg += DateTicks(x, origin);
+  svg += OffsetTicks(y);
+
+  for (const RateRecord& r : records) {
+    if (!IsRateMark(r)) continue;
+    const double px = xOf(r.time);
+    if (px < kPlotLeft || px > kPlotRight) continue;
+    svg += "<g><title>" + EscapeXmlText(MarkName(r) + " " + FormatUtcIso(r.time) + ": " + r.detail) +
+           "</title>\n";
+    svg += Line(px, kPlotTop, px, kPlotBottom, "stroke=\"#555\" stroke-dasharray=\"6 4\"");
+    svg += Text(px, kPlotTop - 6, "middle",
+                r.kind == RateRecordKind::kClockSet ? "clock set" : "HEQ params",
+                " font-size=\"11\" fill=\"#555\"");
+    svg += "</g>\n";
+  }
+
+  for (size_t s = 0; s < shown.size(); ++s) {
+    const char* colour = kPalette[s % kPaletteSize];
+    const RateFit& fit = fits[s];
+    if (fit.ok) {
+      svg += "<path d=\"M " + Px(xOf(fit.firstTime)) + " " + Px(yOf(FittedOffsetMs(fit, fit.firstTime))) +
+             " L " + Px(xOf(fit.lastTime)) + " " + Px(yOf(FittedOffsetMs(fit, fit.lastTime))) +
+             "\" stroke=\"" + colour + "\" stroke-width=\"2\" fill=\"none\"/>\n";
+    }
+    for (int32_t i : shown[s]->readings) {
+      const RateRecord& r = records[i];
+      const double ms = static_cast<double>(r.offsetTenthsMs) / 10.0;
+      svg += "<circle cx=\"" + Px(xOf(r.time)) + "\" cy=\"" + Px(yOf(ms)) + "\" r=\"4\" fill=\"" +
+             colour + "\" stroke=\"white\"><title>" +
+             EscapeXmlText(FormatUtcIso(r.time) + ": " + FormatTenths(r.offsetTenthsMs) +
+                           " ms, standard deviation " + FormatTenths(r.stdDevTenthsMs) + " ms, " +
+                           std::to_string(r.samples) + " samples") +
+             "</title></circle>\n";
+    }
+    const double rowY = kLegendTop + static_cast<double>(s) * kLegendRow;
+    svg += "<rect x=\"" + std::to_string(kPlotLeft) + "\" y=\"" + Px(rowY - 11) +
+           "\" width=\"14\" height=\"14\" fill=\"" + colour + "\"/>\n";
+    svg += Text(kPlotLeft + 22, rowY + 1, "start",
+                SegmentTitle(*shown[s], log, anyMark) + ": " + FitSummary(fit));
+  }
+  return svg + "</svg>\n";
+}
