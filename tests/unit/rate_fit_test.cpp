@@ -1,0 +1,147 @@
+// The watch's rate: segments between marks, the least-squares fit over the
+// readings since the last mark, and the line the tool prints.
+#include "rate/rate_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "rate_test_support.h"
+
+namespace {
+
+// 0.52 s/day is 520 ms a day, 21.67 ms an hour.
+double GainMs(double hours, double secondsPerDay) { return secondsPerDay * 1000.0 * hours / 24.0; }
+
+struct FitCase {
+  const char* name;
+  std::vector<LogRow> rows;
+  std::string printed;  // the tool's line for the readings since the last mark; empty: none
+};
+
+TEST(RateFit, SyntheticLogs) {
+  const FitCase cases[] = {
+      {"one segment, a watch gaining 0.52 s/day exactly",
+       {Reading(0, 250), Reading(40, 250 + GainMs(40, 0.52)), Reading(100, 250 + GainMs(100, 0.52)),
+        Reading(146.4, 250 + GainMs(146.4, 0.52))},
+       "rate = +0.52 s/day (+6.0 ppm) +/- 0.00 s/day over 4 readings in 6.1 days"},
+      // Worked by hand: days 0, 1, 2 at 0, 600, 1000 ms. Slope 500 ms/day;
+      // residuals -33.3, +66.7, -33.3; standard error sqrt(6666.7 / 1 / 2)
+      // = 57.7 ms/day.
+      {"three readings with scatter", {Reading(0, 0), Reading(24, 600), Reading(48, 1000)},
+       "rate = +0.50 s/day (+5.8 ppm) +/- 0.06 s/day over 3 readings in 2.0 days"},
+      {"a losing watch", {Reading(0, 100), Reading(12, 100 - GainMs(12, 1.5)), Reading(30, 100 - GainMs(30, 1.5))},
+       "rate = -1.50 s/day (-17.4 ppm) +/- 0.00 s/day over 3 readings in 1.3 days"},
+      {"two readings: no uncertainty", {Reading(0, -20), Reading(36, -20 + GainMs(36, 0.2))},
+       "rate = +0.20 s/day (+2.3 ppm) over 2 readings in 1.5 days (a third reading gives its uncertainty)"},
+      {"exactly an hour is enough", {Reading(0, 0), Reading(1, 10)},
+       "rate = +0.24 s/day (+2.8 ppm) over 2 readings in 1.0 hours (a third reading gives its uncertainty)"},
+      {"too short a span", {Reading(0, 0), Reading(0.5, 2), Reading(0.98, 3)}, ""},
+      {"a single reading", {Reading(0, 0)}, ""},
+      {"no readings", {}, ""},
+      {"a mark ends the segment: nothing since",
+       {Reading(0, 0), Reading(24, 500), Reading(48, 1000), ClockSet(49)}, ""},
+      {"a mark, then one reading", {Reading(0, 0), Reading(48, 1000), ClockSet(49), Reading(50, 3)}, ""},
+      {"several segments: only the last one counts",
+       {Reading(0, 0), Reading(48, 2000), ClockSet(49), Reading(50, 0), Reading(74, 300), ParamsWritten(75),
+        Reading(76, 5), Reading(88, 5 - GainMs(12, 0.25)), Reading(100, 5 - GainMs(24, 0.25))},
+       "rate = -0.25 s/day (-2.9 ppm) +/- 0.00 s/day over 3 readings in 1.0 days"},
+      {"readings out of time order", {Reading(48, 1000), Reading(0, 0), Reading(24, 600)},
+       "rate = +0.50 s/day (+5.8 ppm) +/- 0.06 s/day over 3 readings in 2.0 days"},
+      {"a fast watch over a long week, hours apart",
+       {Reading(0, -3000), Reading(170, -3000 + GainMs(170, 12.5)), Reading(171, -3000 + GainMs(171, 12.5))},
+       "rate = +12.50 s/day (+144.7 ppm) +/- 0.00 s/day over 3 readings in 7.1 days"},
+  };
+  for (const FitCase& c : cases) {
+    const RateLog log = ParseRateLog(LogText(c.rows));
+    ASSERT_TRUE(log.notes.empty()) << c.name;
+    const RateFit fit = FitCurrentRate(log.records);
+    EXPECT_EQ(FormatRateLine(fit), c.printed) << c.name;
+    EXPECT_EQ(fit.ok, !c.printed.empty()) << c.name;
+  }
+}
+
+TEST(RateFit, FiguresOfAWorkedExample) {
+  const RateLog log = ParseRateLog(LogText({Reading(0, 0), Reading(24, 600), Reading(48, 1000)}));
+  const RateFit fit = FitCurrentRate(log.records);
+  ASSERT_TRUE(fit.ok);
+  EXPECT_TRUE(fit.hasUncertainty);
+  EXPECT_EQ(fit.readings, 3);
+  EXPECT_DOUBLE_EQ(fit.spanDays, 2.0);
+  EXPECT_NEAR(fit.secondsPerDay, 0.5, 1e-12);
+  EXPECT_NEAR(fit.ppm, 0.5 / 86400 * 1e6, 1e-9);
+  EXPECT_NEAR(fit.uncertaintySecondsPerDay, std::sqrt(20000.0 / 3.0 / 2.0) / 1000.0, 1e-12);
+  EXPECT_NEAR(fit.offsetMsAtFirstTime, 100.0 / 3.0, 1e-9);
+  EXPECT_NEAR(FittedOffsetMs(fit, HoursAfterStart(48)), 100.0 / 3.0 + 1000.0, 1e-6);
+  EXPECT_EQ(fit.firstTime, HoursAfterStart(0));
+  EXPECT_EQ(fit.lastTime, HoursAfterStart(48));
+}
+
+TEST(RateFit, TooShortStillReportsTheCountAndSpan) {
+  const RateLog log = ParseRateLog(LogText({Reading(0, 0), Reading(0.5, 1)}));
+  const RateFit fit = FitCurrentRate(log.records);
+  EXPECT_FALSE(fit.ok);
+  EXPECT_FALSE(fit.hasUncertainty);
+  EXPECT_EQ(fit.readings, 2);
+  EXPECT_DOUBLE_EQ(fit.spanDays, 0.5 / 24);
+  EXPECT_EQ(FormatRateSpan(fit), "0.5 hours");
+}
+
+TEST(RateFit, DamagedLinesDoNotChangeTheRate) {
+  std::string text = LogText({Reading(0, 0), Reading(24, 600)});
+  text += "2026-12-11T08:00:00.000Z,reading,99999,0.4,4.1\n";  // cut short
+  text += std::string("\x00\xff garbage\n", 11);
+  text += FormatRateRecord(RecordOf(Reading(48, 1000)));
+  const RateLog log = ParseRateLog(text);
+  EXPECT_EQ(log.notes.size(), 2u);
+  EXPECT_EQ(FormatRateLine(FitCurrentRate(log.records)),
+            "rate = +0.50 s/day (+5.8 ppm) +/- 0.06 s/day over 3 readings in 2.0 days");
+}
+
+TEST(RateSegments, SplitAtEveryMark) {
+  const RateLog log = ParseRateLog(LogText({ClockSet(0), Reading(1, 0), Reading(2, 0), ParamsWritten(3),
+                                            ClockSet(4), Reading(5, 0)}));
+  const std::vector<RateSegment> segments = SplitRateSegments(log.records);
+  ASSERT_EQ(segments.size(), 4u);
+  EXPECT_EQ(segments[0].openingMark, -1);
+  EXPECT_TRUE(segments[0].readings.empty());
+  EXPECT_EQ(segments[1].openingMark, 0);
+  EXPECT_EQ(segments[1].readings, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(segments[2].openingMark, 3);
+  EXPECT_TRUE(segments[2].readings.empty());
+  EXPECT_EQ(segments[3].openingMark, 4);
+  EXPECT_EQ(segments[3].readings, (std::vector<int32_t>{5}));
+
+  EXPECT_EQ(SplitRateSegments({}).size(), 1u);
+}
+
+TEST(RateSegments, EachSegmentHasItsOwnFit) {
+  const RateLog log = ParseRateLog(LogText({Reading(0, 0), Reading(24, 1000), Reading(48, 2000), ClockSet(50),
+                                            Reading(51, 0), Reading(75, -100)}));
+  const std::vector<RateSegment> segments = SplitRateSegments(log.records);
+  ASSERT_EQ(segments.size(), 2u);
+  const RateFit before = FitRate(log.records, segments[0].readings);
+  const RateFit after = FitRate(log.records, segments[1].readings);
+  EXPECT_NEAR(before.secondsPerDay, 1.0, 1e-9);
+  EXPECT_NEAR(after.secondsPerDay, -0.1, 1e-9);
+  EXPECT_EQ(FormatRateFigures(before), "+1.00 s/day (+11.6 ppm) +/- 0.00 s/day");
+  EXPECT_EQ(FormatRateFigures(after), "-0.10 s/day (-1.2 ppm)");
+}
+
+struct SpanCase {
+  double hours;
+  const char* text;
+};
+
+TEST(RateFit, SpanIsInHoursUnderADayAndInDaysAfter) {
+  const SpanCase cases[] = {{1, "1.0 hours"},  {5.25, "5.3 hours"}, {23.9, "23.9 hours"},
+                            {24, "1.0 days"},  {146.4, "6.1 days"}, {24 * 400, "400.0 days"}};
+  for (const SpanCase& c : cases) {
+    const RateLog log = ParseRateLog(LogText({Reading(0, 0), Reading(c.hours, 1)}));
+    EXPECT_EQ(FormatRateSpan(FitCurrentRate(log.records)), c.text) << c.hours;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The rate log on disk: appended to and never rewritten, a foreign file left
+// alone, the plot written beside it, and the failures reported.
+#include "rate/rate_log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "rate_test_support.h"
+
+namespace {
+
+class RateLogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orv-rate-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    log_ = dir_ + "/watch.csv";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+  std::string dir_;
+  std::string log_;
+};
+
+const std::string kHeader = std::string(kRateLogHeader) + "\n";
+
+TEST_F(RateLogFileTest, ANewFileGetsTheHeaderThenTheRecord) {
+  const RateRecord reading = RecordOf(Reading(0, 512.3));
+  const RateLogUpdate update = UpdateRateLog(log_, reading);
+  EXPECT_TRUE(update.appended);
+  EXPECT_EQ(update.error, "");
+  EXPECT_TRUE(update.notes.empty());
+  EXPECT_EQ(update.rateLine, "");
+  EXPECT_EQ(Read(log_), kHeader + FormatRateRecord(reading));
+  EXPECT_TRUE(update.plotWritten);
+  EXPECT_EQ(update.plotPath, log_ + ".svg");
+  EXPECT_EQ(XmlProblem(Read(log_ + ".svg")), "");
+}
+
+TEST_F(RateLogFileTest, AnEmptyFileGetsTheHeader) {
+  Write(log_, "");
+  ASSERT_TRUE(UpdateRateLog(log_, RecordOf(Reading(0, 1))).appended);
+  EXPECT_EQ(Read(log_), kHeader + FormatRateRecord(RecordOf(Reading(0, 1))));
+}
+
+TEST_F(RateLogFileTest, AnExistingLogIsOnlyAppendedTo) {
+  const std::string before = LogText({Reading(0, 0), Reading(24, 600)});
+  Write(log_, before);
+  const RateLogUpdate update = UpdateRateLog(log_, RecordOf(Reading(48, 1000)));
+  ASSERT_TRUE(update.appended);
+  EXPECT_EQ(Read(log_), before + FormatRateRecord(RecordOf(Reading(48, 1000))));
+  EXPECT_EQ(update.rateLine, "rate = +0.50 s/day (+5.8 ppm) +/- 0.06 s/day over 3 readings in 2.0 days");
+
+  const std::string svg = Read(log_ + ".svg");
+  EXPECT_EQ(XmlProblem(svg), "");
+  EXPECT_EQ(CountOf(svg, "<path "), 1);
+  EXPECT_NE(svg.find("Watch offset and rate: watch.csv"), std::string::npos);
+}
+
+TEST_F(RateLogFileTest, AMarkEndsTheRateAndIsDrawn) {
+  Write(log_, LogText({Reading(0, 0), Reading(24, 600), Reading(48, 1000)}));
+  const RateLogUpdate update = UpdateRateLog(log_, RecordOf(ClockSet(49)));
+  ASSERT_TRUE(update.appended);
+  EXPECT_EQ(update.rateLine, "");
+  const std::string svg = Read(log_ + ".svg");
+  EXPECT_EQ(CountOf(svg, "stroke-dasharray"), 1);
+  EXPECT_EQ(CountOf(svg, "<path "), 1);  // the segment before the mark keeps its line
+}
+
+TEST_F(RateLogFileTest, ALineCutShortIsEndedReportedAndSkipped) {
+  const std::string before = LogText({Reading(0, 0)}) + "2026-12-10T09:00:00.000Z,reading,12";
+  Write(log_, before);
+  const RateLogUpdate update = UpdateRateLog(log_, RecordOf(Reading(2, 20)));
+  ASSERT_TRUE(update.appended);
+  EXPECT_EQ(Read(log_), before + "\n" + FormatRateRecord(RecordOf(Reading(2, 20))));
+  EXPECT_EQ(update.notes,
+            std::vector<std::string>{log_ + ", line 3: 3 fields where a record has 8 (line skipped)"});
+  EXPECT_EQ(update.rateLine.substr(0, 34), "rate = +0.24 s/day (+2.8 ppm) over");
+}
+
+TEST_F(RateLogFileTest, AForeignFileIsLeftAlone) {
+  const std::string foreign = "#!/bin/sh\necho hello\n";
+  Write(log_, foreign);
+  const RateLogUpdate update = UpdateRateLog(log_, RecordOf(Reading(0, 1)));
+  EXPECT_FALSE(update.appended);
+  EXPECT_EQ(update.error, log_ + " is not a rate log (its first line is not \"" + kRateLogHeader +
+                              "\"); nothing was appended");
+  EXPECT_EQ(Read(log_), foreign);
+  EXPECT_FALSE(update.plotWritten);
+  EXPECT_FALSE(Exists(log_ + ".svg"));
+}
+
+TEST_F(RateLogFileTest, AFailedAppendIsReported) {
+  const std::string missingFolder = dir_ + "/no-such-folder/watch.csv";
+  const RateLogUpdate update = UpdateRateLog(missingFolder, RecordOf(Reading(0, 1)));
+  EXPECT_FALSE(update.appended);
+  EXPECT_EQ(update.error, "cannot append to " + missingFolder + ": No such file or directory");
+  EXPECT_FALSE(update.plotWritten);
+
+  // A folder where the log should be cannot be read.
+  std::filesystem::create_directory(log_);
+  const RateLogUpdate folder = UpdateRateLog(log_, RecordOf(Reading(0, 1)));
+  EXPECT_FALSE(folder.appended);
+  EXPECT_NE(folder.error.find("nothing was appended"), std::string::npos) << folder.error;
+}
+
+TEST_F(RateLogFileTest, AFailedPlotIsReportedAfterTheAppend) {
+  std::filesystem::create_directory(log_ + ".svg");
+  const RateLogUpdate update = UpdateRateLog(log_, RecordOf(Reading(0, 1)));
+  EXPECT_TRUE(update.appended);
+  EXPECT_FALSE(update.plotWritten);
+  EXPECT_EQ(update.plotError, "cannot write the plot " + log_ + ".svg: Is a directory");
+  EXPECT_EQ(Read(log_), kHeader + FormatRateRecord(RecordOf(Reading(0, 1))));
+}
+
+TEST_F(RateLogFileTest, TheWholeFileIsRead) {
+  std::string text;
+  std::string error;
+  EXPECT_TRUE(ReadRateLogFile(dir_ + "/missing.csv", text, error));
+  EXPECT_EQ(text, "");
+  std::string big = kHeader;
+  while (big.size() < 200000) big += FormatRateRecord(RecordOf(Reading(big.size() / 100.0, 1)));
+  Write(log_, big);
+  EXPECT_TRUE(ReadRateLogFile(log_, text, error));
+  EXPECT_EQ(text, big);
+}
+
+}  // namespace
