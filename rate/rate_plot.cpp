@@ -28,9 +28,10 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // Date tick steps in minutes, the smallest that leaves at most 7 steps
 // across the plot is taken. Steps are counted from 1601-01-01 00:00 UTC, so
 // day steps fall on midnight and week steps on Mondays.
-const uint64_t kTimeStepsMinutes[] = {1,     2,     5,     10,    15,     30,    60,
-                                      120,   180,   360,   720,   1440,   2880,  10080,
-                                      20160, 40320, 120960, 524160, 2620800};
+const uint64_t kTimeStepsMinutes[] = {
+    1,     2,      5,      10,      15,       30,       60,       120,       180,
+    360,   720,    1440,   2880,    10080,    20160,    40320,    120960,    524160,
+    2620800, 5241600, 26208000, 52416000, 262080000, 524160000};
 
 // Coordinates with one decimal, written without printf's locale.
 std::string Px(double value) { return FormatDecimal(value, 1); }
@@ -326,7 +327,7 @@ std::string RenderRatePlot(const RateLog& log, const std::string& title) {
              colour + "\" stroke=\"white\"><title>" +
              EscapeXmlText(FormatUtcIso(r.time) + ": " + FormatTenths(r.offsetTenthsMs) +
                            " ms, standard deviation " + FormatTenths(r.stdDevTenthsMs) + " ms, " +
-                           std::to_string(r.samples) + " samples") +
+                           std::to_string(r.samples) + " samples, firmware " + r.firmware) +
              "</title></circle>\n";
     }
     const double rowY = kLegendTop + static_cast<double>(s) * kLegendRow;
