@@ -13,6 +13,19 @@ add_library(orv_core STATIC ${ORV_PORTABLE_SOURCES})
 target_include_directories(orv_core PUBLIC ${ORV_INCLUDE_DIRS})
 target_compile_options(orv_core PRIVATE ${ORV_WARNINGS})
 
+# The POSIX side of the seam (platform/*_posix.cpp) with ICU for the zones.
+# The native programs link orv_native: the portable core, then this side of
+# the seam, then the core again for what the seam itself uses (INI rules).
+find_package(ICU REQUIRED COMPONENTS i18n uc)
+add_library(orv_posix STATIC ${ORV_POSIX_SOURCES})
+target_include_directories(orv_posix PUBLIC ${ORV_INCLUDE_DIRS})
+target_compile_options(orv_posix PRIVATE ${ORV_WARNINGS})
+set_target_properties(orv_posix PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(orv_posix PUBLIC orv_core ICU::i18n ICU::uc)
+add_library(orv_native INTERFACE)
+target_link_libraries(orv_native INTERFACE orv_core orv_posix)
+
+# The unit tests link the test doubles in place of either side of the seam.
 file(GLOB ORV_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
 file(GLOB ORV_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 add_executable(orv_unit_tests ${ORV_UNIT_SOURCES} ${ORV_FAKE_SOURCES})
@@ -22,6 +35,15 @@ target_link_libraries(orv_unit_tests PRIVATE orv_core GTest::gtest GTest::gtest_
 # One CTest entry runs the whole binary: a process per case would pay the
 # sanitizers' start-up hundreds of times.
 add_test(NAME unit COMMAND orv_unit_tests --gtest_brief=1)
+
+# The POSIX side of the seam against the real system: temporary files, TZ, ICU.
+file(GLOB ORV_POSIX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/posix/*.cpp)
+add_executable(orv_posix_tests ${ORV_POSIX_TEST_SOURCES})
+target_include_directories(orv_posix_tests PRIVATE ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
+target_compile_options(orv_posix_tests PRIVATE ${ORV_WARNINGS})
+target_compile_definitions(orv_posix_tests PRIVATE ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_link_libraries(orv_posix_tests PRIVATE orv_native GTest::gtest GTest::gtest_main)
+add_test(NAME posix COMMAND orv_posix_tests --gtest_brief=1)
 
 # The simulator shares no code with the product.
 file(GLOB ORV_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)

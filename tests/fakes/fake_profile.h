@@ -2,22 +2,8 @@
 // operating-system seam (platform/os.h): the current directory and files by
 // full path, found case-insensitively as on Windows.
 //
-// The readers behave as Windows' GetPrivateProfile* calls do for what the
-// tools use:
-// - a missing file reads as an empty one;
-// - "[name]" opens a section; lines before the first header belong to a
-//   nameless section that GetPrivateProfileSectionNamesA does not list;
-//   section and key names match case-insensitively, the first match wins;
-// - lines starting with ';' are comments; "key=value" with blanks around key
-//   and value trimmed and one pair of matching quotes around the value removed;
-//   a line without '=' is a key with an empty value;
-// - GetPrivateProfileIntA: the default when the key is missing or its value is
-//   empty; otherwise blanks, a sign, "0x" (hex), "0o" (octal) or "0b" (binary),
-//   lower case only, and the digits up to the first other character, wrapped
-//   to 32 bits; no digits read as 0 (so "0X10" is 0);
-// - text buffers are cut to their size with a terminating zero; the section
-//   name list ends with two zeros and reports size - 2 when it does not fit,
-//   a value reports size - 1 when cut.
+// The readers apply the reading rules of platform/ini_rules.h, as the real
+// reader does.
 //
 // Call FakeProfileReset() at the start of every test that reads INI files.
 #pragma once

@@ -1,0 +1,120 @@
+// POSIX side of the seam: the current directory and the private-profile (INI)
+// readers. The programs name a file as the current directory joined with
+// "\NAME", as on Windows; here either slash separates, and the name is found
+// in its directory without regard to letter case. The text is read with the
+// rules of platform/ini_rules.h.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/ini_rules.h"
+#include "platform/os.h"
+
+namespace {
+
+// An INI file larger than this is read no further: the tools' files are a few
+// hundred bytes, and a huge file must not exhaust memory.
+constexpr size_t kMaxIniBytes = 1 << 20;
+
+// The directory and the file name of a path written with '/' or '\'.
+void SplitPath(const std::string& path, std::string* directory, std::string* name) {
+  const size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) {
+    *directory = ".";
+    *name = path;
+    return;
+  }
+  *directory = slash == 0 ? "/" : path.substr(0, slash);
+  *name = path.substr(slash + 1);
+}
+
+// The entry of directory whose name equals name without regard to ASCII
+// letter case: the exact name first, then the first in byte order.
+bool FindCaseless(const std::string& directory, const std::string& name, std::string* found) {
+  if (name.empty()) return false;
+  const std::string exact = directory + "/" + name;
+  if (access(exact.c_str(), F_OK) == 0) {
+    *found = exact;
+    return true;
+  }
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return false;
+  std::vector<std::string> matches;
+  while (const struct dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, name.c_str()) == 0) matches.push_back(entry->d_name);
+  }
+  closedir(dir);
+  if (matches.empty()) return false;
+  *found = directory + "/" + *std::min_element(matches.begin(), matches.end());
+  return true;
+}
+
+// The text of a regular file; false for anything else (a directory, a FIFO
+// that would block, a device). Never waits for a writer.
+bool ReadRegularFile(const std::string& path, std::string* text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  text->clear();
+  char chunk[4096];
+  while (ok && text->size() < kMaxIniBytes) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    text->append(chunk, static_cast<size_t>(got));
+  }
+  close(fd);
+  if (text->size() > kMaxIniBytes) text->resize(kMaxIniBytes);
+  return ok;
+}
+
+// The entries of the file at path; a file that cannot be found or read reads
+// as an empty one, as on Windows.
+std::vector<IniEntry> ReadIni(const char* path) {
+  if (path == nullptr) return {};
+  std::string directory, name, found, text;
+  SplitPath(path, &directory, &name);
+  if (!FindCaseless(directory, name, &found) || !ReadRegularFile(found, &text)) return {};
+  return ParseIniText(text);
+}
+
+}  // namespace
+
+uint32_t OsGetCurrentDirectoryA(uint32_t size, char* buffer) {
+  char* directory = getcwd(nullptr, 0);
+  if (directory == nullptr) return 0;
+  const size_t length = strlen(directory);
+  uint32_t result = 0;
+  if (buffer == nullptr || size < length + 1) {
+    // Too small: the size needed, terminating zero included, and nothing copied.
+    result = static_cast<uint32_t>(length + 1);
+  } else {
+    memcpy(buffer, directory, length + 1);
+    result = static_cast<uint32_t>(length);
+  }
+  free(directory);
+  return result;
+}
+
+uint32_t OsGetPrivateProfileSectionNamesA(char* buffer, uint32_t size, const char* path) {
+  return IniSectionNames(ReadIni(path), buffer, size);
+}
+
+uint32_t OsGetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue,
+                                 const char* path) {
+  return IniInt(ReadIni(path), section, key, defaultValue);
+}
+
+uint32_t OsGetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
+                                    char* buffer, uint32_t size, const char* path) {
+  return IniString(ReadIni(path), section, key, defaultValue, buffer, size);
+}

@@ -1,0 +1,83 @@
+// POSIX side of the seam: the start-up facts. The kernel's timers already
+// wake a sleeper within about a millisecond, so the timer period needs no
+// request; the timing loop gets the highest scheduling priority the user may
+// have, and silently less when that is not allowed.
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/os.h"
+
+namespace {
+
+constexpr uint32_t kTimerPeriodMinMs = 1;
+constexpr uint32_t kTimerPeriodMaxMs = 1000000;
+constexpr uint32_t kTimerNoError = 0;
+
+#ifndef SCHED_RESET_ON_FORK
+#define SCHED_RESET_ON_FORK 0
+#endif
+
+// The real-time priority the user may take: the maximum with the capability,
+// otherwise the soft limit RLIMIT_RTPRIO grants (0: none).
+int AllowedRealTimePriority() {
+  const int highest = sched_get_priority_max(SCHED_FIFO);
+  if (geteuid() == 0) return highest;
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0) return 0;
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > static_cast<rlim_t>(highest)) return highest;
+  return static_cast<int>(limit.rlim_cur);
+}
+
+bool RaiseToRealTime() {
+  const int priority = AllowedRealTimePriority();
+  if (priority < sched_get_priority_min(SCHED_FIFO)) return false;
+  struct sched_param param = {};
+  param.sched_priority = priority;
+  // A child started from here (none is) would not inherit the real-time class.
+  return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0;
+}
+
+// The lowest nice value the kernel accepts, tried from the top down.
+bool RaiseNice() {
+  const int current = getpriority(PRIO_PROCESS, 0);
+  for (int nice = -20; nice < current; ++nice) {
+    if (setpriority(PRIO_PROCESS, 0, nice) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint32_t OsTimeGetDevCaps(uint32_t* periodMin, uint32_t* periodMax) {
+  *periodMin = kTimerPeriodMinMs;
+  *periodMax = kTimerPeriodMaxMs;
+  return kTimerNoError;
+}
+
+uint32_t OsTimeBeginPeriod(uint32_t periodMs) {
+  (void)periodMs;
+  return kTimerNoError;
+}
+
+bool OsSetThreadPriorityTimeCritical() { return RaiseToRealTime() || RaiseNice(); }
+
+bool OsGetStdOutputFileType(uint32_t* fileType) {
+  struct stat info;
+  // A closed standard output is a stream of unknown type, as a null handle is.
+  if (fstat(STDOUT_FILENO, &info) != 0) {
+    *fileType = 0;
+    return true;
+  }
+  if (S_ISCHR(info.st_mode)) {
+    *fileType = OS_FILE_TYPE_CHAR;
+  } else if (S_ISREG(info.st_mode)) {
+    *fileType = 1;  // disk
+  } else if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+    *fileType = 3;  // pipe
+  } else {
+    *fileType = 0;
+  }
+  return true;
+}

@@ -1,0 +1,248 @@
+// The Windows zones from ICU's CLDR data: see zone_source_posix.h.
+#include "platform/zone_source_posix.h"
+
+#include <strings.h>
+#include <unicode/basictz.h>
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/ucal.h>
+#include <unicode/unistr.h>
+#include <unicode/ures.h>
+#include <unicode/tzrule.h>
+#include <unicode/dtrule.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kMsPerMinute = 60000;
+constexpr int32_t kMsPerDay = 86400000;
+constexpr int kIdUnits = 128;
+
+std::string Utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+std::unique_ptr<icu::BasicTimeZone> OpenZone(const std::string& ianaId) {
+  icu::UnicodeString id = icu::UnicodeString::fromUTF8(ianaId);
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(id));
+  // An unknown ID comes back as the "Etc/Unknown" zone.
+  if (zone == nullptr || *zone == icu::TimeZone::getUnknown()) return nullptr;
+  auto* basic = dynamic_cast<icu::BasicTimeZone*>(zone.get());
+  if (basic == nullptr) return nullptr;
+  zone.release();
+  return std::unique_ptr<icu::BasicTimeZone>(basic);
+}
+
+int DaysInMonth(int32_t year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// Wall-clock time of day into the date's time fields; a time outside the day
+// is held at its edge (the relative form cannot move to another day).
+void SetTimeOfDay(int64_t ms, OsSystemTime* date) {
+  if (ms < 0) ms = 0;
+  if (ms >= kMsPerDay) ms = kMsPerDay - 1;
+  date->wHour = static_cast<uint16_t>(ms / 3600000);
+  date->wMinute = static_cast<uint16_t>(ms / kMsPerMinute % 60);
+  date->wSecond = static_cast<uint16_t>(ms / 1000 % 60);
+  date->wMilliseconds = static_cast<uint16_t>(ms % 1000);
+}
+
+// The change into the rule's time, in the relative form. fromOffsetMs is the
+// offset in force before the change (raw + savings), fromRawMs its raw part.
+OsSystemTime RelativeDate(const icu::AnnualTimeZoneRule& rule, int32_t fromRawMs,
+                          int32_t fromSavingsMs, int32_t year) {
+  OsSystemTime date{};
+  const icu::DateTimeRule* when = rule.getRule();
+  int64_t ms = when->getRuleMillisInDay();
+  if (when->getTimeRuleType() == icu::DateTimeRule::STANDARD_TIME) ms += fromSavingsMs;
+  if (when->getTimeRuleType() == icu::DateTimeRule::UTC_TIME) ms += fromRawMs + fromSavingsMs;
+
+  if (when->getDateRuleType() == icu::DateTimeRule::DOW) {
+    date.wMonth = static_cast<uint16_t>(when->getRuleMonth() + 1);
+    date.wDayOfWeek = static_cast<uint16_t>(when->getRuleDayOfWeek() - 1);
+    const int32_t week = when->getRuleWeekInMonth();
+    date.wDay = static_cast<uint16_t>(week < 0 || week > 5 ? 5 : week);
+    SetTimeOfDay(ms, &date);
+    return date;
+  }
+  // A fixed day, or a weekday on or around one: this year's day, as its
+  // week of the month.
+  UDate start = 0;
+  if (!rule.getStartInYear(year, fromRawMs, fromSavingsMs, start)) return date;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString gmt("Etc/GMT");
+  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
+  if (U_FAILURE(status)) return date;
+  calendar->adoptTimeZone(icu::TimeZone::createTimeZone(gmt));
+  calendar->setTime(start + fromRawMs + fromSavingsMs, status);
+  const int32_t month = calendar->get(UCAL_MONTH, status) + 1;
+  const int32_t day = calendar->get(UCAL_DATE, status);
+  const int32_t weekday = calendar->get(UCAL_DAY_OF_WEEK, status);
+  if (U_FAILURE(status)) return OsSystemTime{};
+  date.wMonth = static_cast<uint16_t>(month);
+  date.wDayOfWeek = static_cast<uint16_t>(weekday - 1);
+  date.wDay = static_cast<uint16_t>(day + 7 > DaysInMonth(year, month) ? 5 : (day - 1) / 7 + 1);
+  SetTimeOfDay(ms, &date);
+  return date;
+}
+
+int32_t YearOf(double whenMs) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(
+      icu::TimeZone::createTimeZone(icu::UnicodeString("Etc/GMT")), status));
+  if (U_FAILURE(status)) return 2000;
+  calendar->setTime(whenMs, status);
+  return calendar->get(UCAL_YEAR, status);
+}
+
+bool TziOf(const icu::BasicTimeZone& zone, double whenMs, ZoneTzi* tzi) {
+  memset(tzi, 0, sizeof *tzi);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::InitialTimeZoneRule* initial = nullptr;
+  icu::AnnualTimeZoneRule* standard = nullptr;
+  icu::AnnualTimeZoneRule* daylight = nullptr;
+  zone.getSimpleRulesNear(whenMs, initial, standard, daylight, status);
+  std::unique_ptr<icu::InitialTimeZoneRule> ownInitial(initial);
+  std::unique_ptr<icu::AnnualTimeZoneRule> ownStandard(standard);
+  std::unique_ptr<icu::AnnualTimeZoneRule> ownDaylight(daylight);
+  if (U_FAILURE(status) || initial == nullptr) return false;
+  if (standard == nullptr || daylight == nullptr) {
+    // No change of offset within about a year: one offset all year round.
+    tzi->Bias = -(initial->getRawOffset() + initial->getDSTSavings()) / kMsPerMinute;
+    return true;
+  }
+  const int32_t year = YearOf(whenMs);
+  tzi->Bias = -standard->getRawOffset() / kMsPerMinute;
+  tzi->StandardBias = -standard->getDSTSavings() / kMsPerMinute;
+  tzi->DaylightBias = -daylight->getDSTSavings() / kMsPerMinute;
+  // Each change is written in the wall-clock time of the offset it ends.
+  tzi->StandardDate =
+      RelativeDate(*standard, daylight->getRawOffset(), daylight->getDSTSavings(), year);
+  tzi->DaylightDate =
+      RelativeDate(*daylight, standard->getRawOffset(), standard->getDSTSavings(), year);
+  return true;
+}
+
+std::string OffsetText(int32_t bias) {
+  // East of GMT is a negative bias.
+  const int32_t minutes = bias < 0 ? -bias : bias;
+  char text[32];
+  snprintf(text, sizeof text, "(GMT%c%02d:%02d)", bias > 0 ? '-' : '+', minutes / 60, minutes % 60);
+  return text;
+}
+
+std::string DisplayOf(const icu::BasicTimeZone& zone, const std::string& ianaId, int32_t bias) {
+  icu::UnicodeString name;
+  zone.getDisplayName(false, icu::TimeZone::LONG_GENERIC, icu::Locale::getEnglish(), name);
+  return OffsetText(bias) + " " + Utf8(name) + " (" + ianaId + ")";
+}
+
+// The Windows IDs: the keys of the "mapTimezones" table of ICU's
+// "windowsZones" resource, CLDR's windowsZones mapping.
+std::vector<std::string> WindowsZoneIds() {
+  std::vector<std::string> ids;
+  UErrorCode status = U_ZERO_ERROR;
+  UResourceBundle* bundle = ures_openDirect(nullptr, "windowsZones", &status);
+  UResourceBundle* map = ures_getByKey(bundle, "mapTimezones", nullptr, &status);
+  while (U_SUCCESS(status) && ures_hasNext(map)) {
+    UResourceBundle* zone = ures_getNextResource(map, nullptr, &status);
+    if (U_SUCCESS(status) && ures_getKey(zone) != nullptr) ids.push_back(ures_getKey(zone));
+    ures_close(zone);
+  }
+  ures_close(map);
+  ures_close(bundle);
+  return ids;
+}
+
+std::string IanaZoneOf(const std::string& windowsId) {
+  icu::UnicodeString id = icu::UnicodeString::fromUTF8(windowsId);
+  UChar zone[kIdUnits];
+  UErrorCode status = U_ZERO_ERROR;
+  // No region: the zone of territory 001.
+  const int32_t length =
+      ucal_getTimeZoneIDForWindowsID(id.getBuffer(), id.length(), nullptr, zone, kIdUnits, &status);
+  if (U_FAILURE(status) || length <= 0 || length >= kIdUnits) return "";
+  return Utf8(icu::UnicodeString(zone, length));
+}
+
+std::vector<WindowsZone> BuildWindowsZones() {
+  std::vector<WindowsZone> zones;
+  const double now = icu::Calendar::getNow();
+  for (const std::string& id : WindowsZoneIds()) {
+    WindowsZone zone;
+    zone.id = id;
+    zone.ianaId = IanaZoneOf(id);
+    std::unique_ptr<icu::BasicTimeZone> rules = OpenZone(zone.ianaId);
+    if (rules == nullptr || !TziOf(*rules, now, &zone.tzi)) continue;
+    zone.display = DisplayOf(*rules, zone.ianaId, zone.tzi.Bias);
+    zones.push_back(zone);
+  }
+  // The registry lists its keys in alphabetical order without regard to case.
+  std::sort(zones.begin(), zones.end(), [](const WindowsZone& a, const WindowsZone& b) {
+    return strcasecmp(a.id.c_str(), b.id.c_str()) < 0;
+  });
+  return zones;
+}
+
+}  // namespace
+
+bool IanaZoneTzi(const std::string& ianaId, double whenMs, ZoneTzi* tzi) {
+  std::unique_ptr<icu::BasicTimeZone> zone = OpenZone(ianaId);
+  return zone != nullptr && TziOf(*zone, whenMs, tzi);
+}
+
+const std::vector<WindowsZone>& WindowsZones() {
+  static const std::vector<WindowsZone> zones = BuildWindowsZones();
+  return zones;
+}
+
+std::string WindowsZoneIdOf(const std::string& ianaId) {
+  icu::UnicodeString id = icu::UnicodeString::fromUTF8(ianaId);
+  UChar windows[kIdUnits];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length =
+      ucal_getWindowsTimeZoneID(id.getBuffer(), id.length(), windows, kIdUnits, &status);
+  if (U_FAILURE(status) || length <= 0 || length >= kIdUnits) return "";
+  return Utf8(icu::UnicodeString(windows, length));
+}
+
+std::string DaylightNameOf(const std::string& windowsId) {
+  static const char kStandard[] = "Standard Time";
+  const size_t at = windowsId.rfind(kStandard);
+  if (at == std::string::npos) return windowsId;
+  return windowsId.substr(0, at) + "Daylight Time" + windowsId.substr(at + sizeof kStandard - 1);
+}
+
+HostZone CurrentHostZone() {
+  HostZone host{};
+  // Detected afresh on every call, so a changed TZ counts as it does for the
+  // C library's local time.
+  std::unique_ptr<icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());
+  const double now = icu::Calendar::getNow();
+  if (detected != nullptr) {
+    icu::UnicodeString id;
+    host.ianaId = Utf8(detected->getID(id));
+  }
+  std::unique_ptr<icu::BasicTimeZone> zone = OpenZone(host.ianaId);
+  if (zone == nullptr) {
+    // ICU found no zone: Coordinated Universal Time.
+    host.ianaId = "Etc/UTC";
+    zone = OpenZone(host.ianaId);
+  }
+  host.windowsId = WindowsZoneIdOf(host.ianaId);
+  if (zone != nullptr) {
+    TziOf(*zone, now, &host.tzi);
+    UErrorCode status = U_ZERO_ERROR;
+    host.daylightNow = zone->inDaylightTime(now, status) && U_SUCCESS(status);
+  }
+  return host;
+}

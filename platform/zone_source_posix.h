@@ -1,0 +1,56 @@
+// The Windows zones on Linux, taken from ICU: the Windows zone IDs with CLDR's
+// mapping to IANA zones, each zone's standard offset and yearly daylight rule
+// in the layout of the registry's "TZI" value, and the zone in force (ICU's
+// host zone, which follows TZ). Used by the POSIX side of the seam
+// (registry_posix.cpp, timezone_posix.cpp) and by its tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+
+// The registry's "TZI" value (REG_TZI_FORMAT), little-endian. Dates are in the
+// relative form: year 0, day 1..4 the week of the month and 5 the last week,
+// the time the wall-clock time in force just before the change. A zone
+// without daylight time has zeroed dates and biases.
+struct ZoneTzi {
+  int32_t Bias;          // minutes; UTC = local standard time + Bias
+  int32_t StandardBias;  // added to Bias during standard time
+  int32_t DaylightBias;  // added to Bias during daylight time
+  OsSystemTime StandardDate;
+  OsSystemTime DaylightDate;
+};
+static_assert(sizeof(ZoneTzi) == 44, "REG_TZI_FORMAT layout");
+
+struct WindowsZone {
+  std::string id;       // the Windows zone ID, also the "Std" value
+  std::string ianaId;   // CLDR's zone for the ID in territory 001
+  std::string display;  // "(GMT+01:00) Central European Time (Europe/Berlin)"
+  ZoneTzi tzi;
+};
+
+// The rules of an IANA zone (any ID or alias ICU knows) in force around the
+// given time (milliseconds since 1970 UTC). False when ICU does not know the ID.
+bool IanaZoneTzi(const std::string& ianaId, double whenMs, ZoneTzi* tzi);
+
+// Every Windows zone CLDR maps, in the registry's order (names compared
+// without regard to case), built once per process from the rules near the
+// time of the first call.
+const std::vector<WindowsZone>& WindowsZones();
+
+// The Windows zone ID of an IANA zone; empty when CLDR maps none.
+std::string WindowsZoneIdOf(const std::string& ianaId);
+
+// "Pacific Standard Time" -> "Pacific Daylight Time"; other IDs stay as they are.
+std::string DaylightNameOf(const std::string& windowsId);
+
+// The zone in force: ICU's host zone (TZ, else /etc/localtime).
+struct HostZone {
+  std::string ianaId;
+  std::string windowsId;  // empty when CLDR maps none
+  ZoneTzi tzi;
+  bool daylightNow;
+};
+HostZone CurrentHostZone();
