@@ -9,19 +9,32 @@ endif()
 enable_testing()
 find_package(GTest REQUIRED)
 
-add_library(orv_core STATIC ${ORV_PORTABLE_SOURCES})
+# The portable part of the bottom layer (platform/ without either side of the
+# seam) is a library of its own, so that both the core above the seam and the
+# POSIX side below it can use it without a cycle between them.
+set(ORV_PLATFORM_SOURCES ${ORV_PORTABLE_SOURCES})
+list(FILTER ORV_PLATFORM_SOURCES INCLUDE REGEX "/platform/[^/]*\\.cpp$")
+set(ORV_CORE_SOURCES ${ORV_PORTABLE_SOURCES})
+list(FILTER ORV_CORE_SOURCES EXCLUDE REGEX "/platform/[^/]*\\.cpp$")
+add_library(orv_platform STATIC ${ORV_PLATFORM_SOURCES})
+target_include_directories(orv_platform PUBLIC ${ORV_INCLUDE_DIRS})
+target_compile_options(orv_platform PRIVATE ${ORV_WARNINGS})
+set_target_properties(orv_platform PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+add_library(orv_core STATIC ${ORV_CORE_SOURCES})
 target_include_directories(orv_core PUBLIC ${ORV_INCLUDE_DIRS})
 target_compile_options(orv_core PRIVATE ${ORV_WARNINGS})
+target_link_libraries(orv_core PUBLIC orv_platform)
 
 # The POSIX side of the seam (platform/*_posix.cpp) with ICU for the zones.
 # The native programs link orv_native: the portable core, then this side of
-# the seam, then the core again for what the seam itself uses (INI rules).
+# the seam, then the portable platform part both use.
 find_package(ICU REQUIRED COMPONENTS i18n uc)
 add_library(orv_posix STATIC ${ORV_POSIX_SOURCES})
 target_include_directories(orv_posix PUBLIC ${ORV_INCLUDE_DIRS})
 target_compile_options(orv_posix PRIVATE ${ORV_WARNINGS})
 set_target_properties(orv_posix PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_link_libraries(orv_posix PUBLIC orv_core ICU::i18n ICU::uc)
+target_link_libraries(orv_posix PUBLIC orv_platform ICU::i18n ICU::uc)
 add_library(orv_native INTERFACE)
 target_link_libraries(orv_native INTERFACE orv_core orv_posix)
 

@@ -4,12 +4,12 @@
 #include <strings.h>
 #include <unicode/basictz.h>
 #include <unicode/calendar.h>
+#include <unicode/dtrule.h>
 #include <unicode/locid.h>
 #include <unicode/ucal.h>
 #include <unicode/unistr.h>
 #include <unicode/ures.h>
 #include <unicode/tzrule.h>
-#include <unicode/dtrule.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,12 +39,6 @@ std::unique_ptr<icu::BasicTimeZone> OpenZone(const std::string& ianaId) {
   return std::unique_ptr<icu::BasicTimeZone>(basic);
 }
 
-int DaysInMonth(int32_t year, int month) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 // Wall-clock time of day into the date's time fields; a time outside the day
 // is held at its edge (the relative form cannot move to another day).
 void SetTimeOfDay(int64_t ms, OsSystemTime* date) {
@@ -56,52 +50,23 @@ void SetTimeOfDay(int64_t ms, OsSystemTime* date) {
   date->wMilliseconds = static_cast<uint16_t>(ms % 1000);
 }
 
-// The change into the rule's time, in the relative form. fromOffsetMs is the
-// offset in force before the change (raw + savings), fromRawMs its raw part.
-OsSystemTime RelativeDate(const icu::AnnualTimeZoneRule& rule, int32_t fromRawMs,
-                          int32_t fromSavingsMs, int32_t year) {
-  OsSystemTime date{};
+// The change into the rule's time in the relative form, or false when the
+// rule is not a weekday of a week of the month. fromRawMs and fromSavingsMs
+// are the offset in force before the change.
+bool RelativeDate(const icu::AnnualTimeZoneRule& rule, int32_t fromRawMs, int32_t fromSavingsMs,
+                  OsSystemTime* date) {
+  *date = OsSystemTime{};
   const icu::DateTimeRule* when = rule.getRule();
+  if (when->getDateRuleType() != icu::DateTimeRule::DOW) return false;
   int64_t ms = when->getRuleMillisInDay();
   if (when->getTimeRuleType() == icu::DateTimeRule::STANDARD_TIME) ms += fromSavingsMs;
   if (when->getTimeRuleType() == icu::DateTimeRule::UTC_TIME) ms += fromRawMs + fromSavingsMs;
-
-  if (when->getDateRuleType() == icu::DateTimeRule::DOW) {
-    date.wMonth = static_cast<uint16_t>(when->getRuleMonth() + 1);
-    date.wDayOfWeek = static_cast<uint16_t>(when->getRuleDayOfWeek() - 1);
-    const int32_t week = when->getRuleWeekInMonth();
-    date.wDay = static_cast<uint16_t>(week < 0 || week > 5 ? 5 : week);
-    SetTimeOfDay(ms, &date);
-    return date;
-  }
-  // A fixed day, or a weekday on or around one: this year's day, as its
-  // week of the month.
-  UDate start = 0;
-  if (!rule.getStartInYear(year, fromRawMs, fromSavingsMs, start)) return date;
-  UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString gmt("Etc/GMT");
-  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
-  if (U_FAILURE(status)) return date;
-  calendar->adoptTimeZone(icu::TimeZone::createTimeZone(gmt));
-  calendar->setTime(start + fromRawMs + fromSavingsMs, status);
-  const int32_t month = calendar->get(UCAL_MONTH, status) + 1;
-  const int32_t day = calendar->get(UCAL_DATE, status);
-  const int32_t weekday = calendar->get(UCAL_DAY_OF_WEEK, status);
-  if (U_FAILURE(status)) return OsSystemTime{};
-  date.wMonth = static_cast<uint16_t>(month);
-  date.wDayOfWeek = static_cast<uint16_t>(weekday - 1);
-  date.wDay = static_cast<uint16_t>(day + 7 > DaysInMonth(year, month) ? 5 : (day - 1) / 7 + 1);
-  SetTimeOfDay(ms, &date);
-  return date;
-}
-
-int32_t YearOf(double whenMs) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(
-      icu::TimeZone::createTimeZone(icu::UnicodeString("Etc/GMT")), status));
-  if (U_FAILURE(status)) return 2000;
-  calendar->setTime(whenMs, status);
-  return calendar->get(UCAL_YEAR, status);
+  date->wMonth = static_cast<uint16_t>(when->getRuleMonth() + 1);
+  date->wDayOfWeek = static_cast<uint16_t>(when->getRuleDayOfWeek() - 1);
+  const int32_t week = when->getRuleWeekInMonth();
+  date->wDay = static_cast<uint16_t>(week < 0 || week > 5 ? 5 : week);  // -1: the last
+  SetTimeOfDay(ms, date);
+  return true;
 }
 
 bool TziOf(const icu::BasicTimeZone& zone, double whenMs, ZoneTzi* tzi) {
@@ -115,20 +80,20 @@ bool TziOf(const icu::BasicTimeZone& zone, double whenMs, ZoneTzi* tzi) {
   std::unique_ptr<icu::AnnualTimeZoneRule> ownStandard(standard);
   std::unique_ptr<icu::AnnualTimeZoneRule> ownDaylight(daylight);
   if (U_FAILURE(status) || initial == nullptr) return false;
-  if (standard == nullptr || daylight == nullptr) {
-    // No change of offset within about a year: one offset all year round.
-    tzi->Bias = -(initial->getRawOffset() + initial->getDSTSavings()) / kMsPerMinute;
+  // Each change is written in the wall-clock time of the offset it ends.
+  if (standard != nullptr && daylight != nullptr &&
+      RelativeDate(*standard, daylight->getRawOffset(), daylight->getDSTSavings(),
+                   &tzi->StandardDate) &&
+      RelativeDate(*daylight, standard->getRawOffset(), standard->getDSTSavings(),
+                   &tzi->DaylightDate)) {
+    tzi->Bias = -standard->getRawOffset() / kMsPerMinute;
+    tzi->StandardBias = -standard->getDSTSavings() / kMsPerMinute;
+    tzi->DaylightBias = -daylight->getDSTSavings() / kMsPerMinute;
     return true;
   }
-  const int32_t year = YearOf(whenMs);
-  tzi->Bias = -standard->getRawOffset() / kMsPerMinute;
-  tzi->StandardBias = -standard->getDSTSavings() / kMsPerMinute;
-  tzi->DaylightBias = -daylight->getDSTSavings() / kMsPerMinute;
-  // Each change is written in the wall-clock time of the offset it ends.
-  tzi->StandardDate =
-      RelativeDate(*standard, daylight->getRawOffset(), daylight->getDSTSavings(), year);
-  tzi->DaylightDate =
-      RelativeDate(*daylight, standard->getRawOffset(), standard->getDSTSavings(), year);
+  // No change of offset within about a year: one offset all year round.
+  memset(tzi, 0, sizeof *tzi);
+  tzi->Bias = -(initial->getRawOffset() + initial->getDSTSavings()) / kMsPerMinute;
   return true;
 }
 

@@ -46,30 +46,25 @@ TABLE2 = [
     "E. Australia Standard Time", "Central Pacific Standard Time", "New Zealand Standard Time",
 ]
 
-# TZ, the name Wine gives the zone in force, row of table 1, row of table 2.
-CASES = [
-    # The standard name stands in both tables.
-    ("America/Los_Angeles", "Pacific Standard Time", 3, 4),
-    ("Asia/Kolkata", "India Standard Time", 19, 30),
-    ("Asia/Kathmandu", "Nepal Standard Time", 20, 31),
-    ("Pacific/Honolulu", "Hawaiian Standard Time", 1, 1),
-    # Named after the first zone with Central European rules: type 1 takes the
-    # first row whose zone has bias -60 (Romance), type 2 the first whose rules
-    # are all equal (Romance again: same biases and dates).
-    ("Europe/Paris", "Central Europe Standard Time", 12, 20),
-    ("Europe/Berlin", "Central Europe Standard Time", 12, 20),
-    # Bias -60 without daylight time: Romance by bias for type 1; for type 2
-    # Romance has daylight dates and "(GMT+01)" is no registry zone.
-    ("Africa/Lagos", "W. Central Africa Standard Time", 12, -2),
-    # Bias 0: the "UTC" zone comes first for type 1; Greenwich's daylight bias
-    # is -60 where UTC's is 0, so type 2 finds no row.
-    ("UTC", "Greenwich Standard Time", 10, -2),
-    # Bias 240 without daylight time, as Venezuela now is in the registry.
-    ("America/Caracas", "Central Brazilian Standard Time", 7, 12),
-    # Bias 540 without daylight time: Alaska by bias; the "(GMT-09)" row is
-    # reached by no registry zone.
-    ("Etc/GMT+9", "UTC-09", 2, -2),
-]
+# The cases, shared with the native zone test: tests/data/zone_cases.txt.
+ZONE_CASES_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data",
+                               "zone_cases.txt")
+
+
+def read_zone_cases():
+    """(TZ, the name Wine gives the zone in force, row of table 1, row of table 2)."""
+    cases = []
+    with open(ZONE_CASES_FILE, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            tz, standard, row1, row2 = [field.strip() for field in line.split("|")][:4]
+            cases.append((tz, standard, int(row1), int(row2)))
+    return cases
+
+
+CASES = read_zone_cases()
 
 ZONES_KEY = r"Software\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones\\"
 

@@ -1,0 +1,115 @@
+// The POSIX start-up facts, with standard output pointed at a terminal-like
+// device, a file and a pipe in turn.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/os.h"
+
+namespace {
+
+// Points standard output at fd for the life of the scope.
+class StdoutScope {
+ public:
+  explicit StdoutScope(int fd) : saved_(dup(STDOUT_FILENO)) {
+    fflush(stdout);
+    dup2(fd, STDOUT_FILENO);
+  }
+  ~StdoutScope() {
+    fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+uint32_t StdoutType() {
+  uint32_t type = 99;
+  EXPECT_TRUE(OsGetStdOutputFileType(&type));
+  return type;
+}
+
+TEST(PosixStartupTest, StandardOutputTypeTellsACharacterDeviceFromTheRest) {
+  const int null = open("/dev/null", O_WRONLY);
+  ASSERT_GE(null, 0);
+  {
+    StdoutScope scope(null);
+    EXPECT_EQ(StdoutType(), OS_FILE_TYPE_CHAR);
+  }
+  close(null);
+
+  char path[] = "/tmp/orv_stdout_XXXXXX";
+  const int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  {
+    StdoutScope scope(file);
+    EXPECT_EQ(StdoutType(), 1u);
+  }
+  close(file);
+  unlink(path);
+
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  {
+    StdoutScope scope(pipeEnds[1]);
+    EXPECT_EQ(StdoutType(), 3u);
+  }
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+}
+
+TEST(PosixStartupTest, TheTimerReportsOneMillisecond) {
+  uint32_t low = 0, high = 0;
+  EXPECT_EQ(OsTimeGetDevCaps(&low, &high), 0u);
+  EXPECT_EQ(low, 1u);
+  EXPECT_GE(high, low);
+  EXPECT_EQ(OsTimeBeginPeriod(1), 0u);
+}
+
+// Standard error pointed at the far end of a pseudo-terminal: what the
+// terminal received.
+std::string BeepOnTerminal() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pty";
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  struct termios raw;
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  const int saved = dup(STDERR_FILENO);
+  dup2(slave, STDERR_FILENO);
+  OsBeep(2000, 100);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(slave);
+  char got[8] = {};
+  const ssize_t length = read(master, got, sizeof got);
+  close(master);
+  return std::string(got, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+TEST(PosixStartupTest, BeepRingsTheTerminalBell) { EXPECT_EQ(BeepOnTerminal(), "\a"); }
+
+TEST(PosixStartupTest, BeepWritesNothingWhenStandardErrorIsNoTerminal) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const int saved = dup(STDERR_FILENO);
+  dup2(pipeEnds[1], STDERR_FILENO);
+  OsBeep(1000, 100);
+  OsWriteStderr("x", 1);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(pipeEnds[1]);
+  char got[8] = {};
+  EXPECT_EQ(read(pipeEnds[0], got, sizeof got), 1);
+  EXPECT_EQ(got[0], 'x');
+  close(pipeEnds[0]);
+}
+
+}  // namespace
