@@ -192,22 +192,13 @@ HostZone CurrentHostZone() {
   // Detected afresh on every call, so a changed TZ counts as it does for the
   // C library's local time.
   std::unique_ptr<icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());
-  const double now = icu::Calendar::getNow();
-  if (detected != nullptr) {
+  if (detected != nullptr && *detected != icu::TimeZone::getUnknown()) {
     icu::UnicodeString id;
     host.ianaId = Utf8(detected->getID(id));
-  }
-  std::unique_ptr<icu::BasicTimeZone> zone = OpenZone(host.ianaId);
-  if (zone == nullptr) {
-    // ICU found no zone: Coordinated Universal Time.
-    host.ianaId = "Etc/UTC";
-    zone = OpenZone(host.ianaId);
+  } else {
+    host.ianaId = "Etc/UTC";  // what the C library takes for a zone it cannot find
   }
   host.windowsId = WindowsZoneIdOf(host.ianaId);
-  if (zone != nullptr) {
-    TziOf(*zone, now, &host.tzi);
-    UErrorCode status = U_ZERO_ERROR;
-    host.daylightNow = zone->inDaylightTime(now, status) && U_SUCCESS(status);
-  }
+  LocalZoneTzi(time(nullptr), &host.tzi, &host.daylightNow);
   return host;
 }

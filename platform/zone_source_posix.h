@@ -1,9 +1,11 @@
 // The Windows zones on Linux, taken from ICU: the Windows zone IDs with CLDR's
 // mapping to IANA zones, each zone's standard offset and yearly daylight rule
 // in the layout of the registry's "TZI" value, and the zone in force (ICU's
-// host zone, which follows TZ). Used by the POSIX side of the seam
-// (registry_posix.cpp, timezone_posix.cpp) and by its tests.
+// host zone, which follows TZ, with the C library's rules). Used by the POSIX
+// side of the seam (registry_posix.cpp, timezone_posix.cpp) and by its tests.
 #pragma once
+
+#include <time.h>
 
 #include <cstdint>
 #include <string>
@@ -46,7 +48,12 @@ std::string WindowsZoneIdOf(const std::string& ianaId);
 // "Pacific Standard Time" -> "Pacific Daylight Time"; other IDs stay as they are.
 std::string DaylightNameOf(const std::string& windowsId);
 
-// The zone in force: ICU's host zone (TZ, else /etc/localtime).
+// The rules of the zone in force in the year of now, from the C library
+// (local_zone_posix.cpp), and whether daylight time is in force at now.
+void LocalZoneTzi(time_t now, ZoneTzi* tzi, bool* daylightNow);
+
+// The zone in force: named by ICU's host zone (TZ, else /etc/localtime) and
+// its Windows zone; its rules from the C library, like the local time.
 struct HostZone {
   std::string ianaId;
   std::string windowsId;  // empty when CLDR maps none

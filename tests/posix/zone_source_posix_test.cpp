@@ -64,6 +64,43 @@ TEST(PosixZoneSourceTest, IanaZonesGiveTheRegistryRulesOfTheirWindowsZone) {
   EXPECT_EQ(WindowsZoneIdOf("Nowhere/Atlantis"), "");
 }
 
+TEST(PosixZoneSourceTest, TheCLibraryGivesTheSameRulesForTheZoneInForce) {
+  for (const ZoneCase& c : kZones) {
+    SCOPED_TRACE(c.iana);
+    TzScope tz(c.iana);
+    ZoneTzi tzi{};
+    bool daylight = true;
+    LocalZoneTzi(static_cast<time_t>(kSummer2026Ms / 1000), &tzi, &daylight);
+    EXPECT_EQ(Text(tzi), Text(c.tzi));
+    // 1 July: summer time in Berlin and New York only.
+    EXPECT_EQ(daylight, c.tzi.Bias == -60 || c.tzi.Bias == 300);
+  }
+}
+
+TEST(PosixZoneSourceTest, TheZoneInForceReadsAsWindowsHasIt) {
+  struct LocalCase {
+    const char* tz;
+    ZoneTzi tzi;
+    bool daylightInJuly;
+  };
+  const LocalCase cases[] = {
+      // The zone data calls Irish winter time daylight time (a negative
+      // saving); the larger offset is daylight time all the same.
+      {"Europe/Dublin", {0, 0, -60, Date(10, 0, 5, 2), Date(3, 0, 5, 1)}, true},
+      // No daylight time since 2022, whatever older data says.
+      {"America/Mexico_City", {360, 0, 0, {}, {}}, false},
+  };
+  for (const LocalCase& c : cases) {
+    SCOPED_TRACE(c.tz);
+    TzScope tz(c.tz);
+    ZoneTzi tzi{};
+    bool daylight = !c.daylightInJuly;
+    LocalZoneTzi(static_cast<time_t>(kSummer2026Ms / 1000), &tzi, &daylight);
+    EXPECT_EQ(Text(tzi), Text(c.tzi));
+    EXPECT_EQ(daylight, c.daylightInJuly);
+  }
+}
+
 TEST(PosixZoneSourceTest, TheZoneInForceFollowsTz) {
   for (const ZoneCase& c : kZones) {
     SCOPED_TRACE(c.iana);
@@ -75,9 +112,9 @@ TEST(PosixZoneSourceTest, TheZoneInForceFollowsTz) {
     OsWideToAnsi(zone.DaylightName, daylight, sizeof daylight);
     EXPECT_STREQ(standard, c.windows);
     EXPECT_EQ(daylight, DaylightNameOf(c.windows));
-    EXPECT_EQ(zone.Bias, c.tzi.Bias);
-    EXPECT_EQ(zone.DaylightBias, c.tzi.DaylightBias);
-    EXPECT_EQ(zone.StandardDate.wMonth, c.tzi.StandardDate.wMonth);
+    const ZoneTzi inForce{zone.Bias, zone.StandardBias, zone.DaylightBias, zone.StandardDate,
+                          zone.DaylightDate};
+    EXPECT_EQ(Text(inForce), Text(c.tzi));
     // Daylight or standard time now as the C library sees it; unknown without a rule.
     const time_t now = time(nullptr);
     struct tm local;
