@@ -1,7 +1,8 @@
 // POSIX side of the seam: the start-up facts. The kernel's timers already
 // wake a sleeper within about a millisecond, so the timer period needs no
 // request; the timing loop gets the highest scheduling priority the user may
-// have, and silently less when that is not allowed.
+// have (real-time first, then the lowest nice value), and silently less when
+// that is not allowed.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,24 +20,29 @@ constexpr uint32_t kTimerNoError = 0;
 #define SCHED_RESET_ON_FORK 0
 #endif
 
-// The real-time priority the user may take: the maximum with the capability,
-// otherwise the soft limit RLIMIT_RTPRIO grants (0: none).
-int AllowedRealTimePriority() {
-  const int highest = sched_get_priority_max(SCHED_FIFO);
-  if (geteuid() == 0) return highest;
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0) return 0;
-  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > static_cast<rlim_t>(highest)) return highest;
-  return static_cast<int>(limit.rlim_cur);
-}
+// Threaded interrupt handlers run at real-time priority 50; the timing loop
+// stays below them so that the serial line's own interrupts are never held up
+// by it.
+constexpr int kHighestUsefulPriority = 49;
 
-bool RaiseToRealTime() {
-  const int priority = AllowedRealTimePriority();
+bool SetRealTime(int priority) {
   if (priority < sched_get_priority_min(SCHED_FIFO)) return false;
   struct sched_param param = {};
   param.sched_priority = priority;
   // A child started from here (none is) would not inherit the real-time class.
   return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0;
+}
+
+// The cap with the capability to raise priorities; otherwise what the soft
+// limit RLIMIT_RTPRIO grants an ordinary user.
+bool RaiseToRealTime() {
+  int highest = sched_get_priority_max(SCHED_FIFO);
+  if (highest > kHighestUsefulPriority) highest = kHighestUsefulPriority;
+  if (SetRealTime(highest)) return true;
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur >= static_cast<rlim_t>(highest))
+    return false;  // nothing lower to try
+  return SetRealTime(static_cast<int>(limit.rlim_cur));
 }
 
 // The lowest nice value the kernel accepts, tried from the top down.

@@ -2,7 +2,10 @@
 // device, a file and a pipe in turn.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,6 +67,37 @@ TEST(PosixStartupTest, StandardOutputTypeTellsACharacterDeviceFromTheRest) {
   close(pipeEnds[1]);
 }
 
+// In a child process, so that this one keeps its scheduling: whether the call
+// said it raised the priority, and whether it did.
+TEST(PosixStartupTest, ThePriorityIsRaisedWhenAllowedAndReportedTruly) {
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int niceBefore = getpriority(PRIO_PROCESS, 0);
+    const bool raised = OsSetThreadPriorityTimeCritical();
+    const bool realTime = (sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_FIFO;
+    const bool nicer = getpriority(PRIO_PROCESS, 0) < niceBefore;
+    const char answer[3] = {raised ? 'y' : 'n', realTime ? 'y' : 'n', nicer ? 'y' : 'n'};
+    _exit(write(report[1], answer, sizeof answer) == sizeof answer ? 0 : 1);
+  }
+  close(report[1]);
+  char answer[4] = {};
+  EXPECT_EQ(read(report[0], answer, 3), 3);
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string got(answer);
+  // Raised: real-time, or at least a lower nice value. Not raised: untouched.
+  if (got[0] == 'y') {
+    EXPECT_TRUE(got[1] == 'y' || got[2] == 'y') << got;
+  } else {
+    EXPECT_EQ(got, "nnn");
+  }
+}
+
 TEST(PosixStartupTest, TheTimerReportsOneMillisecond) {
   uint32_t low = 0, high = 0;
   EXPECT_EQ(OsTimeGetDevCaps(&low, &high), 0u);
@@ -110,6 +144,41 @@ TEST(PosixStartupTest, BeepWritesNothingWhenStandardErrorIsNoTerminal) {
   EXPECT_EQ(read(pipeEnds[0], got, sizeof got), 1);
   EXPECT_EQ(got[0], 'x');
   close(pipeEnds[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// Lines read from a pipe on standard input, in a child so that this process's
+// standard input stays as it is.
+TEST(PosixConsoleTest, StdinLinesLoseTheirEndsAndAreCutToTheBuffer) {
+  int input[2], output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  const std::string text = "first\r\nsecond line, too long\n\nlast";
+  ASSERT_EQ(write(input[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(input[1]);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(input[0], STDIN_FILENO);
+    std::string lines;
+    char buffer[8];
+    while (OsReadStdinLine(buffer, sizeof buffer)) lines += std::string(buffer) + "|";
+    _exit(write(output[1], lines.data(), lines.size()) == static_cast<ssize_t>(lines.size()) ? 0
+                                                                                              : 1);
+  }
+  close(input[0]);
+  close(output[1]);
+  char got[128] = {};
+  const ssize_t length = read(output[0], got, sizeof got - 1);
+  close(output[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(std::string(got, length > 0 ? static_cast<size_t>(length) : 0),
+            "first|second ||last|");
 }
 
 }  // namespace
