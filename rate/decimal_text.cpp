@@ -52,6 +52,10 @@ int64_t RoundUnitsToTenthsMs(int64_t units) {
   return negative ? -tenths : tenths;
 }
 
+int64_t ClampToLogTenths(int64_t tenths) {
+  return tenths > kMaxLogTenths ? kMaxLogTenths : (tenths < -kMaxLogTenths ? -kMaxLogTenths : tenths);
+}
+
 int64_t RoundMsToTenths(double ms) { return ScaleAndRound(ms, 1); }
 
 std::string FormatTenths(int64_t tenths) { return FormatScaled(tenths, 1, false); }
@@ -86,6 +90,7 @@ bool ParseTenths(const std::string& text, int64_t& tenths) {
       if (place == 1 && text[at] >= '5') value += 1;
     }
   }
+  if (value > kMaxLogTenths) return false;  // "999999999999.95" rounds up to 13 digits
   tenths = negative ? -value : value;
   return true;
 }

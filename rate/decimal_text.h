@@ -22,9 +22,15 @@ std::string FormatSignedDecimal(double value, int32_t decimals);
 // its "-".
 std::string FormatDecimal(double value, int32_t decimals);
 
+// The largest magnitude the log holds: 12 integer digits and one decimal.
+constexpr int64_t kMaxLogTenths = 9999999999999;
+// `tenths` brought within +/-kMaxLogTenths.
+int64_t ClampToLogTenths(int64_t tenths);
+
 // "[+|-]digits[.digits]" (1 to 12 integer digits, any number of decimals,
-// rounded half away from zero to tenths). Nothing else is accepted: no
-// spaces, no exponent, no empty text.
+// rounded half away from zero to tenths, at most kMaxLogTenths in
+// magnitude). Nothing else is accepted: no spaces, no exponent, no empty
+// text.
 bool ParseTenths(const std::string& text, int64_t& tenths);
 // Plain decimal digits (1 to 9 of them).
 bool ParseCount(const std::string& text, int32_t& count);

@@ -165,10 +165,12 @@ RateRecord MakeRateReading(uint64_t utcTime, int64_t offsetUnits, double stdDevM
   RateRecord record{};
   record.kind = RateRecordKind::kReading;
   record.time = utcTime;
-  record.offsetTenthsMs = RoundUnitsToTenthsMs(offsetUnits);
-  record.stdDevTenthsMs = RoundMsToTenths(stdDevMs);
-  record.delayTenthsMs = RoundUnitsToTenthsMs(delayUnits);
-  record.samples = samples;
+  // Clamped to what the log can hold, so every line written reads back.
+  record.offsetTenthsMs = ClampToLogTenths(RoundUnitsToTenthsMs(offsetUnits));
+  record.stdDevTenthsMs = ClampToLogTenths(RoundMsToTenths(stdDevMs));
+  if (record.stdDevTenthsMs < 0) record.stdDevTenthsMs = 0;
+  record.delayTenthsMs = ClampToLogTenths(RoundUnitsToTenthsMs(delayUnits));
+  record.samples = samples < 0 ? 0 : samples;
   record.firmware = firmware;
   return record;
 }

@@ -43,7 +43,9 @@ struct RateRecord {
 
 // A reading from the accuracy reader's figures: the offset and the delay in
 // 100 ns units, the standard deviation in ms; each rounded half away from
-// zero to 0.1 ms.
+// zero to 0.1 ms and kept within what the log holds (+/-999999999999.9 ms;
+// a negative deviation or count becomes 0), so every line written reads
+// back.
 RateRecord MakeRateReading(uint64_t utcTime, int64_t offsetUnits, double stdDevMs,
                            int64_t delayUnits, int32_t samples, const std::string& firmware);
 // A mark: kClockSet or kParametersWritten, with what was written.

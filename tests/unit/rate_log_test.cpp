@@ -30,6 +30,14 @@ TEST(RateLogFormat, ReadingLineRoundsItsFiguresToTenths) {
   EXPECT_EQ(FormatRateRecord(behind), "2026-12-17T04:43:31.123Z,reading,-0.1,1.3,0.0,3,extended,\n");
 }
 
+TEST(RateLogFormat, FiguresBeyondWhatTheLogHoldsAreClampedAndReadBack) {
+  const RateRecord huge = MakeRateReading(Utc(2026, 12, 17), INT64_MAX, 1e300, INT64_MIN, -5, "x");
+  const std::string line = FormatRateRecord(huge);
+  EXPECT_EQ(line, "2026-12-17T00:00:00.000Z,reading,999999999999.9,999999999999.9,-999999999999.9,0,x,\n");
+  EXPECT_EQ(ParseRateLog(line).records.size(), 1u);
+  EXPECT_EQ(MakeRateReading(Utc(2026, 12, 17), 0, -0.3, 0, 1, "x").stdDevTenthsMs, 0);
+}
+
 struct MarkCase {
   RateRecordKind kind;
   std::string detail;

@@ -156,6 +156,8 @@ TEST(DecimalText, ParsesTenths) {
       {"12.3", true, 123},   {"-12.3", true, -123},   {"+7", true, 70},     {"0", true, 0},
       {"12.34", true, 123},  {"12.35", true, 124},    {"-0.05", true, -1},  {"-0.04", true, 0},
       {"0.0999999", true, 1}, {"999999999999.9", true, 9999999999999},
+      {"-999999999999.94", true, -9999999999999},
+      {"999999999999.95", false, 0},  // rounds up to 13 integer digits
       {"1234567890123", false, 0},  // more than 12 integer digits
       {"", false, 0},        {"-", false, 0},         {"+", false, 0},      {"1.", false, 0},
       {".5", false, 0},      {"1e3", false, 0},       {" 1", false, 0},     {"1 ", false, 0},
