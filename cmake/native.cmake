@@ -58,6 +58,13 @@ target_compile_definitions(orv_posix_tests PRIVATE ORV_SOURCE_DIR="${CMAKE_SOURC
 target_link_libraries(orv_posix_tests PRIVATE orv_native GTest::gtest GTest::gtest_main)
 add_test(NAME posix COMMAND orv_posix_tests --gtest_brief=1)
 
+# The layers point down only: platform < link < sync < zones = rate < tools.
+find_program(ORV_LAYER_PYTHON3 python3)
+if(ORV_LAYER_PYTHON3)
+  add_test(NAME layers COMMAND ${ORV_LAYER_PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py
+                               ${CMAKE_SOURCE_DIR})
+endif()
+
 # The simulator shares no code with the product.
 file(GLOB ORV_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
 if(ORV_SIM_SOURCES)

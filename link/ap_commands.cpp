@@ -2,8 +2,8 @@
 // closing, reset and status.
 #include "link/ap_commands.h"
 #include "link/rux.h"
-#include "link/serial.h"
 #include "platform/os.h"
+#include "platform/serial.h"
 
 namespace {
 

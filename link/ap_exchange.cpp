@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "link/ap_commands.h"
-#include "link/serial.h"
 #include "platform/os.h"
+#include "platform/serial.h"
 
 namespace {
 constexpr int32_t kSlot = 0;

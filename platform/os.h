@@ -1,8 +1,8 @@
-// The one seam between the portable logic and the operating system.
+// The seam between the portable logic and the operating system.
 //
 // Every call the programs make into Windows goes through the plain functions
-// declared here (the serial channel and the port list are declared beside their
-// users in link/). platform/os_win32.cpp implements them with Win32 calls;
+// declared here or beside them in platform/ (the serial channel in serial.h,
+// the port list in port_list.h). platform/os_win32.cpp implements them with Win32 calls;
 // tests/fakes/ implements them with test doubles (virtual clock, in-memory
 // registry, captured console) so the logic runs natively on Linux.
 //

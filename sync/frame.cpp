@@ -5,9 +5,9 @@
 
 #include "link/rux.h"
 #include "platform/os.h"
+#include "platform/output.h"
+#include "platform/startup.h"
 #include "sync/requests.h"
-#include "tools/output.h"
-#include "tools/startup.h"
 
 // banner, refuses redirected, reminder, wait message, cue Hz, ms, pause,
 // initial result, final test, work buffer status

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tools/output.h"
+#include "platform/output.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "link/sync.h"
+#include "platform/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
-#include "tools/output.h"
 #include "tools/tools.h"
 #include "zones/clock.h"
 

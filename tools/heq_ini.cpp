@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/os.h"
-#include "tools/output.h"
+#include "platform/output.h"
 
 namespace {
 

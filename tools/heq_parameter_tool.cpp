@@ -7,12 +7,12 @@
 
 #include "link/sync.h"
 #include "platform/os.h"
+#include "platform/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "tools/heq_ini.h"
 #include "tools/heq_params.h"
 #include "tools/heq_questions.h"
-#include "tools/output.h"
 #include "tools/tools.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/startup.h"
+#include "platform/startup.h"
 #include "tools/tools.h"
 
 int main(int argc, char** argv) {

@@ -8,10 +8,10 @@
 
 #include "link/sync.h"
 #include "platform/os.h"
+#include "platform/output.h"
+#include "platform/startup.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
-#include "tools/output.h"
-#include "tools/startup.h"
 #include "tools/tools.h"
 
 namespace {

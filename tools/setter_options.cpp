@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "tools/output.h"
+#include "platform/output.h"
 
 int32_t TzoffQuarters = 0;
 bool TzoffGiven = false;

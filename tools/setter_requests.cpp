@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "platform/output.h"
 #include "sync/requests.h"
-#include "tools/output.h"
 #include "tools/setter_options.h"
 #include "zones/clock.h"
 

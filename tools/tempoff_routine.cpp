@@ -2,9 +2,9 @@
 
 #include "link/sync.h"
 #include "platform/os.h"
+#include "platform/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
-#include "tools/output.h"
 #include "tools/setter_options.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "link/sync.h"
 #include "platform/os.h"
+#include "platform/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
-#include "tools/output.h"
 #include "tools/setter_options.h"
 #include "tools/setter_requests.h"
 #include "tools/setter_status.h"

@@ -7,8 +7,8 @@
 #include "link/rux.h"
 #include "link/sync.h"
 #include "platform/os.h"
+#include "platform/output.h"
 #include "sync/requests.h"
-#include "tools/output.h"
 
 TimeSampleTable SampleTable;
 

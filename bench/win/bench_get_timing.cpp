@@ -18,8 +18,8 @@
 #include "link/rux.h"
 #include "link/sync.h"
 #include "platform/os.h"
+#include "platform/startup.h"
 #include "sync/requests.h"
-#include "tools/startup.h"
 #include "zones/clock.h"
 
 namespace {

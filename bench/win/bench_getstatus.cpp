@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "link/rux.h"
-#include "tools/startup.h"
+#include "platform/startup.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "fakes/fake_os.h"
-#include "link/serial.h"
+#include "platform/serial.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// A scripted access point behind the serial channel (link/serial.h) for native
+// A scripted access point behind the serial channel (platform/serial.h) for native
 // unit tests, with a scripted watch behind its sync commands.
 //
 // It implements ComOpen, ComClose, ComPurge, ComWrite and ComRead. Every frame

@@ -1,6 +1,6 @@
 #include "fakes/fake_ports.h"
 
-#include "link/discovery.h"
+#include "platform/port_list.h"
 
 namespace {
 FakePortsState g_ports;

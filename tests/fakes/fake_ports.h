@@ -1,4 +1,4 @@
-// A settable list of serial ports behind ListSerialPorts (link/discovery.h).
+// A settable list of serial ports behind ListSerialPorts (platform/port_list.h).
 // Call FakePortsReset() at the start of every test that looks for the port.
 //
 //   FakePortsReset();

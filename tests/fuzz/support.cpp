@@ -11,8 +11,8 @@
 #include "fakes/fake_watch_clock.h"
 #include "link/ap_commands.h"
 #include "link/sync.h"
+#include "platform/startup.h"
 #include "tools/setter_options.h"
-#include "tools/startup.h"
 #include "zones/clock.h"
 #include "zones/zone_catalogue.h"
 

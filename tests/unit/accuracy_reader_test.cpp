@@ -11,8 +11,8 @@
 #include "fakes/fake_os.h"
 #include "fakes/fake_ports.h"
 #include "fakes/fake_watch_clock.h"
-#include "tools/output.h"
-#include "tools/startup.h"
+#include "platform/output.h"
+#include "platform/startup.h"
 #include "tools/tools.h"
 #include "zones/clock.h"
 

@@ -6,8 +6,8 @@
 
 #include "fakes/fake_ports.h"
 #include "link/discovery.h"
-#include "link/port_name.h"
 #include "link/rux.h"
+#include "platform/port_name.h"
 
 namespace {
 

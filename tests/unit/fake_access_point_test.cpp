@@ -5,7 +5,7 @@
 
 #include "fakes/fake_access_point.h"
 #include "fakes/fake_os.h"
-#include "link/serial.h"
+#include "platform/serial.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "fakes/fake_os.h"
 #include "fakes/fake_ports.h"
 #include "fakes/fake_profile.h"
+#include "platform/output.h"
+#include "platform/startup.h"
 #include "tools/heq_parameter_tool.h"
-#include "tools/output.h"
-#include "tools/startup.h"
 #include "tools/tools.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "fakes/fake_access_point.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_ports.h"
+#include "platform/output.h"
+#include "platform/startup.h"
 #include "sync/requests.h"
-#include "tools/output.h"
-#include "tools/startup.h"
 #include "tools/tools.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "fakes/fake_ports.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_watch_clock.h"
-#include "tools/output.h"
+#include "platform/output.h"
+#include "platform/startup.h"
 #include "tools/setter_options.h"
-#include "tools/startup.h"
 #include "tools/tools.h"
 
 struct SetterWatchState {

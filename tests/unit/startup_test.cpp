@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_os.h"
-#include "tools/output.h"
-#include "tools/startup.h"
+#include "platform/output.h"
+#include "platform/startup.h"
 
 namespace {
 

@@ -34,9 +34,9 @@
 
 #include "link/ap_commands.h"
 #include "link/rux.h"
-#include "link/serial.h"
 #include "link/sync.h"
-#include "tools/startup.h"
+#include "platform/serial.h"
+#include "platform/startup.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "tools/output.h"
+#include "platform/output.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "platform/os.h"
-#include "tools/startup.h"
+#include "platform/startup.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "link/serial.h"
+#include "platform/serial.h"
 
 namespace {
 

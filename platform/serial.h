@@ -1,7 +1,7 @@
 // The serial channel to the access point's port: a table of port slots (one
 // slot, number 0, in use), opened in overlapped mode at 115200 baud, with
 // writes and reads that never wait longer than 20 ms per byte plus 60 ms.
-// link/serial_win32.cpp implements it; unit tests link a scripted access point.
+// platform/serial_win32.cpp implements it; unit tests link a scripted access point.
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "link/discovery.h"
-#include "link/port_name.h"
+#include "platform/port_list.h"
+#include "platform/port_name.h"
 
 namespace {
 

@@ -1,0 +1,27 @@
+// A serial port's number from its registry name "COMn".
+#include "platform/port_name.h"
+
+namespace {
+
+constexpr uint32_t kLargestPortNumber = 0x7FFFFFFF;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool ParseComPortName(const char* name, uint32_t& number) {
+  if (!name) return false;
+  if (Upper(name[0]) != 'C' || Upper(name[1]) != 'O' || Upper(name[2]) != 'M') return false;
+  const char* digits = name + 3;
+  if (!*digits) return false;
+  uint32_t value = 0;
+  for (const char* p = digits; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    uint32_t digit = static_cast<uint32_t>(*p - '0');
+    // Too large for a port number: not a port (no wrap-around).
+    if (value > (kLargestPortNumber - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  number = value;
+  return true;
+}
