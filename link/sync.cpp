@@ -13,7 +13,6 @@ constexpr uint8_t kSyncStart = 0x30;
 constexpr uint8_t kSyncSendPacket = 0x31;
 constexpr uint8_t kSyncGetBufferStatus = 0x32;
 constexpr uint8_t kSyncReadBuffer = 0x33;
-constexpr uint16_t kReplyWaiting = 1;
 constexpr int kPollsPerAttempt = 150;
 constexpr uint32_t kPollIntervalMs = 10;
 constexpr int kTagPosition = 18;
@@ -57,6 +56,18 @@ RUX_API bool RUX_SYNC_ReadBuffer(uint8_t* packet) {
   return true;
 }
 
+bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs, bool* lastQueryOk) {
+  bool queryOk = false;
+  bool waiting = false;
+  for (int32_t poll = 0; poll < polls && !waiting; ++poll) {
+    OsSleepEx(intervalMs, true);
+    queryOk = RUX_SYNC_GetBufferStatus(bufferStatus);
+    waiting = queryOk && bufferStatus == kBufferReplyWaiting;
+  }
+  if (lastQueryOk) *lastQueryOk = queryOk;
+  return waiting;
+}
+
 bool SyncExchange(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply, int32_t retries,
                   uint8_t expectedTag) {
   if (!request || !reply) return false;
@@ -64,12 +75,7 @@ bool SyncExchange(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply
     // The polling decides, not the send's own result.
     RUX_SYNC_SendPacket(request);
     bool lastResult = false;
-    for (int poll = 0; poll < kPollsPerAttempt; ++poll) {
-      OsSleepEx(kPollIntervalMs, true);
-      lastResult = RUX_SYNC_GetBufferStatus(bufferStatus);
-      if (lastResult && bufferStatus == kReplyWaiting) break;
-    }
-    if (lastResult && bufferStatus == kReplyWaiting) {
+    if (PollForReply(bufferStatus, kPollsPerAttempt, kPollIntervalMs, &lastResult)) {
       lastResult = RUX_SYNC_ReadBuffer(reply);
       if (lastResult && (expectedTag == 0 || reply[kTagPosition] == expectedTag)) return true;
     }

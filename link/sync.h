@@ -8,13 +8,24 @@
 
 constexpr int kSyncPacketSize = 19;
 
+// The buffer status that says a reply from the watch is waiting to be read.
+constexpr uint16_t kBufferReplyWaiting = 1;
+
 // Visible to the tools, not exported.
 bool RUX_SYNC_SendPacket(const uint8_t* packet);
+
+// Up to `polls` times: sleeps `intervalMs` (alertable), then asks the buffer
+// status into `bufferStatus`; stops at the first query that succeeds with
+// kBufferReplyWaiting. Returns whether one did: a failed query does not end the
+// polling, and a status from a failed query never counts. `lastQueryOk`, when
+// given, receives the success flag of the last query made (false when none was).
+bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs,
+                  bool* lastQueryOk = nullptr);
 
 // Sends `request`, polls the buffer status up to 150 times at 10 ms, reads the
 // reply into `reply` and checks its byte 18 against `expectedTag` (0: any);
 // `retries` further attempts. Returns the success flag of the last access
 // point operation; callers count the exchange done only when it returns true
-// and `bufferStatus` is 1.
+// and `bufferStatus` is kBufferReplyWaiting.
 bool SyncExchange(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply, int32_t retries,
                   uint8_t expectedTag);

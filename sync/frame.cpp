@@ -14,7 +14,7 @@
 const ToolFrameValues kAccuracyReaderFrame = {
     "ORV2GET / TAMB8GET (accuracy reader) built %s\n", false, true,
     "Simplicity protocol started - now start watch in sync mode and wait about 25s.\n",
-    200, 200, 2000, -2, true, 1};
+    200, 200, 2000, -2, true, kBufferReplyWaiting};
 
 // Our result rule: -2 when the link is not reached, 0 for a complete dump and
 // -1 for an incomplete one (set by the tool).
@@ -25,16 +25,17 @@ const ToolFrameValues kMemoryDumpFrame = {
 
 const ToolFrameValues kHeqParameterToolFrame = {
     "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set) built %s\n", true, false,
-    "Simplicity protocol started - now start watch in sync mode!\n", 200, 200, 2000, 0, false, 1};
+    "Simplicity protocol started - now start watch in sync mode!\n", 200, 200, 2000, 0, false,
+    kBufferReplyWaiting};
 
 const ToolFrameValues kTimeSetterFrame = {
     "ORV2SET / TAMB8SET (time/TZ/DST setter) built %s\n", false, true,
     "Simplicity protocol started - now start watch in sync mode and wait about 45s.\n",
-    200, 200, 2000, 0, false, 1};
+    200, 200, 2000, 0, false, kBufferReplyWaiting};
 
 const ToolFrameValues kTempoffRoutineFrame = {
     nullptr, true, false, "Simplicity protocol started - now start watch in sync mode\n",
-    200, 200, 2000, -3, true, 1};
+    200, 200, 2000, -3, true, kBufferReplyWaiting};
 
 namespace {
 
@@ -104,7 +105,7 @@ void FrameEndSync(FrameRun& run) {
 }
 
 bool FrameFinalTest(const ToolFrameValues& values, FrameRun& run) {
-  if (!values.finalTest || run.bufferStatus == 1) return true;
+  if (!values.finalTest || run.bufferStatus == kBufferReplyWaiting) return true;
   PrintFailure("Communication error!\n");
   run.result = kResultCommunicationError;
   return false;
@@ -125,12 +126,7 @@ int32_t FrameEnd(const ToolFrameValues& values, FrameRun& run) {
 void BeepBeforeBlockRead(int block) { OsBeep(static_cast<uint32_t>(block + 1) * 1000u, 100); }
 
 bool AwaitReply(uint16_t& bufferStatus, uint8_t* reply, int32_t polls, uint32_t intervalMs) {
-  bool waiting = false;
-  for (int32_t i = 0; i < polls && !waiting; ++i) {
-    OsSleepEx(intervalMs, true);
-    waiting = RUX_SYNC_GetBufferStatus(bufferStatus) && bufferStatus == 1;
-  }
-  return waiting && RUX_SYNC_ReadBuffer(reply);
+  return PollForReply(bufferStatus, polls, intervalMs) && RUX_SYNC_ReadBuffer(reply);
 }
 
 bool SendAndAwaitReply(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply,

@@ -43,8 +43,8 @@ struct ToolFrameValues {
   uint32_t cueDurationMs;        //            and duration
   uint32_t cuePauseMs;           // pause after the cue, for the user
   int32_t initialResult;         // what the frame's early failures return
-  bool finalTest;                // "Communication error!\n" unless buffer status is 1
-  uint16_t workBufferStatus;     // buffer status set before the work
+  bool finalTest;                // "Communication error!\n" when no reply waits at the end
+  uint16_t workBufferStatus;     // buffer status set before the work (kBufferReplyWaiting or 0)
 };
 
 // The table of the five tools.
@@ -95,7 +95,8 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
 // 1000 ms, RUX_SPL_Stop.
 void FrameEndSync(FrameRun& run);
 
-// For tools with the final test: when run.bufferStatus is not 1, prints
+// For tools with the final test: when run.bufferStatus is not
+// kBufferReplyWaiting, prints
 // "Communication error!\n" (failure message), sets run.result to -1 and
 // returns false; the caller returns run.result at once, leaving the port open
 // and the access point without its reset (the process ends right after).
@@ -115,11 +116,9 @@ void BeepBeforeBlockRead(int block);
 
 // ---- Own polling (the tools that do not use SyncExchange)
 
-// Up to `polls` times: sleep `intervalMs` (alertable), then ask
-// RUX_SYNC_GetBufferStatus into `bufferStatus`; stops at the first query that
-// succeeds with status 1. When one did, reads the reply into `reply` with
-// RUX_SYNC_ReadBuffer (a failed read leaves `reply` untouched). Returns true
-// when a reply was waiting and read. `bufferStatus` keeps the last status
+// PollForReply(bufferStatus, polls, intervalMs) (link/sync.h); when a reply
+// was waiting, reads it into `reply` with RUX_SYNC_ReadBuffer (a failed read
+// leaves `reply` untouched). Returns true when a reply was waiting and read. `bufferStatus` keeps the last status
 // reported, which is what most tools judge by.
 bool AwaitReply(uint16_t& bufferStatus, uint8_t* reply, int32_t polls, uint32_t intervalMs);
 

@@ -31,7 +31,7 @@ bool ReadInformationBlocks(uint16_t& bufferStatus, uint8_t (*replies)[kSyncPacke
     BuildSimpleRequest(static_cast<uint8_t>(kRequestGetExtra0 + block), request);
     const bool exchanged = SyncExchange(bufferStatus, request, replies[block],
                                         InformationRetries(block), BlockTag(block));
-    if (!exchanged || bufferStatus != 1) return false;
+    if (!exchanged || bufferStatus != kBufferReplyWaiting) return false;
     PrintCue("%d", block);
   }
   PrintCue("\r");

@@ -44,7 +44,7 @@ using Replies = uint8_t[kInformationBlocks][kSyncPacketSize];
 // watch values to show.
 bool ReadInformationBlocks(FrameRun& run, Replies& replies) {
   for (int block = 0; block < kInformationBlocks; ++block) {
-    if (run.bufferStatus != 1) return false;
+    if (run.bufferStatus != kBufferReplyWaiting) return false;
     const InformationRead& read = kInformationReads[block];
     uint8_t request[kSyncPacketSize];
     BuildSimpleRequest(read.code, request);

@@ -17,13 +17,13 @@ constexpr int kTempoffPos = 6;  // bytes 6-7 of block extra0 and of request 0x50
 // and a reply was waiting.
 bool ReadBlock(FrameRun& run, const uint8_t* request, uint8_t* reply, uint8_t tag) {
   return SyncExchange(run.bufferStatus, request, reply, kBlockReadRetries, tag) &&
-         run.bufferStatus == 1;
+         run.bufferStatus == kBufferReplyWaiting;
 }
 
 // A failed step is worth its own message only while the link is up; with the
 // link down the frame's "Communication error!\n" says it all.
 void ReportFailedStep(const FrameRun& run, const char* message) {
-  if (run.bufferStatus == 1) PrintRefusal("%s", message);
+  if (run.bufferStatus == kBufferReplyWaiting) PrintRefusal("%s", message);
 }
 
 // Reads the old value, writes the new one and reads it back. Returns the

@@ -55,7 +55,7 @@ bool ReadFirmware(SetterRun& run) {
   BuildSimpleRequest(kRequestGetExtra3, request);
   if (!SyncExchange(run.frame.bufferStatus, request, run.firmware, kFirmwareReadRetries,
                     kTagExtra3) ||
-      run.frame.bufferStatus != 1) {
+      run.frame.bufferStatus != kBufferReplyWaiting) {
     return false;
   }
   PrintCue("3");
@@ -129,14 +129,14 @@ bool RunPass(SetterRun& run, int step) {
   }
 
   // Without a complete pass and its figures there is nothing to correct by.
-  bool goOn = complete && stats.ok && run.frame.bufferStatus == 1;
+  bool goOn = complete && stats.ok && run.frame.bufferStatus == kBufferReplyWaiting;
   if (step < kLastStep && goOn) {
     if (step == 1) run.correctionMs = kSecondSetAllowanceMs - static_cast<int32_t>(stats.averageMs);
     goOn = SendTime(run, stats);
   }
   if (step == kLastStep && run.extended) SendZone(run);
   PrintCue("\n");
-  return goOn && run.frame.bufferStatus == 1;
+  return goOn && run.frame.bufferStatus == kBufferReplyWaiting;
 }
 
 }  // namespace

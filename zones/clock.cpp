@@ -94,13 +94,7 @@ bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
     // The two time stamps bracket the send, the poll and the read alone.
     const uint64_t sent = OsGetSystemTimeAsFileTime();
     RUX_SYNC_SendPacket(request);
-    bool statusRead = false;
-    for (int32_t poll = 0; poll < kSamplePolls; ++poll) {
-      OsSleepEx(kSamplePollIntervalMs, true);
-      statusRead = RUX_SYNC_GetBufferStatus(bufferStatus);
-      if (statusRead && bufferStatus == 1) break;
-    }
-    if (!statusRead || bufferStatus != 1) return false;
+    if (!PollForReply(bufferStatus, kSamplePolls, kSamplePollIntervalMs)) return false;
     const bool replyRead = RUX_SYNC_ReadBuffer(reply);
     const uint64_t received = OsGetSystemTimeAsFileTime();
 

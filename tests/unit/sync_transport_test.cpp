@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "fakes/fake_access_point.h"
@@ -152,6 +153,52 @@ TEST_F(SyncExchangeTest, MissingBuffersAreRefused) {
   EXPECT_TRUE(FakeAp().frames.empty());
   EXPECT_EQ(bufferStatus_, 0xBEEF);
 }
+
+// ---- The one polling primitive
+
+struct PollCase {
+  const char* name;
+  // Per query: the access point's status byte and the buffer status byte it
+  // carries; queries past the list are answered 6 / 0.
+  std::vector<std::pair<uint8_t, uint8_t>> answers;
+  int32_t polls;
+  bool waiting;
+  int queries;
+  bool lastQueryOk;
+};
+
+class PollForReplyTest : public SyncExchangeTest, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(PollForReplyTest, StopsAtTheFirstGoodWaitingStatusOnly) {
+  const PollCase& c = GetParam();
+  size_t query = 0;
+  FakeAp().respond = [&](const FakeBytes& frame) -> std::optional<FakeBytes> {
+    if (frame[1] != 0x32) return std::nullopt;
+    std::pair<uint8_t, uint8_t> answer{6, 0};
+    if (query < c.answers.size()) answer = c.answers[query];
+    ++query;
+    return FakeApReply(0x32, answer.first, FakeBytes{answer.second});
+  };
+  bool lastQueryOk = !c.lastQueryOk;
+  EXPECT_EQ(PollForReply(bufferStatus_, c.polls, 7, &lastQueryOk), c.waiting) << c.name;
+  EXPECT_EQ(static_cast<int>(query), c.queries) << c.name;
+  EXPECT_EQ(lastQueryOk, c.lastQueryOk) << c.name;
+  EXPECT_EQ(FakeOs().sleeps, std::vector<uint32_t>(static_cast<size_t>(c.queries), 7)) << c.name;
+  EXPECT_TRUE(FakeApFramesWithCode(0x33).empty()) << c.name;  // polling never reads
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PollForReplyTest,
+    ::testing::Values(
+        PollCase{"waitingAtOnce", {{6, 1}}, 5, true, 1, true},
+        PollCase{"waitingOnTheThird", {{6, 0}, {6, 0}, {6, 1}}, 5, true, 3, true},
+        PollCase{"failedQueryDoesNotEndThePolling", {{5, 0}, {6, 1}}, 5, true, 2, true},
+        PollCase{"statusOneOfAFailedQueryNeverCounts", {{5, 1}, {5, 1}, {5, 1}}, 3, false, 3,
+                 false},
+        PollCase{"otherStatusesAreNotWaiting", {{6, 2}, {6, 0x55}}, 2, false, 2, true},
+        PollCase{"boundedByThePolls", {}, 4, false, 4, true},
+        PollCase{"noPollsNoQuery", {{6, 1}}, 0, false, 0, false}),
+    [](const ::testing::TestParamInfo<PollCase>& info) { return info.param.name; });
 
 TEST(SyncClosedPort, ExchangeSendsNothingAndKeepsTheCallersValues) {
   FakeOsReset();
