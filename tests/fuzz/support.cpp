@@ -16,7 +16,30 @@
 #include "zones/clock.h"
 #include "zones/zone_catalogue.h"
 
+namespace {
+
+// ORV_FUZZ_SHOW=1: each input's standard output and error go to the fuzzer's
+// standard error, to see what a reproducer or a seed does.
+void ShowConsole() {
+  if (FakeOs().out.empty() && FakeOs().err.empty()) return;
+  fprintf(stderr, "---- standard output\n%s---- standard error\n%s----\n", FakeOs().out.c_str(),
+          FakeOs().err.c_str());
+}
+
+bool ShowWanted() {
+  static const bool wanted = [] {
+    const char* value = getenv("ORV_FUZZ_SHOW");
+    if (value == nullptr || *value == '\0' || *value == '0') return false;
+    atexit(ShowConsole);
+    return true;
+  }();
+  return wanted;
+}
+
+}  // namespace
+
 void FuzzResetAll() {
+  if (ShowWanted()) ShowConsole();
   FakeOsReset();
   FakeApReset();
   FakeWatchClockReset();
