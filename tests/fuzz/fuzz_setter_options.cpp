@@ -1,11 +1,87 @@
 // The setter's command-line options: arguments from the input (split at zero
-// bytes) through ParseSetterOptions, then the settings it leaves.
+// bytes) through ParseSetterOptions, against a model of the options written
+// from their description (the number read as strtoll reads it, in base 10).
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "fakes/fake_os.h"
 #include "fuzz/support.h"
 #include "tools/setter_options.h"
+
+namespace {
+
+struct Settings {
+  int32_t tzoffQuarters = 0;
+  bool tzoffGiven = false;
+  int32_t tempoffValue = 0;
+  bool tempoffGiven = false;
+  int32_t tzIndex = -1;
+  bool tzGiven = false;
+  int32_t dstMode = -1;
+  bool refused = false;
+  int count = 0;
+};
+
+enum class Number { kNone, kValue, kTooWide };
+
+Number ReadNumber(const std::string& text, int64_t* value) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long read = strtoll(begin, &end, 10);
+  if (end == begin) return Number::kNone;
+  if (errno == ERANGE || read < INT32_MIN || read > INT32_MAX) return Number::kTooWide;
+  *value = read;
+  return Number::kValue;
+}
+
+bool HasPrefix(const std::string& argument, const std::string& name) {
+  if (argument.size() < name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = argument[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+void Apply(Settings& s, const std::string& argument) {
+  static const char* const kNames[] = {"tzoff=", "tempoff=", "tz=", "dst="};
+  for (int option = 0; option < 4; ++option) {
+    if (!HasPrefix(argument, kNames[option])) continue;
+    int64_t value = 0;
+    const Number number = ReadNumber(argument.substr(strlen(kNames[option])), &value);
+    if (number == Number::kTooWide) s.refused = true;
+    if (option == 0 && number == Number::kValue) {
+      s.tzoffGiven = true;
+      s.tzoffQuarters = static_cast<int32_t>(value < -1440 ? -1440 : value > 1440 ? 1440 : value) / 15;
+    } else if (option == 1 && number == Number::kValue) {
+      if (value < -32768 || value > 32767) {
+        s.refused = true;
+      } else {
+        s.tempoffValue = static_cast<int32_t>(value);
+        s.tempoffGiven = true;
+      }
+    } else if (option == 2 && number == Number::kValue) {
+      if (value > 255) {
+        s.refused = true;
+      } else {
+        s.tzIndex = static_cast<int32_t>(value);
+        s.tzGiven = true;
+      }
+    } else if (option == 3 && number != Number::kTooWide) {
+      s.dstMode = number == Number::kValue ? static_cast<int32_t>(value) : -1;
+    }
+    // The temperature offset option counts whenever a value has been taken.
+    if (option == 1 && s.tempoffGiven) ++s.count;
+    return;
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzResetAll();
@@ -25,11 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv.push_back(nullptr);
 
   const int count = ParseSetterOptions(static_cast<int>(arguments.size()), argv.data());
-  FUZZ_CHECK(count >= 0 && count < static_cast<int>(arguments.size()));
-  FUZZ_CHECK(count == 0 || TempoffGiven);
-  if (TempoffGiven) FUZZ_CHECK(TempoffValue >= kTempoffMin && TempoffValue <= kTempoffMax);
-  FUZZ_CHECK(TzIndex <= kTzIndexMax);
-  FUZZ_CHECK(TzoffQuarters >= -96 && TzoffQuarters <= 96);
+  Settings expected;
+  for (size_t i = 1; i < arguments.size(); ++i) Apply(expected, arguments[i]);
+  FUZZ_CHECK(count == expected.count);
+  FUZZ_CHECK(TzoffQuarters == expected.tzoffQuarters && TzoffGiven == expected.tzoffGiven);
+  FUZZ_CHECK(TempoffValue == expected.tempoffValue && TempoffGiven == expected.tempoffGiven);
+  FUZZ_CHECK(TzIndex == expected.tzIndex && TzGiven == expected.tzGiven);
+  FUZZ_CHECK(DstMode == expected.dstMode);
+  FUZZ_CHECK(SetterOptionsRefused == expected.refused);
   // A refusal is said, on both streams; no refusal, no message.
   FUZZ_CHECK(SetterOptionsRefused == (FakeOs().out.find("refused") != std::string::npos));
   FUZZ_CHECK(FakeOs().out == FakeOs().err);

@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int result = RunHeqParameterTool();
   FUZZ_CHECK(result == 0 || result == -40);
+  bool written = false;
   for (const FakeBytes& request : FakeAp().watchRequests) {
+    written = written || request[0] == kRequestSetExtra1 || request[0] == kRequestSetExtra2;
     if (request[0] == kRequestSetExtra1 || request[0] == kRequestSetExtra2)
       FUZZ_CHECK(IsYes(lines, 0));
     if (request[0] == kRequestStoreOrReset && request[1] == kActionWriteFlash)
@@ -71,5 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (request[0] == kRequestStoreOrReset && request[1] == kActionResetWatch)
       FUZZ_CHECK(IsYes(lines, 0) && IsYes(lines, 1) && IsYes(lines, 2));
   }
+  // Never success when the values written did not take.
+  if (written && result == 0) FUZZ_CHECK(watch.takesWrites);
   return 0;
 }
