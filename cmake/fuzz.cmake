@@ -1,6 +1,8 @@
-# Fuzz build (clang): the portable logic and the test doubles with libFuzzer's
-# coverage, AddressSanitizer and UBSan, and one fuzz target per source in
-# tests/fuzz/ (fuzz_*.cpp). scripts/fuzz.sh configures it in build/fuzz.
+# Fuzz build (clang): the portable logic with libFuzzer's coverage,
+# AddressSanitizer and UBSan, and one fuzz target per source in tests/fuzz/.
+# fuzz_*.cpp run on the unit tests' doubles (tests/fakes/); fuzz_posix_*.cpp
+# run on the POSIX side of the seam instead (real files, real standard input).
+# scripts/fuzz.sh configures it in build/fuzz.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "ORV_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
 endif()
@@ -18,11 +20,23 @@ add_library(orv_fuzz_core STATIC ${ORV_PORTABLE_SOURCES} ${ORV_FAKE_SOURCES}
 target_include_directories(orv_fuzz_core PUBLIC ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(orv_fuzz_core PRIVATE ${ORV_WARNINGS})
 
+if(ORV_POSIX_SOURCES)
+  find_package(ICU REQUIRED COMPONENTS i18n uc)
+  add_library(orv_fuzz_posix STATIC ${ORV_PORTABLE_SOURCES} ${ORV_POSIX_SOURCES})
+  target_include_directories(orv_fuzz_posix PUBLIC ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(orv_fuzz_posix PRIVATE ${ORV_WARNINGS})
+  target_link_libraries(orv_fuzz_posix PUBLIC ICU::i18n ICU::uc)
+endif()
+
 file(GLOB ORV_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
 foreach(src ${ORV_FUZZ_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
   target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
-  target_link_libraries(${name} PRIVATE orv_fuzz_core)
+  if(name MATCHES "^fuzz_posix_")
+    target_link_libraries(${name} PRIVATE orv_fuzz_posix)
+  else()
+    target_link_libraries(${name} PRIVATE orv_fuzz_core)
+  endif()
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,${ORV_FUZZ_SANITIZERS})
 endforeach()

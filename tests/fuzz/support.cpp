@@ -82,8 +82,3 @@ FakeBytes FuzzWatchPacket(FuzzedDataProvider& input) {
   packet.resize(kSyncPacketSize, 0);
   return packet;
 }
-
-void FuzzCheckFailed(const char* condition, const char* file, int line) {
-  fprintf(stderr, "%s:%d: property broken: %s\n", file, line, condition);
-  abort();
-}

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "fakes/fake_access_point.h"
+#include "fuzz/check.h"
 
 // Back to a fresh process: the virtual clock and console, the access point and
 // its watch, the port list (empty), the INI files, the registry, the setter's
@@ -25,11 +26,3 @@ std::optional<FakeBytes> FuzzApAnswer(FuzzedDataProvider& input, const FakeBytes
 
 // A 19-byte watch packet from the input (zeros once it is used up).
 FakeBytes FuzzWatchPacket(FuzzedDataProvider& input);
-
-// Ends the run with a report when a property the product promises is broken;
-// libFuzzer then keeps the input as a crash.
-#define FUZZ_CHECK(condition)                                                         \
-  do {                                                                                \
-    if (!(condition)) FuzzCheckFailed(#condition, __FILE__, __LINE__);                \
-  } while (0)
-[[noreturn]] void FuzzCheckFailed(const char* condition, const char* file, int line);
