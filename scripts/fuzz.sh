@@ -67,7 +67,11 @@ for target in "${targets[@]}"; do
   else
     status=1
     printf '  %-24s FAILED (exit %s), log %s:\n' "$target" "$code" "$logs/$target.log"
-    grep -v '^#[0-9]' "$logs/$target.log" | tail -30 | sed 's/^/    /'
+    # From the first report line on (a broken property, a sanitizer's report,
+    # libFuzzer's own), then where the input was kept.
+    sed -n '/property broken\|runtime error\|ERROR/,$p' "$logs/$target.log" | grep -v '^#[0-9]' |
+      head -40 | sed 's/^/    /'
+    grep -h 'Test unit written' "$logs/$target.log" | sed 's/^/    /' || true
   fi
 done
 exit "$status"

@@ -3,6 +3,7 @@
 // "Dlt", "MapID", "TZI", "Display", this year's "Dynamic DST"), built into the
 // catalogue, read back through every look-up, and matched to the watch's
 // tables for a zone in force that the input also sets.
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(FakeRegistryOpenHandles() == 0);  // every key opened was closed
   const int count = GetTimeZoneCount();
   FUZZ_CHECK(count >= 0 && count <= zones);
-  int lastOffset = -1000000;
+  int lastOffset = INT_MIN;  // a display built from a wild bias names a wild offset
   for (int i = 0; i < count; ++i) {
     char display[kZoneDisplayBytes];
     char keyName[kZoneKeyNameBytes];
