@@ -9,32 +9,32 @@ endif()
 enable_testing()
 find_package(GTest REQUIRED)
 
-# The portable part of the bottom layer (platform/ without either side of the
-# seam) is a library of its own, so that both the core above the seam and the
-# POSIX side below it can use it without a cycle between them.
-set(ORV_PLATFORM_SOURCES ${ORV_PORTABLE_SOURCES})
-list(FILTER ORV_PLATFORM_SOURCES INCLUDE REGEX "/platform/[^/]*\\.cpp$")
+# Portable code that the sides of the seam themselves use (the POSIX INI
+# reader and its test double share the reading rules). It calls no seam
+# function, so it sits below both and no cycle arises between the core, which
+# calls the seam, and the POSIX side of the seam.
+set(ORV_SEAM_RULES_SOURCES ${CMAKE_SOURCE_DIR}/platform/ini_rules.cpp)
 set(ORV_CORE_SOURCES ${ORV_PORTABLE_SOURCES})
-list(FILTER ORV_CORE_SOURCES EXCLUDE REGEX "/platform/[^/]*\\.cpp$")
-add_library(orv_platform STATIC ${ORV_PLATFORM_SOURCES})
-target_include_directories(orv_platform PUBLIC ${ORV_INCLUDE_DIRS})
-target_compile_options(orv_platform PRIVATE ${ORV_WARNINGS})
-set_target_properties(orv_platform PROPERTIES POSITION_INDEPENDENT_CODE ON)
+list(REMOVE_ITEM ORV_CORE_SOURCES ${ORV_SEAM_RULES_SOURCES})
+add_library(orv_seam_rules STATIC ${ORV_SEAM_RULES_SOURCES})
+target_include_directories(orv_seam_rules PUBLIC ${ORV_INCLUDE_DIRS})
+target_compile_options(orv_seam_rules PRIVATE ${ORV_WARNINGS})
+set_target_properties(orv_seam_rules PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(orv_core STATIC ${ORV_CORE_SOURCES})
 target_include_directories(orv_core PUBLIC ${ORV_INCLUDE_DIRS})
 target_compile_options(orv_core PRIVATE ${ORV_WARNINGS})
-target_link_libraries(orv_core PUBLIC orv_platform)
+target_link_libraries(orv_core PUBLIC orv_seam_rules)
 
 # The POSIX side of the seam (platform/*_posix.cpp) with ICU for the zones.
 # The native programs link orv_native: the portable core, then this side of
-# the seam, then the portable platform part both use.
+# the seam, then the rules both use.
 find_package(ICU REQUIRED COMPONENTS i18n uc)
 add_library(orv_posix STATIC ${ORV_POSIX_SOURCES})
 target_include_directories(orv_posix PUBLIC ${ORV_INCLUDE_DIRS})
 target_compile_options(orv_posix PRIVATE ${ORV_WARNINGS})
 set_target_properties(orv_posix PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_link_libraries(orv_posix PUBLIC orv_platform ICU::i18n ICU::uc)
+target_link_libraries(orv_posix PUBLIC orv_seam_rules ICU::i18n ICU::uc)
 add_library(orv_native INTERFACE)
 target_link_libraries(orv_native INTERFACE orv_core orv_posix)
 

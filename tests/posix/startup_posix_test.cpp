@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/os.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -179,6 +180,41 @@ TEST(PosixConsoleTest, StdinLinesLoseTheirEndsAndAreCutToTheBuffer) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(std::string(got, length > 0 ? static_cast<size_t>(length) : 0),
             "first|second ||last|");
+}
+
+}  // namespace
+
+namespace {
+
+// The start-up of the programs in a child process whose standard output is
+// fd: whether it counts as redirected.
+char RedirectedAfterStartUp(int fd) {
+  int report[2];
+  if (pipe(report) != 0) return '?';
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(fd, STDOUT_FILENO);
+    InitProcess();
+    const char answer = OutputRedirected ? 'y' : 'n';
+    _exit(write(report[1], &answer, 1) == 1 ? 0 : 1);
+  }
+  close(report[1]);
+  char answer = '?';
+  if (read(report[0], &answer, 1) != 1) answer = '?';
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  return answer;
+}
+
+TEST(PosixStartupTest, StartUpCountsEverythingButACharacterDeviceAsRedirected) {
+  const int null = open("/dev/null", O_WRONLY);
+  EXPECT_EQ(RedirectedAfterStartUp(null), 'n');
+  close(null);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  EXPECT_EQ(RedirectedAfterStartUp(pipeEnds[1]), 'y');
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
 }
 
 }  // namespace
