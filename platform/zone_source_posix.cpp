@@ -11,6 +11,8 @@
 #include <unicode/ures.h>
 #include <unicode/tzrule.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -187,18 +189,47 @@ std::string DaylightNameOf(const std::string& windowsId) {
   return windowsId.substr(0, at) + "Daylight Time" + windowsId.substr(at + sizeof kStandard - 1);
 }
 
+namespace {
+
+// Whether ICU's zone has the C library's offsets now and half a year on. It
+// has not when TZ holds a rule string ICU cannot read ("CET-1CEST": ICU falls
+// back to the system's zone) or when ICU's copy of the zone data is older.
+bool SameOffsetsAsCLibrary(const icu::TimeZone& zone, time_t now) {
+  constexpr time_t kHalfYear = 182 * 86400;
+  for (time_t t : {now, now + kHalfYear}) {
+    struct tm local;
+    int32_t raw = 0;
+    int32_t savings = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone.getOffset(static_cast<UDate>(t) * 1000.0, false, raw, savings, status);
+    if (U_FAILURE(status) || localtime_r(&t, &local) == nullptr ||
+        (raw + savings) / 1000 != local.tm_gmtoff)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 HostZone CurrentHostZone() {
   HostZone host{};
+  const time_t now = time(nullptr);
+  LocalZoneTzi(now, &host.tzi, &host.daylightNow);  // also reads TZ afresh
   // Detected afresh on every call, so a changed TZ counts as it does for the
   // C library's local time.
   std::unique_ptr<icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());
-  if (detected != nullptr && *detected != icu::TimeZone::getUnknown()) {
-    icu::UnicodeString id;
-    host.ianaId = Utf8(detected->getID(id));
-  } else {
-    host.ianaId = "Etc/UTC";  // what the C library takes for a zone it cannot find
+  if (detected == nullptr || *detected == icu::TimeZone::getUnknown()) {
+    detected.reset(icu::TimeZone::createTimeZone(icu::UnicodeString("Etc/UTC")));
   }
-  host.windowsId = WindowsZoneIdOf(host.ianaId);
-  LocalZoneTzi(time(nullptr), &host.tzi, &host.daylightNow);
+  icu::UnicodeString id;
+  host.ianaId = Utf8(detected->getID(id));
+  if (SameOffsetsAsCLibrary(*detected, now)) {
+    host.windowsId = WindowsZoneIdOf(host.ianaId);
+  } else {
+    // The name would not describe the local time: no Windows zone, and the
+    // zone named as TZ names it, so that only the rules can match.
+    const char* tz = getenv("TZ");
+    if (tz != nullptr && *tz != '\0') host.ianaId = tz;
+  }
   return host;
 }

@@ -53,10 +53,12 @@ std::string DaylightNameOf(const std::string& windowsId);
 void LocalZoneTzi(time_t now, ZoneTzi* tzi, bool* daylightNow);
 
 // The zone in force: named by ICU's host zone (TZ, else /etc/localtime) and
-// its Windows zone; its rules from the C library, like the local time.
+// its Windows zone; its rules from the C library, like the local time. When
+// ICU's zone keeps other offsets than the C library's, it names nothing: the
+// Windows zone is empty and the name is TZ's value.
 struct HostZone {
   std::string ianaId;
-  std::string windowsId;  // empty when CLDR maps none
+  std::string windowsId;  // empty when CLDR maps none, or ICU's zone is not the local one
   ZoneTzi tzi;
   bool daylightNow;
 };

@@ -126,6 +126,17 @@ TEST(PosixZoneSourceTest, TheZoneInForceFollowsTz) {
   }
 }
 
+TEST(PosixZoneSourceTest, AZoneIcuCannotReadIsNamedAfterTzAndKeepsTheLocalRules) {
+  // ICU reads no rule strings and would name the system's zone instead.
+  TzScope tz("XST-5:30");
+  OsTimeZoneInformation zone{};
+  EXPECT_EQ(OsGetTimeZoneInformation(&zone), OS_TIME_ZONE_ID_UNKNOWN);
+  char standard[64] = {};
+  OsWideToAnsi(zone.StandardName, standard, sizeof standard);
+  EXPECT_STREQ(standard, "XST-5:30");
+  EXPECT_EQ(zone.Bias, -330);
+}
+
 TEST(PosixZoneSourceTest, DaylightNamesReplaceStandardTime) {
   EXPECT_EQ(DaylightNameOf("Pacific Standard Time"), "Pacific Daylight Time");
   EXPECT_EQ(DaylightNameOf("Pacific Standard Time (Mexico)"), "Pacific Daylight Time (Mexico)");
