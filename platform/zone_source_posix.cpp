@@ -1,6 +1,7 @@
 // The Windows zones from ICU's CLDR data: see zone_source_posix.h.
 #include "platform/zone_source_posix.h"
 
+#include <stdlib.h>
 #include <strings.h>
 #include <unicode/basictz.h>
 #include <unicode/calendar.h>
@@ -10,8 +11,6 @@
 #include <unicode/unistr.h>
 #include <unicode/ures.h>
 #include <unicode/tzrule.h>
-
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
