@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/serial.h"
+#include "platform/serial_win32.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ void ReleaseEvents(PortSlot& s) {
   std::memset(&s.writeRequest, 0, sizeof s.writeRequest);
 }
 
-void ApplyLineSettings(DCB& dcb) {
+}  // namespace
+
+void ComApplyLineSettings(DCB& dcb) {
   dcb.BaudRate = CBR_115200;
   dcb.ByteSize = 8;
   dcb.Parity = NOPARITY;
@@ -66,10 +69,25 @@ void ApplyLineSettings(DCB& dcb) {
   dcb.EvtChar = 0;
 }
 
-DWORD WaitBoundMs(int32_t count) {
+COMMTIMEOUTS ComTimeouts() {
+  COMMTIMEOUTS timeouts;
+  timeouts.ReadIntervalTimeout = 0;
+  timeouts.ReadTotalTimeoutMultiplier = kMsPerByte;
+  timeouts.ReadTotalTimeoutConstant = kDriverConstantMs;
+  timeouts.WriteTotalTimeoutMultiplier = kMsPerByte;
+  timeouts.WriteTotalTimeoutConstant = kDriverConstantMs;
+  return timeouts;
+}
+
+DWORD ComEventMask() { return kEventMask; }
+DWORD ComQueueSize() { return kQueueSize; }
+
+DWORD ComWaitBoundMs(int32_t count) {
   uint64_t bound = static_cast<uint64_t>(count) * kMsPerByte + kDriverConstantMs + kWaitExtraMs;
   return bound < INFINITE ? static_cast<DWORD>(bound) : INFINITE - 1;
 }
+
+namespace {
 
 // Starts one overlapped transfer and waits for it at most 20 * count + 60 ms.
 // Returns the bytes transferred, or -1 when the request failed or is still
@@ -83,7 +101,7 @@ int32_t Transfer(PortSlot& s, bool write, int32_t count, uint8_t* buffer) {
                   : ReadFile(s.port, buffer, static_cast<DWORD>(count), &done, &request);
   if (!ok) {
     if (GetLastError() != ERROR_IO_PENDING) return -1;
-    WaitForSingleObject(event, WaitBoundMs(count));
+    WaitForSingleObject(event, ComWaitBoundMs(count));
     done = 0;
     ok = GetOverlappedResult(s.port, &request, &done, FALSE);
     // Wine completes a timed-out transfer with ERROR_TIMEOUT where Windows
@@ -98,9 +116,11 @@ int32_t Transfer(PortSlot& s, bool write, int32_t count, uint8_t* buffer) {
 
 bool ComOpen(int32_t slot, const char* path) {
   PortSlot* s = SlotFor(slot);
-  if (!s || !path) return false;
-  // Reopening an open slot first closes it: no handle or event is leaked.
+  if (!s) return false;
+  // Opening an open slot first closes it, whatever the path: no handle or
+  // event is leaked, and a failed open always leaves the slot closed.
   if (s->port) ComClose(slot);
+  if (!path) return false;
   HANDLE port = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OVERLAPPED, nullptr);
   if (port == INVALID_HANDLE_VALUE) {
@@ -115,22 +135,17 @@ bool ComOpen(int32_t slot, const char* path) {
   s->readRequest.hEvent = s->readEvent;
   s->writeRequest.hEvent = s->writeEvent;
 
-  SetCommMask(port, kEventMask);
-  SetupComm(port, kQueueSize, kQueueSize);
+  SetCommMask(port, ComEventMask());
+  SetupComm(port, ComQueueSize(), ComQueueSize());
   PurgeComm(port, kPurgeAll);
-  COMMTIMEOUTS timeouts;
-  timeouts.ReadIntervalTimeout = 0;
-  timeouts.ReadTotalTimeoutMultiplier = kMsPerByte;
-  timeouts.ReadTotalTimeoutConstant = kDriverConstantMs;
-  timeouts.WriteTotalTimeoutMultiplier = kMsPerByte;
-  timeouts.WriteTotalTimeoutConstant = kDriverConstantMs;
+  COMMTIMEOUTS timeouts = ComTimeouts();
   SetCommTimeouts(port, &timeouts);
 
   DCB dcb;
   std::memset(&dcb, 0, sizeof dcb);
   dcb.DCBlength = sizeof dcb;
   GetCommState(port, &dcb);
-  ApplyLineSettings(dcb);
+  ComApplyLineSettings(dcb);
   if (!SetCommState(port, &dcb)) {
     CloseHandle(port);
     ReleaseEvents(*s);

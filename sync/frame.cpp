@@ -50,7 +50,9 @@ constexpr uint32_t kPauseAfterEndSyncMs = 1000;
 bool FrameAnnounce(const ToolFrameValues& values) {
   if (values.bannerFormat != nullptr) PrintBanner(values.bannerFormat, BuildDate());
   if (values.refusesRedirectedOutput && OutputRedirected) {
-    PrintRefusal("Redirecting output not allowed\n");
+    // On both streams, as every failing exit: the redirected file then says
+    // why it holds nothing more.
+    PrintFailure("Redirecting output not allowed\n");
     return false;
   }
   return true;
@@ -133,4 +135,26 @@ bool SendAndAwaitReply(uint16_t& bufferStatus, const uint8_t* request, uint8_t* 
                        int32_t polls, uint32_t intervalMs) {
   RUX_SYNC_SendPacket(request);
   return AwaitReply(bufferStatus, reply, polls, intervalMs);
+}
+
+bool AwaitTaggedReply(uint16_t& bufferStatus, uint8_t* reply, int32_t polls, uint32_t intervalMs,
+                      uint8_t tag) {
+  for (int32_t i = 0; i < polls; ++i) {
+    if (!PollForReply(bufferStatus, 1, intervalMs)) continue;
+    if (!RUX_SYNC_ReadBuffer(reply)) return false;
+    if (reply[kBlockTagPos] == tag) return true;
+  }
+  return false;
+}
+
+int DiscardWaitingReplies() {
+  uint8_t dropped[kSyncPacketSize];
+  int count = 0;
+  uint16_t status = 0;
+  // What is waiting waits already: one query each, no pause.
+  while (count < kMaxDiscardedReplies && PollForReply(status, 1, 0) &&
+         RUX_SYNC_ReadBuffer(dropped)) {
+    ++count;
+  }
+  return count;
 }

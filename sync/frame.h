@@ -68,8 +68,8 @@ struct FrameRun {
 };
 
 // Prints the banner (class banner) with the build date. A tool that refuses
-// redirected output then writes "Redirecting output not allowed\n" to standard
-// error alone when standard output is redirected and returns false: the tool
+// redirected output then writes "Redirecting output not allowed\n" (failure
+// message) when standard output is redirected and returns false: the tool
 // returns kResultRedirectRefused. Otherwise true.
 bool FrameAnnounce(const ToolFrameValues& values);
 
@@ -126,3 +126,17 @@ bool AwaitReply(uint16_t& bufferStatus, uint8_t* reply, int32_t polls, uint32_t 
 // One attempt: no resend, byte 18 not looked at.
 bool SendAndAwaitReply(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply,
                        int32_t polls, uint32_t intervalMs);
+
+// Own polling for a read-back: as AwaitReply, but a reply whose byte 18 is not
+// `tag` (a reply to another request) is dropped and the polling goes on
+// within the same bound. True only when a reply carrying `tag` was read.
+bool AwaitTaggedReply(uint16_t& bufferStatus, uint8_t* reply, int32_t polls, uint32_t intervalMs,
+                      uint8_t tag);
+
+// Reads and drops the replies already waiting in the access point (at most
+// kMaxDiscardedReplies), so that the next reply awaited answers the next
+// request: a watch may answer a write with a reply of its own (an
+// acknowledgement, or the updated block). The tool's buffer status is not
+// touched. Returns how many replies were dropped.
+constexpr int kMaxDiscardedReplies = 8;
+int DiscardWaitingReplies();

@@ -32,6 +32,7 @@ constexpr uint8_t kRequestStoreOrReset = 0x53;
 
 // ---- Block tags: byte 18 of a block's reply, and of a write request
 
+constexpr int kBlockTagPos = 18;
 constexpr uint8_t kTagExtra0 = 90;   // 0x5A
 constexpr uint8_t kTagExtra1 = 165;  // 0xA5
 constexpr uint8_t kTagExtra2 = 197;  // 0xC5

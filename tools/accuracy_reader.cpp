@@ -95,6 +95,10 @@ int RunAccuracyReader() {
     PrintIrqErrRange();
   }
   PrintInformationLines(replies);
-  run.result = stats.ok ? kResultDone : kResultCommunicationError;
+  run.result = kResultDone;
+  if (!stats.ok) {
+    PrintFailure("Error measuring the watch's time: no usable time sample!\n");
+    run.result = kResultCommunicationError;
+  }
   return FrameClose(run);
 }

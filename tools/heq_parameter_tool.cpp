@@ -66,13 +66,18 @@ void PrintUtcTime() {
 
 // Sends the write in `packet`, waits, sends its read-back (the same packet
 // with the read code in byte 0) and awaits the reply into `reply`, cleared
-// first. Writes `digit` afterwards. True when a reply was actually read.
+// first. Writes `digit` afterwards. True when the read-back's own reply was
+// read: whatever the watch answered to the write is dropped before the
+// read-back is sent, and a reply without the block's tag is never taken.
 bool WriteAndReadBack(FrameRun& run, uint8_t* packet, uint8_t* reply, const char* digit) {
+  const uint8_t tag = packet[kBlockTagPos];
   RUX_SYNC_SendPacket(packet);
   OsSleep(kReadBackDelayMs);
+  DiscardWaitingReplies();
   ToReadBack(packet);
   memset(reply, 0, kSyncPacketSize);
-  const bool got = SendAndAwaitReply(run.bufferStatus, packet, reply, kPolls, kReadBackPollMs);
+  RUX_SYNC_SendPacket(packet);
+  const bool got = AwaitTaggedReply(run.bufferStatus, reply, kPolls, kReadBackPollMs, tag);
   PrintCue("%s", digit);
   return got;
 }
@@ -85,12 +90,12 @@ int32_t WriteBlocks(FrameRun& run, const HeqParams& newParams) {
 
   BuildHeqExtra1Write(newParams, packet);
   if (!WriteAndReadBack(run, packet, reply, "4") || !HeqExtra1Matches(reply, newParams)) {
-    PrintRefusal("Error setting EXTRA1!\n");
+    PrintFailure("Error setting EXTRA1!\n");
     return kHeqResultNotVerified;
   }
   BuildHeqExtra2Write(newParams, packet);
   if (!WriteAndReadBack(run, packet, reply, "5") || !HeqExtra2Matches(reply, newParams)) {
-    PrintRefusal("Error setting EXTRA2!\n");
+    PrintFailure("Error setting EXTRA2!\n");
     return kHeqResultNotVerified;
   }
   return kHeqResultDone;
@@ -108,7 +113,7 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies) {
   PrintCue("\r");
   PrintUtcTime();
   if (!read) {
-    PrintRefusal("Error communicating with the watch!\n");
+    PrintFailure("Error communicating with the watch!\n");
     return kHeqResultNoWatch;
   }
   PrintExtra0Line(replies[0]);

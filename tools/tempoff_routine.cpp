@@ -21,9 +21,10 @@ bool ReadBlock(FrameRun& run, const uint8_t* request, uint8_t* reply, uint8_t ta
 }
 
 // A failed step is worth its own message only while the link is up; with the
-// link down the frame's "Communication error!\n" says it all.
+// link down the frame's "Communication error!\n" says it all. Either way the
+// run ends with a failure message on both streams.
 void ReportFailedStep(const FrameRun& run, const char* message) {
-  if (run.bufferStatus == kBufferReplyWaiting) PrintRefusal("%s", message);
+  if (run.bufferStatus == kBufferReplyWaiting) PrintFailure("%s", message);
 }
 
 // Reads the old value, writes the new one and reads it back. Returns the
@@ -52,10 +53,12 @@ int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply) {
   PrintResult("\n");
   PrintResult("OLD tempoff=%d NEW tempoff=%d\n", ReadS16(firstReply, kTempoffPos), TempoffValue);
 
-  // The write is not answered; the read-back carries the written bytes.
+  // The write is not awaited; whatever the watch answered to it is dropped
+  // before the read-back (which carries the written bytes) asks for the block.
   BuildSetTempoff(TempoffValue, request);
   RUX_SYNC_SendPacket(request);
   OsSleep(kReadBackDelayMs);
+  DiscardWaitingReplies();
   ToReadBack(request);
   if (!ReadBlock(run, request, firstReply, kTagExtra0)) {
     ReportFailedStep(run, "Error reading back the temperature offset!\n");
@@ -64,7 +67,7 @@ int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply) {
   const int16_t current = ReadS16(firstReply, kTempoffPos);
   PrintResult("CURRENT tempoff=%d\n", current);
   if (current != TempoffValue) {
-    PrintRefusal("The watch did not take the temperature offset: it holds %d, not %d!\n", current,
+    PrintFailure("The watch did not take the temperature offset: it holds %d, not %d!\n", current,
                  TempoffValue);
     return kTempoffNotTaken;
   }

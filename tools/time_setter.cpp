@@ -29,6 +29,16 @@ constexpr int kLastStep = 2;
 // the midpoint of the exchange that measures it (see docs/benchmarks.md).
 constexpr int32_t kSecondSetAllowanceMs = 25;
 constexpr int kZoneNameSize = 256;
+// A pass after the first set that still measures the watch further off than
+// this: the set did not take (a watch applying writes up to a second late
+// stays well inside it).
+constexpr int64_t kFirstSetTakenMs = 2000;
+// The third pass must find the watch within this of the allowance aimed at.
+constexpr int64_t kResultToleranceMs = 1000;
+// A pass that goes on to the next one.
+constexpr int32_t kPassGoesOn = 1;
+
+const char* const kPassNames[] = {"first", "second", "third"};
 
 // The frame as the setter runs it: an access point that is not reached is a
 // failure (-2), not a success.
@@ -76,16 +86,60 @@ void ReadExtra2(SetterRun& run) {
 }
 
 // Request 0x50 with the local time, sent right after the clock's milliseconds
-// entered the window. False when no time could be sent.
+// entered the window. False when no time could be sent. A watch may answer
+// the write with nothing, an acknowledgement or its updated block: the answer
+// is awaited (bounded) but judges nothing, and whatever is left of it is
+// dropped so that the next pass reads only time replies. The next pass
+// measures whether the time was taken.
 bool SendTime(SetterRun& run, const ClockStatistics& stats) {
   uint8_t request[kSyncPacketSize];
   const OsSystemTime reading = AwaitSetTimeWindow();
   const int64_t ms = SetTimeMilliseconds(reading, run.correctionMs, stats.averageDelayMs);
   if (!BuildSetTimeRequest(reading, ms, request)) return false;
-  SendAndAwaitReply(run.frame.bufferStatus, request, run.writeReply, kWritePolls,
-                    kWritePollIntervalMs);
+  uint16_t writeStatus = 0;
+  SendAndAwaitReply(writeStatus, request, run.writeReply, kWritePolls, kWritePollIntervalMs);
+  DiscardWaitingReplies();
   PrintCue("1");
   return true;
+}
+
+int64_t Distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+
+// How a pass that measured (all 12 samples and the 0x42 read done) ends.
+// The first pass judges nothing: its set needs only the delay.
+enum class Measured { GoesOn, NoUsableTime, FirstSetNotTaken, ResultOff };
+
+Measured JudgeMeasurement(int step, const ClockStatistics& stats) {
+  if (step == 0) return Measured::GoesOn;
+  if (!stats.ok) return Measured::NoUsableTime;
+  if (step == 1 && Distance(stats.averageMs, 0) > kFirstSetTakenMs)
+    return Measured::FirstSetNotTaken;
+  if (step == kLastStep && Distance(stats.averageMs, kSecondSetAllowanceMs) > kResultToleranceMs)
+    return Measured::ResultOff;
+  return Measured::GoesOn;
+}
+
+// The failure message of a pass that ends the run, last on both streams.
+void ReportNotSet(int step, Measured measured, const ClockStatistics& stats) {
+  switch (measured) {
+    case Measured::NoUsableTime:
+      PrintFailure("The watch's clock was not set: after the %s set the %s pass found no usable "
+                   "time in the watch's replies.\n",
+                   step == 1 ? "first" : "second", kPassNames[step]);
+      break;
+    case Measured::FirstSetNotTaken:
+      PrintFailure("The watch's clock was not set: after the first set it is still %" PRId64
+                   " ms off.\n",
+                   stats.averageMs);
+      break;
+    case Measured::ResultOff:
+      PrintFailure("The watch's clock was not set: the third pass measures it %" PRId64
+                   " ms off, not %d ms.\n",
+                   stats.averageMs, kSecondSetAllowanceMs);
+      break;
+    case Measured::GoesOn:
+      break;
+  }
 }
 
 // Request 0x52 with the zone row, offset and DST state, when its mask is not 0.
@@ -114,8 +168,9 @@ void SendZone(SetterRun& run) {
 }
 
 // One pass: 12 samples, the 0x42 read, the statistics, and the time (steps 0
-// and 1) or the zone (step 2). True when the run goes on after it.
-bool RunPass(SetterRun& run, int step) {
+// and 1) or the zone (step 2). Returns kPassGoesOn when the run goes on (or,
+// after the third pass, is done), else the run's result.
+int32_t RunPass(SetterRun& run, int step) {
   const bool complete = TakeTimeSamples(
       kPassSamples, SubSecondPosition(run.firmware[kFirmwareKindPos]), run.frame.bufferStatus);
   if (complete) ReadExtra2(run);
@@ -128,15 +183,32 @@ bool RunPass(SetterRun& run, int step) {
                 stats.averageMs, stats.stdDevMs, stats.averageDelayMs);
   }
 
-  // Without a complete pass and its figures there is nothing to correct by.
-  bool goOn = complete && stats.ok && run.frame.bufferStatus == kBufferReplyWaiting;
-  if (step < kLastStep && goOn) {
+  // A pass that ended early sends no time: there is nothing to correct by.
+  const bool passComplete = complete && run.frame.bufferStatus == kBufferReplyWaiting;
+  const Measured measured = passComplete ? JudgeMeasurement(step, stats) : Measured::GoesOn;
+  bool timeSent = true;
+  if (step < kLastStep && passComplete && measured == Measured::GoesOn) {
     if (step == 1) run.correctionMs = kSecondSetAllowanceMs - static_cast<int32_t>(stats.averageMs);
-    goOn = SendTime(run, stats);
+    timeSent = SendTime(run, stats);
   }
   if (step == kLastStep && run.extended) SendZone(run);
   PrintCue("\n");
-  return goOn && run.frame.bufferStatus == kBufferReplyWaiting;
+
+  if (!passComplete) {
+    PrintFailure("The watch's clock was not set: the %s pass ended early (the watch stopped "
+                 "answering or sent no time sample).\n",
+                 kPassNames[step]);
+    return kSetterWatchSilent;
+  }
+  if (measured != Measured::GoesOn) {
+    ReportNotSet(step, measured, stats);
+    return kSetterNotTaken;
+  }
+  if (!timeSent) {
+    PrintFailure("The watch's clock was not set: the PC's local time could not be read.\n");
+    return kSetterWatchSilent;
+  }
+  return kPassGoesOn;
 }
 
 }  // namespace
@@ -154,16 +226,22 @@ int RunTimeSetter(int argc, char** argv) {
   if (!FrameStart(frame, run.frame, run.timeReply)) return run.frame.result;
 
   run.frame.result = kSetterWatchSilent;
-  if (ReadFirmware(run)) {
-    for (int step = 0;; ++step) {
-      if (!RunPass(run, step)) break;
-      if (step == kLastStep) {
-        PrintCue("DONE!\n");
-        run.frame.result = kSetterDone;
-        break;
-      }
-      PrintCue(step == 0 ? "second step\n" : "third step\n");
+  if (!ReadFirmware(run)) {
+    PrintFailure("The watch's clock was not set: the watch did not answer.\n");
+    return FrameEnd(frame, run.frame);
+  }
+  for (int step = 0;; ++step) {
+    const int32_t verdict = RunPass(run, step);
+    if (verdict != kPassGoesOn) {
+      run.frame.result = verdict;
+      break;
     }
+    if (step == kLastStep) {
+      PrintCue("DONE!\n");
+      run.frame.result = kSetterDone;
+      break;
+    }
+    PrintCue(step == 0 ? "second step\n" : "third step\n");
   }
   return FrameEnd(frame, run.frame);
 }

@@ -119,10 +119,13 @@ ClockStatistics ComputeClockStatistics() {
   }
 
   int64_t sum = 0;
-  int64_t roundTrips = 0;
+  int64_t roundTrips = 0;     // of the samples used
+  int64_t allRoundTrips = 0;  // of every stored sample from the third on
   int32_t first = -1;
   for (int32_t i = 2; i < count; ++i) {
     TimeSample& sample = SampleTable.records[i];
+    const int64_t roundTrip = FileTimeDiff(sample.receiveTime, sample.sendTime);
+    allRoundTrips += roundTrip;
     sample.counted = SampleDifference(sample, &sample.diffMs);
     if (!sample.counted) {
       PrintRefusal("Sample %02d left out: watch time %u:%u is not a valid minute and second\n", i,
@@ -131,10 +134,15 @@ ClockStatistics ComputeClockStatistics() {
     }
     PrintResult("diff %02d = %" PRId64 "\n", i, sample.diffMs);
     sum += sample.diffMs;
-    roundTrips += FileTimeDiff(sample.receiveTime, sample.sendTime);
+    roundTrips += roundTrip;
     if (first < 0) first = i;
     ++stats.used;
   }
+  // Without a usable sample the delay is still the link's: the setter's first
+  // set needs nothing else.
+  stats.averageDelayMs = stats.used > 0
+                             ? roundTrips / stats.used / kFileTimeUnitsPerMillisecond
+                             : allRoundTrips / (count - 2) / kFileTimeUnitsPerMillisecond;
   if (stats.used == 0) {
     PrintRefusal("No usable time samples for statistics\n");
     return stats;
@@ -155,7 +163,6 @@ ClockStatistics ComputeClockStatistics() {
               utc.wMinute, utc.wSecond);
 
   stats.stdDevMs = std::sqrt(static_cast<double>(squares / stats.used));
-  stats.averageDelayMs = roundTrips / stats.used / kFileTimeUnitsPerMillisecond;
   stats.ok = true;
   return stats;
 }

@@ -70,7 +70,9 @@ struct ClockStatistics {
   bool ok;                 // false: fewer than 3 stored samples, or none usable
   int64_t averageMs;       // watch minus PC, truncated toward zero
   double stdDevMs;         // square root of the integer population variance
-  int64_t averageDelayMs;  // mean round trip (receive - send) of the same samples
+  int64_t averageDelayMs;  // mean round trip (receive - send) of the same samples; when none
+                           // is usable, of all stored from the third on (set whenever 3 or
+                           // more samples were stored, also with ok = false)
   int32_t used;            // samples that entered the figures
 };
 

@@ -74,7 +74,9 @@ int FindWatchZoneByRules(int tableType, const OsTimeZoneInformation& zone) {
 int MatchWindowsZoneToWatch(int tableType, char* name, int size) {
   OsTimeZoneInformation zone{};
   OsGetTimeZoneInformation(&zone);
-  char16_t standardName[33];
+  // One unit more than the field, always zero: a name that fills the whole
+  // field is still terminated.
+  char16_t standardName[33] = {};
   memcpy(standardName, zone.StandardName, sizeof zone.StandardName);
   standardName[32] = 0;
 

@@ -204,6 +204,22 @@ class ModemLines(LinkTestCase):
         _, steps = self.linktest("open", "reset", "close", "close", "open", "reset", "close")
         self.assertEqual([s["ok"] for s in steps], [1, 1, 1, 1, 1, 1, 1])
 
+    def test_opening_an_open_port_without_a_path_closes_it(self):
+        # A failed open always leaves the port closed: nothing more reaches
+        # the access point over the old handle, and DTR drops.
+        sim = self.start_sim()
+        result, steps = self.linktest("open", "open-null", "raw:ff010400:4", "reset", "close")
+        self.assertEqual(brief(steps), [
+            ("open", 1, 6, None),
+            ("open-null", 0, 5, None),
+            ("raw:ff010400:4", 0, 5, "0:"),
+            ("reset", 0, 0, None),
+            ("close", 1, 6, None),
+        ])
+        self.assertEqual(sim.rx_frames(), [])
+        dtr = [line for line in result.modem if line.startswith("DTR")]
+        self.assertEqual(dtr[-1], "DTR 0", result.modem)
+
     def test_opening_an_open_port_again_works(self):
         sim = self.start_sim()
         _, steps = self.linktest("open", "open", "reset", "close")
@@ -276,6 +292,38 @@ class Discovery(LinkTestCase):
                     harness.register_device(port_name=port_name, description=description,
                                             instance="ORV%04d" % (index + 1))
                 self.assertEqual(self.getcom(), (found, port))
+
+
+class LineSettings(harness.WineTestCase):
+    """What the Win32 channel passes to the system at every open, shown by
+    serialsettings.exe (tests/win/serialsettings.cpp): members it leaves as
+    read keep the 0xA5 pattern the program filled the block with."""
+
+    EXPECTED = {
+        "BaudRate": "115200", "ByteSize": "8", "Parity": "0", "StopBits": "0",
+        "fBinary": "1", "fParity": "0",
+        "fOutxCtsFlow": "0", "fOutxDsrFlow": "0", "fDsrSensitivity": "0",
+        "fDtrControl": "1", "fRtsControl": "1",
+        "fTXContinueOnXoff": "1", "fOutX": "0", "fInX": "0",
+        "fErrorChar": "0", "fNull": "0", "fAbortOnError": "0",
+        "XonLim": "0", "XoffLim": "0", "XonChar": "0", "XoffChar": "1",
+        "ErrorChar": "0", "EofChar": "0", "EvtChar": "0",
+        # left as read
+        "DCBlength": str(0xA5A5A5A5), "fDummy2": str(0xA5A5A5A5 >> 15),
+        "wReserved": str(0xA5A5), "wReserved1": str(0xA5A5),
+        "ReadIntervalTimeout": "0",
+        "ReadTotalTimeoutMultiplier": "20", "ReadTotalTimeoutConstant": "40",
+        "WriteTotalTimeoutMultiplier": "20", "WriteTotalTimeoutConstant": "40",
+        "EventMask": "0xC5", "QueueSize": "2048",
+        "WaitBound3": "120", "WaitBound22": "500", "WaitBound31": "680",
+    }
+
+    def test_line_time_outs_and_waits_are_those_of_the_access_point(self):
+        result = self.run_exe("serialsettings.exe", [], stdout_mode="pipe")
+        self.assertEqual(result.exit_code, 0, result)
+        shown = dict(line.strip().split("=", 1) for line in result.stdout.splitlines()
+                     if line.strip())
+        self.assertEqual(shown, self.EXPECTED)
 
 
 class ExportTable(harness.WineTestCase):

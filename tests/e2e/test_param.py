@@ -205,9 +205,10 @@ class HeqParameterToolTest(harness.WineTestCase):
             with self.subTest(mode=mode):
                 result, sim, _ = self.run_param("y\ny\ny\n", stdout_mode=mode)
                 self.assertEqual(result.exit_code, -100, result)
-                banner = result.stdout
-                self.assertTrue(banner.startswith(BANNER_PREFIX) and banner.count("\n") == 1,
-                                banner)
+                banner = result.stdout.split("\n")[0] + "\n"
+                self.assertTrue(banner.startswith(BANNER_PREFIX), result.stdout)
+                # The refusal reaches the redirected output too.
+                self.assertEqual(result.stdout, banner + "Redirecting output not allowed\n")
                 self.assertEqual(result.stderr, banner + "Redirecting output not allowed\n")
                 self.assertEqual(sim.rx_frames(), [])
                 self.assertEqual(result.modem, [])

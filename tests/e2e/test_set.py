@@ -176,7 +176,7 @@ class SetterTest(harness.WineTestCase):
         self.assertEqual(result.exit_code, -100, result)
         banner = result.stdout.split("\n")[0] + "\n"
         self.assertTrue(banner.startswith(BANNER_PREFIX), result.stdout)
-        self.assertEqual(result.stdout, banner)
+        self.assertEqual(result.stdout, banner + "Redirecting output not allowed\n")
         self.assertEqual(result.stderr, banner + "Redirecting output not allowed\n")
         self.assertEqual(sim.rx_frames(), [])
 

@@ -315,6 +315,12 @@ TEST_F(AccuracyReaderTest, NoUsableSampleGivesNoStatisticsAndMinusOne) {
   EXPECT_NE(FakeOs().out.find("extra3 info"), std::string::npos);
   EXPECT_EQ(CommandsAfterEndSync(), "09 01");
   EXPECT_FALSE(FakeAp().open);
+  // The failing exit says why, last, on both streams.
+  const std::string failure = "Error measuring the watch's time: no usable time sample!\n";
+  ASSERT_GE(FakeOs().out.size(), failure.size());
+  EXPECT_EQ(FakeOs().out.substr(FakeOs().out.size() - failure.size()), failure);
+  ASSERT_GE(FakeOs().err.size(), failure.size());
+  EXPECT_EQ(FakeOs().err.substr(FakeOs().err.size() - failure.size()), failure);
 }
 
 TEST_F(AccuracyReaderTest, NoAccessPoint) {

@@ -274,6 +274,23 @@ TEST(OpenClose, OpenSetsTheFlagAndStatus) {
   EXPECT_FALSE(FakeAp().dtr);
 }
 
+// A failed open always leaves the port closed, also when it failed for want
+// of a path: no command reaches the access point over the old handle. (The
+// Win32 channel does the same; tests/e2e/test_link.py checks it under Wine.)
+TEST(OpenClose, OpenWithoutAPathClosesAnOpenPort) {
+  ResetLink();
+  char path[] = "\\.\COM7";
+  ASSERT_TRUE(RUX_OpenCOM(path, 115200, 30, false, false));
+  EXPECT_FALSE(RUX_OpenCOM(nullptr, 115200, 30, false, false));
+  EXPECT_FALSE(ApPortOpen);
+  EXPECT_EQ(ApLastStatus, 5);
+  EXPECT_FALSE(FakeAp().open);
+  EXPECT_FALSE(FakeAp().dtr);
+  const size_t written = FakeAp().frames.size();
+  EXPECT_FALSE(RUX_Reset());
+  EXPECT_EQ(FakeAp().frames.size(), written);
+}
+
 TEST(OpenClose, CloseWithoutOpenLeavesStatusSix) {
   ResetLink();
   ApLastStatus = 0;

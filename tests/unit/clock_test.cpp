@@ -151,6 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
         // (3 / 2 truncates): from 1 unit before a whole millisecond the
         // midpoint is that millisecond exactly, and a watch 1 ms later gives 1.
         DiffCase{"round trip of 3 units", 0, kT - 1, 3, 20, 30, FakeSubSecondFor(1), 1},
+        // The midpoint keeps its part below the millisecond: 1.9 ms after a
+        // whole second, a watch at 5 ms is 3.1 ms ahead (3), not 4.
+        DiffCase{"midpoint 1.9 ms into the second", 0, kT + 19000, 0, 20, 30, FakeSubSecondFor(5),
+                 3},
+        DiffCase{"midpoint 1.9 ms in, from a 3.8 ms round trip", 0, kT, 38000, 20, 30,
+                 FakeSubSecondFor(5), 3},
+        DiffCase{"watch behind a midpoint 1.9 ms in", 0, kT + 19000, 0, 20, 29,
+                 FakeSubSecondFor(998), -3},
         // -123 456 789 units truncate toward zero to -12 345 ms.
         DiffCase{"-123456789 units", 0, kT + 123456789, 0, 20, 30, 0, -12345},
         // The sub-second count is folded below 0x8000.

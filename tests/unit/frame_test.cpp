@@ -103,7 +103,7 @@ TEST(FrameAnnounce, BannerRefusalAndReminderFollowTheToolTable) {
       EXPECT_EQ(FrameAnnounce(*tool.values), !refused);
       if (!refused) FrameRemindTiming(*tool.values);
 
-      EXPECT_EQ(FakeOs().out, banner);
+      EXPECT_EQ(FakeOs().out, banner + (refused ? "Redirecting output not allowed\n" : ""));
       std::string err = redirected ? banner : "";
       if (refused) err += "Redirecting output not allowed\n";
       if (!refused && tool.reminds) err += kReminder;

@@ -3,6 +3,7 @@
 // matches, and every failure has its own exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "fakes/fake_os.h"
 #include "fakes/fake_ports.h"
 #include "fakes/fake_profile.h"
+#include "fakes/fake_watch_clock.h"
 #include "platform/output.h"
 #include "platform/startup.h"
 #include "tools/heq_parameter_tool.h"
@@ -29,6 +31,7 @@ struct ScriptedWatch {
   bool noReadback41 = false; // does not answer the read-back 0x41 after a write
   bool noReadback42 = false;
   int answersLeft = 1000;    // stops answering after this many replies
+  FakeWriteAnswer writeAnswer = FakeWriteAnswer::Nothing;  // what 0x51 and 0x52 get back
   bool wrote51 = false, wrote52 = false;
   std::vector<uint64_t> requestTimes;  // virtual time of each request
 
@@ -42,6 +45,15 @@ struct ScriptedWatch {
     if (code == 0x52 && !ignore52) {
       for (int i = 12; i <= 16; ++i) blocks[2][i] = request[i];
       wrote52 = true;
+    }
+    if ((code == 0x51 || code == 0x52) && answersLeft > 0) {
+      if (writeAnswer == FakeWriteAnswer::Acknowledgement)
+        return {FakeWatchPacket({{0, code}, {1, 0x06}, {18, kFakeAcknowledgementTag}})};
+      if (writeAnswer == FakeWriteAnswer::UpdatedBlock) {
+        FakeBytes reply = blocks[code - 0x50];
+        reply[0] = code;
+        return {reply};
+      }
     }
     if (code < 0x40 || code > 0x43 || answersLeft <= 0) return {};
     const bool readBack = request[17] != 0;  // a read that carries a write's bytes
@@ -226,6 +238,28 @@ TEST_F(HeqToolTest, EachReadBackFollowsItsWriteAfterHalfASecond) {
   EXPECT_EQ(Questions(), 3);
 }
 
+// Blocks extra0 to extra2 are polled for every 10 ms, extra3 and each
+// read-back every 100 ms: with replies ready 250 ms after their request,
+// 25 polls of 10 ms for each of the first three, 3 of 100 ms for the others.
+TEST_F(HeqToolTest, PollIntervalsAreTenAndAHundredMilliseconds) {
+  FakeAp().watchReplyDelayMs = 250;
+  Answers({"y", "n"});
+  EXPECT_EQ(RunHeqParameterTool(), 0);
+  const std::vector<uint32_t>& sleeps = FakeOs().sleeps;
+  EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 10u), 3 * 25);
+  EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 100u), 3 + 2 * 3);
+  EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 500u), 2);
+}
+
+// The time line is the PC's UTC time, not its local time, in any zone.
+TEST_F(HeqToolTest, TimeLineIsUtcInAZoneAwayFromUtc) {
+  FakeOs().localBiasMinutes = -330;  // local time is UTC + 5:30
+  Answers({"n"});
+  EXPECT_EQ(RunHeqParameterTool(), 0);
+  EXPECT_NE(FakeOs().out.find("\nUTC time = 2026-12-17 10:20:"), std::string::npos)
+      << FakeOs().out;
+}
+
 // ---- The user's answers and the watch's behaviour decide what is sent
 
 struct RunCase {
@@ -247,6 +281,8 @@ void Ignore51(ScriptedWatch& w) { w.ignore51 = true; }
 void Ignore52(ScriptedWatch& w) { w.ignore52 = true; }
 void NoReadBack41(ScriptedWatch& w) { w.noReadback41 = true; }
 void NoReadBack42(ScriptedWatch& w) { w.noReadback42 = true; }
+void AcknowledgesWrites(ScriptedWatch& w) { w.writeAnswer = FakeWriteAnswer::Acknowledgement; }
+void AnswersWritesWithTheBlock(ScriptedWatch& w) { w.writeAnswer = FakeWriteAnswer::UpdatedBlock; }
 
 Values With(Values v, int64_t Values::*field, int64_t value) {
   v.*field = value;
@@ -290,6 +326,20 @@ const RunCase kRunCases[] = {
       "52 00 00 00 00 00 00 00 00 00 00 00 b0 04 e0 fc c8 1c c5",
       "42 00 00 00 00 00 00 00 00 00 00 00 b0 04 e0 fc c8 1c c5", kEnd07},
      0, 2, "45"},
+    // The read-back compares its own reply, whatever the watch answered to the write.
+    {"a watch that acknowledges each write: both verified",
+     {"y", "y", "n"}, kOld, kNew, AcknowledgesWrites,
+     {kWrite51, kReadBack41, kWrite52, kReadBack42, kFlash53, kEnd07}, 0, 3, "45"},
+    {"a watch that answers each write with the updated block: both verified",
+     {"y", "y", "n"}, kOld, kNew, AnswersWritesWithTheBlock,
+     {kWrite51, kReadBack41, kWrite52, kReadBack42, kFlash53, kEnd07}, 0, 3, "45"},
+    {"an acknowledging watch that ignores 0x52: the acknowledgement does not verify it",
+     {"y", "y", "y"}, kOld, kNew,
+     [](ScriptedWatch& w) {
+       w.writeAnswer = FakeWriteAnswer::Acknowledgement;
+       w.ignore52 = true;
+     },
+     {kWrite51, kReadBack41, kWrite52, kReadBack42, kEnd07}, -40, 1, "45Error setting EXTRA2!\n"},
     {"a watch that ignores 0x51: -40, no 0x52, no flash question",
      {"y", "y", "y"}, kOld, kNew, Ignore51, {kWrite51, kReadBack41, kEnd07}, -40, 1,
      "4Error setting EXTRA1!\n"},
@@ -318,6 +368,12 @@ TEST_P(HeqToolRunTest, SendsWhatTheAnswersAndTheWatchAllow) {
   EXPECT_EQ(Questions(), c.questions);
   EXPECT_EQ(FakeOs().err, std::string("Simplicity protocol started - now start watch in sync "
                                       "mode!\n0123\r") + c.errTail);
+  // A failing exit says why on standard output too.
+  if (c.result != 0) {
+    const std::string failure = std::string(c.errTail).substr(std::string(c.errTail).find("Error"));
+    EXPECT_EQ(FakeOs().out.substr(FakeOs().out.size() - failure.size()), failure);
+  }
+  EXPECT_TRUE(FakeAp().queue.empty()) << "a reply was left unread";
   EXPECT_FALSE(FakeAp().open);
 }
 
@@ -330,7 +386,7 @@ TEST_F(HeqToolTest, RedirectedOutputIsRefusedBeforeAnythingElse) {
   OutputRedirected = true;
   Answers({"y", "y", "y"});
   EXPECT_EQ(RunHeqParameterTool(), -100);
-  EXPECT_EQ(FakeOs().out, Banner());
+  EXPECT_EQ(FakeOs().out, Banner() + "Redirecting output not allowed\n");
   EXPECT_EQ(FakeOs().err, Banner() + "Redirecting output not allowed\n");
   EXPECT_TRUE(FakeProfile().calls.empty());
   EXPECT_EQ(FakePorts().calls, 0);
@@ -416,11 +472,12 @@ TEST_P(HeqToolSilenceTest, ShowsNoWatchValuesAndAsksNothing) {
   EXPECT_EQ(FakeOs().err, std::string("Simplicity protocol started - now start watch in sync "
                                       "mode!\n") +
                               c.digits + "\rError communicating with the watch!\n");
-  // The time line alone follows the INI line: no info lines, no table, no question.
+  // The time line and the failure follow the INI line: no info lines, no
+  // table, no question.
   const std::string out = FakeOs().out;
   const size_t time = out.find("UTC time = 2026-12-17 10:2");
   ASSERT_NE(time, std::string::npos);
-  EXPECT_EQ(out.find('\n', time), out.size() - 1);
+  EXPECT_EQ(out.substr(out.find('\n', time) + 1), "Error communicating with the watch!\n");
   EXPECT_EQ(out.find("extra"), std::string::npos);
   EXPECT_EQ(out.find("OLD (watch)"), std::string::npos);
   EXPECT_EQ(Questions(), 0);

@@ -55,6 +55,29 @@ std::vector<PassFigures> AverageLines() {
   return found;
 }
 
+// The last line of a stream.
+std::string LastLine(const std::string& text) {
+  std::string t = text;
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  const size_t end = t.rfind('\n');
+  return end == std::string::npos ? t : t.substr(end + 1);
+}
+
+// A failing run ends with its message, the same last line on both streams.
+void ExpectFailureLastOnBothStreams() {
+  EXPECT_EQ(LastLine(FakeOs().out), LastLine(FakeOs().err)) << FakeOs().out << FakeOs().err;
+  EXPECT_EQ(FakeOs().err.find("DONE!"), std::string::npos);
+}
+
+std::string NotSet(const std::string& reason) {
+  return "The watch's clock was not set: " + reason + "\n";
+}
+
+std::string EndedEarly(const char* pass) {
+  return NotSet(std::string("the ") + pass +
+                " pass ended early (the watch stopped answering or sent no time sample).");
+}
+
 int CountOf(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -277,6 +300,7 @@ TEST_P(SetterEarlyEndTest, EndsWithItsStatus) {
   if (!c.outAfterBanner.empty()) {
     EXPECT_EQ(FakeOs().out, SetterBanner() + c.outAfterBanner);
   }
+  if (c.result != kSetterDone) ExpectFailureLastOnBothStreams();
 }
 
 // Swallows every time request from the n-th on (counted from 1): the watch
@@ -297,8 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EarlyEndCase{"the watch never answers 0x43",
                      [] { FakeWatchClock().silentAttempts[3] = 5; }, kSetterWatchSilent,
-                     std::string(kSetterReminder) + kSetterWaitMessage, "43 43 43 43 43 07", 0,
-                     true, ""},
+                     std::string(kSetterReminder) + kSetterWaitMessage +
+                         NotSet("the watch did not answer."),
+                     "43 43 43 43 43 07", 0, true, ""},
         EarlyEndCase{"0x43 answered on its fifth attempt",
                      [] { FakeWatchClock().silentAttempts[3] = 4; }, kSetterDone,
                      std::string(kSetterReminder) + kSetterWaitMessage + "3\r" + kFirstPass +
@@ -307,32 +332,36 @@ INSTANTIATE_TEST_SUITE_P(
                          "42 50 " + Repeated("02 ", 12) + "42 52 07",
                      3, true, ""},
         EarlyEndCase{"the link fails during the second pass", TimeRequestsUnansweredFrom(18),
-                     kSetterWatchSilent, kStart + kFirstPass + Repeated(".", 5) + "\n\n",
+                     kSetterWatchSilent,
+                     kStart + kFirstPass + Repeated(".", 5) + "\n\n" + EndedEarly("second"),
                      "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 6) + "07", 2, true,
                      ""},
         EarlyEndCase{"the second pass stores two samples: no statistics, no time sent",
                      TimeRequestsUnansweredFrom(15), kSetterWatchSilent,
                      kStart + kFirstPass + ".." + "\n" +
-                         "Too few time samples for statistics (2 stored)\n" + "\n",
+                         "Too few time samples for statistics (2 stored)\n" + "\n" +
+                         EndedEarly("second"),
                      "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 3) + "07", 1, true,
                      ""},
         EarlyEndCase{"the first pass stores nothing",
                      TimeRequestsUnansweredFrom(1), kSetterWatchSilent,
-                     kStart + "\n" + "Too few time samples for statistics (0 stored)\n" + "\n",
+                     kStart + "\n" + "Too few time samples for statistics (0 stored)\n" + "\n" +
+                         EndedEarly("first"),
                      "43 02 07", 0, true, ""},
         EarlyEndCase{"the link fails during the third pass: the zone is still sent",
                      TimeRequestsUnansweredFrom(30), kSetterWatchSilent,
                      kStart + kFirstPass + Pass("1\nthird step\n") + Repeated(".", 5) + "\n" +
-                         "DST0TZ_NDX3\n",
+                         "DST0TZ_NDX3\n" + EndedEarly("third"),
                      "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 12) + "42 50 " +
                          Repeated("02 ", 6) + "52 07",
                      3, true, ""},
-        EarlyEndCase{"the time write is not answered",
-                     [] {
-                       SetterWatch().swallow = [](const FakeBytes& r) { return r[0] == 0x50; };
-                     },
-                     kSetterWatchSilent, kStart + Pass("1\n"),
-                     "43 " + Repeated("02 ", 12) + "42 50 07", 1, true, ""},
+        // Eight requests answered (0x43 and seven samples), then silence: the
+        // pass shows the figures of the samples it stored, sends no time and
+        // says so.
+        EarlyEndCase{"the watch falls silent after eight requests", TimeRequestsUnansweredFrom(8),
+                     kSetterWatchSilent,
+                     kStart + Repeated(".", 7) + "\n\n" + EndedEarly("first"),
+                     "43 " + Repeated("02 ", 8) + "07", 1, true, ""},
         EarlyEndCase{"no access point", [] { FakePorts().ports.clear(); }, kSetterNoAccessPoint,
                      std::string(kSetterReminder) + "Error finding access point!\n", "", 0, false,
                      "Error finding access point!\n"},
@@ -379,5 +408,83 @@ TEST(SetterRun, TheTimeIsSentInTheMillisecondWindowWithHalfTheDelay) {
     EXPECT_NEAR(sentMs, 250 + correction + static_cast<int>(passes[i].delay) / 2, 1) << i;
   }
 }
+
+}  // namespace
+
+namespace {
+
+// ---- A set that did not take, and writes the watch answers its own way
+
+struct VerdictCase {
+  const char* name;
+  std::function<void()> setUp;
+  int result;
+  std::string codes;
+  int averageLines;
+  std::string failure;  // start of the last line on both streams; empty: DONE!
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
+
+class SetterVerdictTest : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(SetterVerdictTest, SuccessOnlyWhenTheThirdPassShowsTheWatchSet) {
+  const VerdictCase& c = GetParam();
+  ResetSetterWorld();
+  SetZone(u"Pacific Standard Time", 480, OS_TIME_ZONE_ID_STANDARD);
+  SetWatch(true, 1);
+  c.setUp();
+  EXPECT_EQ(RunSetter({}), c.result);
+  EXPECT_EQ(FakeWatchCodes(), c.codes);
+  EXPECT_EQ(static_cast<int>(AverageLines().size()), c.averageLines);
+  EXPECT_EQ(FakeAp().closes, 1);
+  if (c.failure.empty()) {
+    EXPECT_EQ(LastLine(FakeOs().err), "DONE!");
+    EXPECT_NEAR(static_cast<double>(FakeWatchClock().offsetMs), 25.0, 2.0);
+  } else {
+    ExpectFailureLastOnBothStreams();
+    EXPECT_EQ(LastLine(FakeOs().out).rfind(c.failure, 0), 0u) << LastLine(FakeOs().out);
+  }
+}
+
+const std::string kThreePasses = "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 12) +
+                                 "42 50 " + Repeated("02 ", 12) + "42 52 07";
+const std::string kTwoPassesOneSet =
+    "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 12) + "42 07";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetterVerdictTest,
+    ::testing::Values(
+        VerdictCase{"writes answered by nothing",
+                    [] { FakeWatchClock().writeAnswer = FakeWriteAnswer::Nothing; }, kSetterDone,
+                    kThreePasses, 3, ""},
+        VerdictCase{"writes answered by an acknowledgement",
+                    [] { FakeWatchClock().writeAnswer = FakeWriteAnswer::Acknowledgement; },
+                    kSetterDone, kThreePasses, 3, ""},
+        VerdictCase{"writes answered by the updated block, 0.4 s late",
+                    [] { FakeWatchClock().writeAnswerDelayMs = 400; }, kSetterDone,
+                    kThreePasses, 3, ""},
+        VerdictCase{"a watch 5 s behind that keeps its clock: no second set",
+                    [] {
+                      FakeWatchClock().ignoreTime = true;
+                      FakeWatchClock().offsetMs = -5000;
+                    },
+                    kSetterNotTaken, kTwoPassesOneSet, 2,
+                    "The watch's clock was not set: after the first set it is still -"},
+        VerdictCase{"a watch 1.5 s ahead that keeps its clock: the third pass shows it",
+                    [] {
+                      FakeWatchClock().ignoreTime = true;
+                      FakeWatchClock().offsetMs = 1500;
+                    },
+                    kSetterNotTaken, kThreePasses, 3,
+                    "The watch's clock was not set: the third pass measures it 1"},
+        VerdictCase{"minute 255 in every sample of the first pass: the first set goes out",
+                    [] { FakeWatchClock().forcedMinute = std::vector<int>(12, 255); },
+                    kSetterDone, kThreePasses, 2, ""},
+        VerdictCase{"minute 255 in every sample: no usable time after the first set",
+                    [] { FakeWatchClock().forcedMinute = std::vector<int>(36, 255); },
+                    kSetterNotTaken, kTwoPassesOneSet, 0,
+                    "The watch's clock was not set: after the first set the second pass found "
+                    "no usable time"}));
 
 }  // namespace

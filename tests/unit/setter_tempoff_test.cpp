@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"tempoff=12"},
                     [] { SetterWatch().ignoreTempoff = true; },
                     kTempoffNotTaken,
-                    kOld + "CURRENT tempoff=-12\n",
+                    kOld + "CURRENT tempoff=-12\n" +
+                        "The watch did not take the temperature offset: it holds -12, not 12!\n",
                     kProgress +
                         "The watch did not take the temperature offset: it holds -12, not 12!\n",
                     "40 42 50 40 07",
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"tempoff=12"},
                     [] { FailReadsWhen(IsReadBack); },
                     kTempoffNotTaken,
-                    kOld,
+                    kOld + "Error reading back the temperature offset!\n",
                     kProgress + "Error reading back the temperature offset!\n",
                     "40 42 50 40 40 40 07",
                     true},
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"tempoff=12"},
                     [] { FailReadsWhen([](const FakeBytes& f) { return f[1] == 0x31; }); },
                     kTempoffNotWritten,
-                    "",
+                    "Error reading the watch's temperature offset - nothing written!\n",
                     std::string(kTempoffWaitMessage) +
                         "Error reading the watch's temperature offset - nothing written!\n",
                     "40 40 40 07",
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                           [](const FakeBytes& f) { return f[1] == 0x31 && f[3] == 0x42; });
                     },
                     kTempoffNotWritten,
-                    "",
+                    "Error reading the watch's EXTRA2 block - nothing written!\n",
                     std::string(kTempoffWaitMessage) +
                         "0Error reading the watch's EXTRA2 block - nothing written!\n",
                     "40 42 42 42 07",
@@ -144,6 +145,39 @@ INSTANTIATE_TEST_SUITE_P(
         name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
+
+// Whatever the watch answers to the write (nothing, an acknowledgement, the
+// updated block, early or late within the half second), the value compared is
+// the read-back's own reply, asked for once: no reply is left unread.
+struct WriteAnswerCase {
+  const char* name;
+  FakeWriteAnswer answer;
+  uint32_t answerDelayMs;
+};
+
+void PrintTo(const WriteAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class TempoffWriteAnswerTest : public ::testing::TestWithParam<WriteAnswerCase> {};
+
+TEST_P(TempoffWriteAnswerTest, TheReadBackComparesItsOwnReply) {
+  const WriteAnswerCase& c = GetParam();
+  ResetSetterWorld();
+  FakeWatchClock().writeAnswer = c.answer;
+  FakeWatchClock().writeAnswerDelayMs = c.answerDelayMs;
+  EXPECT_EQ(RunSetter({"tempoff=12"}), kTempoffDone);
+  EXPECT_EQ(FakeOs().out, SetterBanner() + kOld + "CURRENT tempoff=12\n");
+  EXPECT_EQ(FakeWatchCodes(), "40 42 50 40 07");
+  EXPECT_TRUE(FakeAp().queue.empty()) << "a reply was left unread";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TempoffWriteAnswerTest,
+    ::testing::Values(WriteAnswerCase{"nothing", FakeWriteAnswer::Nothing, 0},
+                      WriteAnswerCase{"acknowledgement", FakeWriteAnswer::Acknowledgement, 0},
+                      WriteAnswerCase{"updated block", FakeWriteAnswer::UpdatedBlock, 0},
+                      WriteAnswerCase{"acknowledgement after 400 ms",
+                                      FakeWriteAnswer::Acknowledgement, 400}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(TempoffRoutine, PacketsCarryTheValueAndTheReadBackRepeatsTheWrite) {
   struct {
@@ -180,19 +214,23 @@ TEST(TempoffRoutine, TheReadBackFollowsTheWriteAfterHalfASecondWithoutWaiting) {
     if (FakeOs().sleeps.back() == 500) order.push_back("sleep 500");
   };
   RunSetter({"tempoff=12"});
-  // ... send 0x50 (80), no poll, 500 ms, send the read-back 0x40 (64).
+  // ... send 0x50 (80), no poll, 500 ms, then the queries that drop what the
+  // watch answered to the write (here its updated block, then nothing more
+  // waiting), and the read-back 0x40 (64).
   auto write = std::find(order.begin(), order.end(), "send 80");
   ASSERT_NE(write, order.end());
-  ASSERT_GE(order.end() - write, 3);
+  ASSERT_GE(order.end() - write, 5);
   EXPECT_EQ(write[1], "sleep 500");
-  EXPECT_EQ(write[2], "send 64");
+  EXPECT_EQ(write[2], "poll");
+  EXPECT_EQ(write[3], "poll");
+  EXPECT_EQ(write[4], "send 64");
 }
 
 TEST(TempoffRoutine, RedirectedOutputIsRefusedBeforeTheAccessPointIsLookedFor) {
   ResetSetterWorld();
   OutputRedirected = true;
   EXPECT_EQ(RunSetter({"tempoff=12"}), kTempoffRedirectRefused);
-  EXPECT_EQ(FakeOs().out, SetterBanner());
+  EXPECT_EQ(FakeOs().out, SetterBanner() + "Redirecting output not allowed\n");
   EXPECT_EQ(FakeOs().err, SetterBanner() + "Redirecting output not allowed\n");
   EXPECT_EQ(FakePorts().calls, 0);
   EXPECT_EQ(FakeAp().opens, 0);

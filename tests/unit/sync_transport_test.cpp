@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,33 @@ TEST_F(SyncExchangeTest, SilentAccessPointEndsFalseWithStatusZero) {
   EXPECT_FALSE(Exchange(1, 90));
   EXPECT_EQ(Sends(), 2u);
   EXPECT_EQ(bufferStatus_, 0);
+}
+
+// A query that fails (status 5) does not end the polling: the exchange goes
+// on asking until a query succeeds with a reply waiting.
+TEST_F(SyncExchangeTest, FailedQueriesDoNotEndThePolling) {
+  FakeAp().watch = [](const FakeBytes&) { return std::vector<FakeBytes>{FakeWatchPacket({{18, 90}})}; };
+  int queries = 0;
+  FakeAp().respond = [&queries](const FakeBytes& frame) -> std::optional<FakeBytes> {
+    if (frame[1] == 0x32 && ++queries <= 3) return FakeApReply(0x32, 5, {1});
+    return std::nullopt;
+  };
+  EXPECT_TRUE(Exchange(0, 90));
+  EXPECT_EQ(queries, 4);
+  EXPECT_EQ(Sends(), 1u);
+  EXPECT_EQ(bufferStatus_, 1);
+  EXPECT_EQ(reply_[18], 90);
+}
+
+// A query refused with status 5 whose byte 3 reads 1 does not count as a
+// reply waiting: nothing is read, and every attempt polls out.
+TEST_F(SyncExchangeTest, RefusedQueryWithByteThreeOneLeadsToNoRead) {
+  FakeAp().scripts[0x32] = FakeApScript{5, false, -1, {1}};
+  EXPECT_FALSE(Exchange(1, 90));
+  EXPECT_TRUE(FakeApFramesWithCode(0x33).empty());
+  EXPECT_EQ(Sends(), 2u);
+  EXPECT_EQ(FakeAp().bufferStatusQueries, 300);
+  EXPECT_EQ(FakeHex(reply_), FakeHex(FakeBytes(kSyncPacketSize, kUntouched)));
 }
 
 TEST_F(SyncExchangeTest, RequestReachesTheWatchUnchanged) {

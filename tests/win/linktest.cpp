@@ -12,7 +12,7 @@
 // where last is the status of the last access point operation and out the
 // operation's output after the call ("-" when untouched). Steps:
 //
-//   open close reset getstatus getcom spl-start spl-stop spl-getdata
+//   open open-null close reset getstatus getcom spl-start spl-stop spl-getdata
 //   zel-start zel-stop zel-setid:HEX zel-getid zel-heartrate:N
 //   wbsl-start wbsl-stop wbsl-getstatus wbsl-packetstatus
 //   wbsl-send:N          N bytes 0, 1, 2, ... (wrapping at 256)
@@ -103,6 +103,8 @@ bool RunStep(const std::string& step) {
 
   if (name == "open") {
     ok = RUX_OpenCOM(g_portPath, 115200, 30, false, false);
+  } else if (name == "open-null") {
+    ok = RUX_OpenCOM(nullptr, 115200, 30, false, false);
   } else if (name == "close") {
     RUX_CloseCOM();
     ok = true;

@@ -1,0 +1,400 @@
+// Every tool against every fault the doubles can inject, on the virtual clock.
+// Each cell checks: the documented exit status, with its message as the last
+// line on both streams; a finish within the bound the tool's waits allow; no
+// write the user did not agree to; and never status 0 when the work failed
+// (the watch's state, or what was printed, is checked against the truth).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_access_point.h"
+#include "fakes/fake_os.h"
+#include "fakes/fake_ports.h"
+#include "fakes/fake_profile.h"
+#include "fakes/fake_registry.h"
+#include "fakes/fake_watch_clock.h"
+#include "platform/output.h"
+#include "platform/startup.h"
+#include "tools/setter_options.h"
+#include "tools/tools.h"
+#include "zones/clock.h"
+
+namespace {
+
+// ---- The tools
+
+enum ToolId { kGet, kDump, kParamYes, kParamNo, kSet, kTempoff, kToolCount };
+
+constexpr int64_t kWatchOffsetMs = -3000;  // the watch's error before a run
+constexpr int16_t kNewTempoff = 12;
+constexpr int32_t kNewHeqA = 1000;
+constexpr int16_t kNewT2b = -300;
+
+int RunSetterWith(std::vector<std::string> args) {
+  std::string program = "ORV2SET.exe";
+  std::vector<char*> argv = {&program[0]};
+  for (std::string& a : args) argv.push_back(&a[0]);
+  return RunTimeSetter(static_cast<int>(argv.size()), argv.data());
+}
+
+int RunParam(std::vector<std::string> answers) {
+  for (const std::string& line : answers) FakeOs().stdinLines.push_back(line);
+  return RunHeqParameterTool();
+}
+
+int16_t BlockS16(int block, int pos) {
+  const FakeBytes& b = FakeWatchClock().blocks[block];
+  return static_cast<int16_t>(b[pos] | b[pos + 1] << 8);
+}
+
+int32_t BlockS32(int block, int pos) {
+  const FakeBytes& b = FakeWatchClock().blocks[block];
+  return static_cast<int32_t>(static_cast<uint32_t>(b[pos]) | b[pos + 1] << 8 | b[pos + 2] << 16 |
+                              static_cast<uint32_t>(b[pos + 3]) << 24);
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Whether the work a status 0 claims was done: the truth, not the output.
+bool GetWorkDone() {
+  const std::string& out = FakeOs().out;
+  const size_t at = out.find("average diff = ");
+  long long average = 0;
+  if (at == std::string::npos || sscanf(out.c_str() + at, "average diff = %lld", &average) != 1)
+    return false;
+  return average >= kWatchOffsetMs - 2 && average <= kWatchOffsetMs + 2 &&
+         CountOf(out, "diff ") == 21 && CountOf(out, " info ") == 5;
+}
+
+bool DumpWorkDone() {
+  std::string expected;
+  for (uint16_t index = 0x980; index <= 0x9AF; ++index) {
+    const FakeBytes line = FakeMemoryLine(index);
+    char text[80];
+    int n = snprintf(text, sizeof text, "%04x: ", (index * 16 + 0x8000) & 0xFFFF);
+    for (int i = 0; i < 16; ++i) n += snprintf(text + n, sizeof text - n, " %02x", line[3 + i]);
+    expected += std::string(text) + "\n";
+  }
+  return FakeOs().out.find(expected) != std::string::npos;
+}
+
+bool ParamWrittenDone() {
+  return BlockS32(1, 4) == kNewHeqA && BlockS16(2, 12) == kNewT2b;
+}
+
+bool SetWorkDone() {
+  const int64_t offset = FakeWatchClock().offsetMs;
+  return offset >= 25 - 2 && offset <= 25 + 2;
+}
+
+bool TempoffWorkDone() { return BlockS16(0, 6) == kNewTempoff; }
+
+bool NothingWritten() {
+  for (const FakeBytes& request : FakeAp().watchRequests)
+    if (request[0] >= 0x50 && request[0] <= 0x53) return false;
+  return true;
+}
+
+// The writes a tool may send once the user agreed (the run of the program,
+// its options, and for the HEQ tool the answers y, y, n: write, flash, no reset).
+bool OnlyAgreedWrites(ToolId tool) {
+  int time = 0, tempoff = 0, zone = 0, heq1 = 0, heq2 = 0, flash = 0;
+  for (const FakeBytes& r : FakeAp().watchRequests) {
+    const uint8_t code = r[0], mask = r[17];
+    if (code < 0x50 || code > 0x53) continue;
+    if (tool == kSet && code == 0x50 && mask == 0x18) ++time;
+    else if (tool == kSet && code == 0x52 && (mask & ~0xE0) == 0) ++zone;
+    else if (tool == kTempoff && code == 0x50 && mask == 0x04) ++tempoff;
+    else if (tool == kParamYes && code == 0x51 && mask == 0x3E) ++heq1;
+    else if (tool == kParamYes && code == 0x52 && mask == 0x1C) ++heq2;
+    else if (tool == kParamYes && code == 0x53 && r[1] == 0x01) ++flash;
+    else return false;  // a write this tool was never asked for (a reset, above all)
+  }
+  return time <= 2 && zone <= 1 && tempoff <= 1 && heq1 <= 1 && heq2 <= 1 && flash <= 1;
+}
+
+struct Tool {
+  const char* name;
+  std::function<int()> run;
+  std::function<bool()> workDone;  // what status 0 must mean
+  // The longest run the tool's waits allow on the virtual clock, from its
+  // fixed pauses and polling bounds with every access point command taking
+  // the longest the serial channel waits (see the comment at kWorstCommandMs).
+  uint64_t boundMs;
+  // The frame after which the device vanishes in the "vanishing device" row:
+  // one in the middle of the tool's own work.
+  size_t vanishAfterFrame;
+};
+
+// A sync command whose access point does not answer costs its read's wait,
+// 20 ms per byte + 40 ms (22 bytes: 480 ms) in the fakes; a bound of 500 ms per
+// command covers every command of a run.
+constexpr uint64_t kWorstCommandMs = 500;
+// One poll: its sleep and its query.
+constexpr uint64_t PollMs(uint64_t intervalMs) { return intervalMs + kWorstCommandMs; }
+// The frame's fixed pauses (1500 + 1500 + the cue's 2500 at most + 1000) and
+// its own commands (reset, link start, flush, 0x07, link stop, reset).
+constexpr uint64_t kFrameMs = 6500 + 6 * kWorstCommandMs;
+// SyncExchange: per attempt the send, 150 polls of 10 ms and the read.
+constexpr uint64_t ExchangeMs(uint64_t attempts) {
+  return attempts * (2 * kWorstCommandMs + 150 * PollMs(10));
+}
+// One time sample: the send, 1500 polls of 1 ms, the read; repeated at most
+// 101 times in a row for 0x55 replies, which come back within a few polls
+// (the doubles answer within 4 ms), so the bound counts one full wait per
+// sample plus 101 short ones.
+constexpr uint64_t SamplesMs(uint64_t samples) {
+  return samples * (2 * kWorstCommandMs + 1500 * PollMs(1) + 101 * (2 * kWorstCommandMs + 5 * PollMs(1)));
+}
+
+const Tool kTools[kToolCount] = {
+    {"ORV2GET", [] { return RunAccuracyReader(); }, GetWorkDone,
+     kFrameMs + ExchangeMs(5 + 3 * 4) + SamplesMs(22), 25},
+    // Six groups, at most four sends each, nine waits of 50 polls at 5 ms.
+    {"ORV2DUMP", [] { return RunMemoryDump(); }, DumpWorkDone,
+     kFrameMs + 6 * 4 * (kWorstCommandMs + 9 * (50 * PollMs(5) + kWorstCommandMs)), 25},
+    // Four reads (150 polls at 10 ms, the last at 100 ms), two writes each
+    // with 500 ms, the drain (at most 8 reads) and a read-back of 150 polls at
+    // 100 ms, the flash request.
+    {"ORV2PARAM y,y,n", [] { return RunParam({"y", "y", "n"}); },
+     [] { return ParamWrittenDone(); },
+     kFrameMs + 3 * (150 * PollMs(10) + 2 * kWorstCommandMs) + 150 * PollMs(100) +
+         2 * (500 + 18 * kWorstCommandMs + 150 * PollMs(100)) + 2500 + 2 * kWorstCommandMs,
+     20},
+    {"ORV2PARAM n", [] { return RunParam({"n"}); }, NothingWritten,
+     kFrameMs + 3 * (150 * PollMs(10) + 2 * kWorstCommandMs) + 150 * PollMs(100), 12},
+    // 0x43 with five attempts; three passes of 12 samples, the 0x42 read, a
+    // write awaited 150 x 10 ms and its drain; the 1 s spin for the window.
+    {"ORV2SET", [] { return RunSetterWith({}); }, SetWorkDone,
+     kFrameMs + ExchangeMs(5) +
+         3 * (SamplesMs(12) + 2 * (2 * kWorstCommandMs + 150 * PollMs(10)) + 1100 +
+              8 * 2 * kWorstCommandMs),
+     20},
+    // Two reads of three attempts, the write, 500 ms, the drain, the read-back.
+    {"ORV2SET tempoff=12", [] { return RunSetterWith({"tempoff=12"}); }, TempoffWorkDone,
+     kFrameMs + ExchangeMs(3 + 3 + 3) + kWorstCommandMs + 500 + 16 * kWorstCommandMs, 11},
+};
+
+// ---- The faults
+
+struct Fault {
+  const char* name;
+  std::function<void(ToolId)> inject;
+};
+
+// Makes every frame of the given code answered by `reply(frame)`.
+void Answer(uint8_t code, std::function<FakeBytes(const FakeBytes&)> reply) {
+  FakeAp().respond = [code, reply](const FakeBytes& frame) -> std::optional<FakeBytes> {
+    if (frame[1] == code) return reply(frame);
+    return std::nullopt;
+  };
+}
+
+const Fault kFaults[] = {
+    {"no fault", [](ToolId) {}},
+    {"silence: the watch never answers", [](ToolId) { FakeWatchClock().answers = false; }},
+    {"status 5 to every read of a waiting reply",
+     [](ToolId) { FakeAp().scripts[0x33].status = 5; }},
+    {"status 5 to every buffer-status query", [](ToolId) { FakeAp().scripts[0x32].status = 5; }},
+    {"short replies to every read", [](ToolId) { FakeAp().scripts[0x33].deliver = 10; }},
+    {"garbage before every buffer-status reply",
+     [](ToolId) {
+       Answer(0x32, [](const FakeBytes&) {
+         FakeBytes reply = {0x13, 0x37};
+         const FakeBytes real = FakeApReply(0x32, 6, {1});
+         reply.insert(reply.end(), real.begin(), real.end());
+         return reply;
+       });
+     }},
+    {"wrong tags on every block", [](ToolId) { FakeWatchClock().wrongTagAnswers = 1000; }},
+    {"endless no-sample replies", [](ToolId) { FakeWatchClock().noSampleFrom = 0; }},
+    // Symmetric: the watch reads its clock half-way.
+    {"late replies (1 s, within the polls)",
+     [](ToolId) {
+       FakeWatchClock().replyDelayMs = 1000;
+       FakeWatchClock().readDelayMs = 500;
+     }},
+    {"a vanishing device",
+     [](ToolId tool) {
+       const size_t after = kTools[tool].vanishAfterFrame;
+       FakeAp().respond = [after](const FakeBytes&) -> std::optional<FakeBytes> {
+         if (FakeAp().frames.size() > after) return FakeBytes{};
+         return std::nullopt;
+       };
+     }},
+    {"a link that does not start", [](ToolId) { FakeAp().scripts[0x07].status = 5; }},
+    {"no access point", [](ToolId) { FakePorts().ports.clear(); }},
+    {"writes ignored",
+     [](ToolId) {
+       FakeWatchClock().ignoreTime = true;
+       FakeWatchClock().ignoreTempoff = true;
+       FakeWatchClock().ignoreHeq = true;
+     }},
+    {"writes answered by an acknowledgement",
+     [](ToolId) { FakeWatchClock().writeAnswer = FakeWriteAnswer::Acknowledgement; }},
+    {"writes answered by the updated block",
+     [](ToolId) { FakeWatchClock().writeAnswer = FakeWriteAnswer::UpdatedBlock; }},
+};
+constexpr int kFaultCount = sizeof kFaults / sizeof kFaults[0];
+
+// ---- What each tool must end with, per fault: status and last line
+
+struct Outcome {
+  int status;
+  const char* message;  // found in the last line of both streams; nullptr for status 0
+};
+
+constexpr const char* kNoAp = "Error finding access point!";
+constexpr const char* kNoLink = "Simplicity protocol could NOT be started!";
+constexpr const char* kCommError = "Communication error!";
+constexpr const char* kDumpIncomplete = "Memory dump incomplete!";
+constexpr const char* kParamNoWatch = "Error communicating with the watch!";
+constexpr const char* kSetNoWatch = "The watch's clock was not set: the watch did not answer.";
+constexpr const char* kSetFirstPassEnded =
+    "The watch's clock was not set: the first pass ended early (the watch stopped answering or "
+    "sent no time sample).";
+constexpr const char* kTempoffNoOld =
+    "Error reading the watch's temperature offset - nothing written!";
+
+const Outcome kDone = {0, nullptr};
+
+// Rows: faults, in the order of kFaults; columns: GET, DUMP, PARAM y,y,n,
+// PARAM n, SET, SET tempoff=12.
+const Outcome kExpected[kFaultCount][kToolCount] = {
+    // no fault
+    {kDone, kDone, kDone, kDone, kDone, kDone},
+    // silence
+    {{-1, kCommError}, {-1, kDumpIncomplete}, {-1, kParamNoWatch}, {-1, kParamNoWatch},
+     {-1, kSetNoWatch}, {-1, kCommError}},
+    // status 5 to every read
+    {{-1, kCommError}, {-1, kDumpIncomplete}, {-1, kParamNoWatch}, {-1, kParamNoWatch},
+     {-1, kSetNoWatch}, {-5, kTempoffNoOld}},
+    // status 5 to every buffer-status query (its byte 3 still says a reply waits)
+    {{-1, kCommError}, {-1, kDumpIncomplete}, {-1, kParamNoWatch}, {-1, kParamNoWatch},
+     {-1, kSetNoWatch}, {-5, kTempoffNoOld}},
+    // short replies to every read
+    {{-1, kCommError}, {-1, kDumpIncomplete}, {-1, kParamNoWatch}, {-1, kParamNoWatch},
+     {-1, kSetNoWatch}, {-5, kTempoffNoOld}},
+    // garbage before every buffer-status reply
+    {{-1, kCommError}, {-1, kDumpIncomplete}, {-1, kParamNoWatch}, {-1, kParamNoWatch},
+     {-1, kSetNoWatch}, {-1, kCommError}},
+    // wrong tags: accepted on the last attempt (the transport's rule); a
+    // read-back takes only its block's tag
+    {kDone, kDone, {-40, "Error setting EXTRA1!"}, kDone, kDone, kDone},
+    // endless no-sample replies
+    {{-1, kCommError}, kDone, kDone, kDone, {-1, kSetFirstPassEnded}, kDone},
+    // late replies
+    {kDone, kDone, kDone, kDone, kDone, kDone},
+    // a vanishing device
+    {{-1, kCommError}, {-1, kDumpIncomplete}, {-40, "Error setting EXTRA2!"},
+     {-1, kParamNoWatch}, {-1, kSetFirstPassEnded}, {-1, kCommError}},
+    // a link that does not start
+    {{-2, kNoLink}, {-2, kNoLink}, {-2, kNoLink}, {-2, kNoLink}, {-2, kNoLink}, {-3, kNoLink}},
+    // no access point
+    {{-2, kNoAp}, {-2, kNoAp}, {-2, kNoAp}, {-2, kNoAp}, {-2, kNoAp}, {-3, kNoAp}},
+    // writes ignored
+    {kDone, kDone, {-40, "Error setting EXTRA1!"}, kDone,
+     {-7, "The watch's clock was not set: after the first set it is still -"},
+     {-4, "The watch did not take the temperature offset: it holds -12, not 12!"}},
+    // writes answered by an acknowledgement
+    {kDone, kDone, kDone, kDone, kDone, kDone},
+    // writes answered by the updated block
+    {kDone, kDone, kDone, kDone, kDone, kDone},
+};
+
+// ---- The world
+
+void ResetWorld() {
+  FakeOsReset();
+  FakeApReset();
+  FakePortsReset();
+  FakeRegistryReset();
+  FakeProfileReset();
+  ResetSetterOptions();
+  OutputRedirected = false;
+  SampleTable = TimeSampleTable{};
+  FakePorts().ports = {{5, kFakeAccessPointDescription}};
+  FakeOs().readAdvance = 1000;  // the clock moves 0.1 ms per reading: spins progress
+  FakeWatchClockReset();
+  FakeWatchClockState& watch = FakeWatchClock();
+  watch.offsetMs = kWatchOffsetMs;
+  watch.extended = true;
+  for (FakeBytes& block : watch.blocks) block.assign(19, 0);
+  watch.blocks[0] = FakeWatchPacket({{6, 0xF4}, {7, 0xFF}});  // temperature offset -12
+  FakeProfileWriteFile(FakeProfilePath("\\ORV2PARAM.INI"),
+                       "[heq_info]\nheq_a=1000\nT2_b=-300\n");
+}
+
+// The last line of a stream (a carriage return also ends a line: progress
+// cues use it).
+std::string LastLine(const std::string& text) {
+  std::string t = text;
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  const size_t end = t.find_last_of("\r\n");
+  return end == std::string::npos ? t : t.substr(end + 1);
+}
+
+struct Cell {
+  int fault;
+  int tool;
+};
+
+void PrintTo(const Cell& c, std::ostream* os) {
+  *os << kTools[c.tool].name << " / " << kFaults[c.fault].name;
+}
+
+class FaultMatrixTest : public ::testing::TestWithParam<Cell> {};
+
+TEST_P(FaultMatrixTest, StatusMessageBoundWritesAndTruth) {
+  const Cell& c = GetParam();
+  const Tool& tool = kTools[c.tool];
+  const Outcome& expected = kExpected[c.fault][c.tool];
+  ResetWorld();
+  kFaults[c.fault].inject(static_cast<ToolId>(c.tool));
+  const uint64_t start = FakeOs().now;
+
+  const int status = tool.run();
+
+  EXPECT_EQ(status, expected.status);
+  if (status != 0) {
+    // A failing exit says why, last, on both streams (a line may begin with
+    // a prompt or with progress cues).
+    ASSERT_NE(expected.message, nullptr);
+    EXPECT_NE(LastLine(FakeOs().out).find(expected.message), std::string::npos) << FakeOs().out;
+    EXPECT_NE(LastLine(FakeOs().err).find(expected.message), std::string::npos) << FakeOs().err;
+  } else {
+    EXPECT_TRUE(tool.workDone()) << "status 0 for work that failed\n" << FakeOs().out;
+  }
+  const uint64_t elapsedMs = (FakeOs().now - start) / kFileTimeUnitsPerMs;
+  EXPECT_LE(elapsedMs, tool.boundMs);
+  EXPECT_TRUE(OnlyAgreedWrites(static_cast<ToolId>(c.tool))) << FakeWatchCodes();
+  EXPECT_FALSE(FakeAp().open && status != -1) << "the port is closed unless the link failed";
+}
+
+std::vector<Cell> AllCells() {
+  std::vector<Cell> cells;
+  for (int fault = 0; fault < kFaultCount; ++fault)
+    for (int tool = 0; tool < kToolCount; ++tool) cells.push_back({fault, tool});
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryToolEveryFault, FaultMatrixTest, ::testing::ValuesIn(AllCells()),
+                         [](const ::testing::TestParamInfo<Cell>& info) {
+                           std::string name = std::string(kTools[info.param.tool].name) + "_" +
+                                              kFaults[info.param.fault].name;
+                           std::string clean;
+                           for (char ch : name)
+                             clean += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return clean;
+                         });
+
+}  // namespace
