@@ -177,14 +177,16 @@ class HeqParameterToolTest(harness.WineTestCase):
         result, sim, _ = self.run_param("y\ny\ny\n", options=["--ignore-write", "0x51"])
         self.assertEqual(result.exit_code, -40, result)
         self.assertEqual(result.stderr, WAIT + "0123\r4Error setting EXTRA1!\n")
-        self.assertTrue(result.stdout.endswith(SET_QUESTION), result.stdout)
+        self.assertTrue(result.stdout.endswith(SET_QUESTION + "Error setting EXTRA1!\n"),
+                        result.stdout)
         self.check_requests(sim, [WRITE_51, READ_BACK_41, END_SYNC])
 
     def test_a_watch_that_ignores_the_extra2_write_fails_with_minus_40(self):
         result, sim, _ = self.run_param("y\ny\ny\n", options=["--ignore-write", "heq2"])
         self.assertEqual(result.exit_code, -40, result)
         self.assertEqual(result.stderr, WAIT + "0123\r45Error setting EXTRA2!\n")
-        self.assertTrue(result.stdout.endswith(SET_QUESTION), result.stdout)
+        self.assertTrue(result.stdout.endswith(SET_QUESTION + "Error setting EXTRA2!\n"),
+                        result.stdout)
         self.check_requests(sim, [WRITE_51, READ_BACK_41, WRITE_52, READ_BACK_42, END_SYNC])
 
     def test_no_read_back_reply_with_all_zero_new_fields_is_not_verified(self):
@@ -256,7 +258,8 @@ class HeqParameterToolTest(harness.WineTestCase):
         result, sim, _ = self.run_param("y\ny\ny\n", options=["--no-sync"])
         self.assertEqual(result.exit_code, -1, result)
         self.assertEqual(result.stderr, WAIT + "0\rError communicating with the watch!\n")
-        self.assertRegex(result.stdout, r"INI file used: .*\nUTC time = [-0-9 :]+\n$")
+        self.assertRegex(result.stdout, r"INI file used: .*\nUTC time = [-0-9 :]+\n"
+                                        r"Error communicating with the watch!\n$")
         self.assertEqual([r.hex(" ") for r in sync_sends(sim)],
                          [READS[0].hex(" "), END_SYNC.hex(" ")])
 

@@ -45,9 +45,10 @@ def zone_request(offset, row, dst_code, mask):
 
 class SetterTest(harness.WineTestCase):
 
-    def check_passes(self, result, counted):
+    def check_passes(self, result, counted, failure=None):
         """The stdout of the passes, each with its counted samples: a diff line
-        per counted sample, the UTC time and the average."""
+        per counted sample, the UTC time and the average; then the failure
+        message, when the run failed."""
         lines = result.stdout.split("\n")
         self.assertTrue(lines[0].startswith(BANNER_PREFIX), result.stdout)
         figures = []
@@ -61,7 +62,7 @@ class SetterTest(harness.WineTestCase):
             self.assertIsNotNone(match, lines[at + 1])
             figures.append((int(match.group(1)), float(match.group(2)), int(match.group(3))))
             at += 2
-        self.assertEqual(lines[at:], [""], result.stdout)
+        self.assertEqual(lines[at:], ([failure] if failure else []) + [""], result.stdout)
         return figures
 
     def check_time_writes(self, sim, count):
@@ -162,10 +163,10 @@ class SetterTest(harness.WineTestCase):
         result = self.run_exe("ORV2SET.exe", ["tempoff=-25"])
         self.assertEqual(result.exit_code, -4, result)
         banner = result.stdout.split("\n")[0] + "\n"
-        self.assertEqual(result.stdout,
-                         banner + "\nOLD tempoff=-12 NEW tempoff=-25\nCURRENT tempoff=-12\n")
-        self.assertEqual(result.stderr, TEMPOFF_WAIT + "02" + "The watch did not take the "
-                         "temperature offset: it holds -12, not -25!\n")
+        failure = "The watch did not take the temperature offset: it holds -12, not -25!\n"
+        self.assertEqual(result.stdout, banner + "\nOLD tempoff=-12 NEW tempoff=-25\n"
+                         "CURRENT tempoff=-12\n" + failure)
+        self.assertEqual(result.stderr, TEMPOFF_WAIT + "02" + failure)
         self.assertIn("tempoff -25 ignored", sim.events())
         writes = [r for r in sim.watch_rx() if r[0] == 0x50]
         self.assertEqual([w[6:8] for w in writes], [bytes([0xE7, 0xFF])])
@@ -194,10 +195,11 @@ class SetterTest(harness.WineTestCase):
         sim = self.start_sim(["--silent-first", "0x43=100"])
         result = self.run_exe("ORV2SET.exe")
         self.assertEqual(result.exit_code, -1, result)
-        self.assertEqual(result.stderr, REMINDER + WAIT)
+        failure = "The watch's clock was not set: the watch did not answer."
+        self.assertEqual(result.stderr, REMINDER + WAIT + failure + "\n")
         self.assertEqual([r[0] for r in sim.watch_rx()], [0x43] * 5 + [0x07])
         self.assertIn(END_SYNC, sim.rx_frames())
-        self.assertEqual(result.stdout.split("\n")[1:], [""])
+        self.assertEqual(result.stdout.split("\n")[1:], [failure, ""])
 
     def test_link_failure_during_second_pass(self):
         # The watch hears 0x43, the first pass (12 samples, 0x42, 0x50) and
@@ -205,9 +207,11 @@ class SetterTest(harness.WineTestCase):
         sim = self.start_sim(["--stop-after", "20"])
         result = self.run_exe("ORV2SET.exe")
         self.assertEqual(result.exit_code, -1, result)
+        failure = ("The watch's clock was not set: the second pass ended early (the watch "
+                   "stopped answering or sent no time sample).")
         self.assertEqual(result.stderr, REMINDER + WAIT + "3\r" + passes_stderr("1\nsecond step\n")
-                         + "....." + "\n\n")
-        self.check_passes(result, [10, 3])  # the second pass stored 5 samples
+                         + "....." + "\n\n" + failure + "\n")
+        self.check_passes(result, [10, 3], failure)  # the second pass stored 5 samples
         self.check_time_writes(sim, 1)
         self.assertIn(END_SYNC, sim.rx_frames())
         heard = [r[0] for r in sim.watch_rx()]
