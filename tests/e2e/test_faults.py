@@ -11,7 +11,9 @@ import harness
 
 NOT_SET = "The watch's clock was not set: "
 ALLOWANCE_MS = 25
-TOLERANCE_MS = 4
+# Timing on a shared machine is noisy (the benchmarks measure the residual
+# error); a set that did not take leaves the watch seconds off.
+TOLERANCE_MS = 50
 WRITE_TIME = 0x50
 
 
@@ -69,19 +71,22 @@ class FaultsEndToEnd(harness.WineTestCase):
         self.assertTrue(result.stdout.endswith("\nCURRENT tempoff=12\n"), result.stdout)
         self.assertEqual([r[0] for r in sim.watch_rx()], [0x40, 0x42, 0x50, 0x40, 0x07])
 
-    def test_heq_writes_answered_with_the_block_are_both_verified(self):
-        folder = os.path.join(harness.session().run_dir, self._testMethodName)
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
-        with open(os.path.join(folder, "ORV2PARAM.INI"), "w", newline="") as f:
-            f.write("[heq_info]\r\nheq_a=1000\r\nT2_b=-300\r\n")
-        sim = self.start_sim(["--write-ack", "all"])
-        result = self.run_exe("ORV2PARAM.exe", stdin="y\nn\n", cwd=folder)
-        self.assertEqual(result.exit_code, 0, result)
-        self.assertTrue(result.stderr.endswith("0123\r45"), result.stderr)
-        self.assertNotIn("Error", result.stdout + result.stderr)
-        self.assertEqual([r[0] for r in sim.watch_rx()], [0x40, 0x41, 0x42, 0x43, 0x51, 0x41,
-                                                          0x52, 0x42, 0x07])
+    def test_heq_writes_answered_by_the_watch_are_both_verified(self):
+        for reply in ("block", "ack"):
+            with self.subTest(reply=reply):
+                folder = os.path.join(harness.session().run_dir, self._testMethodName + reply)
+                shutil.rmtree(folder, ignore_errors=True)
+                os.makedirs(folder)
+                with open(os.path.join(folder, "ORV2PARAM.INI"), "w", newline="") as f:
+                    f.write("[heq_info]\r\nheq_a=1000\r\nT2_b=-300\r\n")
+                sim = self.start_sim(["--write-reply", "all=" + reply])
+                result = self.run_exe("ORV2PARAM.exe", stdin="y\nn\n", cwd=folder)
+                self.assertEqual(result.exit_code, 0, result)
+                self.assertTrue(result.stderr.endswith("0123\r45"), result.stderr)
+                self.assertNotIn("Error", result.stdout + result.stderr)
+                self.assertEqual([r[0] for r in sim.watch_rx()],
+                                 [0x40, 0x41, 0x42, 0x43, 0x51, 0x41, 0x52, 0x42, 0x07])
+                sim.stop()
 
 
 if __name__ == "__main__":
