@@ -5,8 +5,10 @@
 #include <map>
 #include <vector>
 
+#include "command_table.h"
 #include "event_log.h"
 #include "frame_parser.h"
+#include "protocol.h"
 #include "pty_port.h"
 #include "scheduler.h"
 #include "watch.h"
@@ -14,7 +16,7 @@
 namespace {
 
 struct Packet {
-  uint8_t bytes[19];
+  uint8_t bytes[kPacketSize];
 };
 
 SimOptions g_options;
@@ -29,7 +31,7 @@ std::deque<Packet> g_queue;
 uint32_t g_identifier = 0;
 
 struct FrameFaults {
-  int status = 6;
+  int status = kStatusOk;
   bool silent = false;
   int short_length = -1;
   double delay_ms = 0;
@@ -69,32 +71,32 @@ void StartLink() {
 // Carries out the command (unless refused) and fills its reply data.
 void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
   uint8_t code = frame.bytes[1];
-  const uint8_t* payload = frame.bytes + 3;
+  const uint8_t* payload = frame.bytes + kFrameHeaderSize;
   switch (code) {
-    case 0x00:
+    case kCmdGetStatus:
       data[0] = g_link_running ? 1 : 0;
       break;
-    case 0x01:
+    case kCmdReset:
       if (!refused) StopLink("ap-reset");
       break;
-    case 0x03:
+    case kCmdSetId:
       if (!refused) g_identifier = static_cast<uint32_t>(payload[0]) | payload[1] << 8 |
                                    payload[2] << 16 | static_cast<uint32_t>(payload[3]) << 24;
       std::memcpy(data, payload, 4);
       break;
-    case 0x04:
+    case kCmdGetId:
       for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(g_identifier >> (8 * i));
       break;
-    case 0x05:
+    case kCmdSetHeartRate:
       data[0] = payload[0];
       break;
-    case 0x07:
+    case kCmdStartLink:
       if (!refused) StartLink();
       break;
-    case 0x09:
+    case kCmdStopLink:
       if (!refused) StopLink("link-stop");
       break;
-    case 0x31:
+    case kCmdSendPacket:
       if (refused) break;
       if (g_link_running) {
         WatchRadioFromPc(g_session, payload);
@@ -102,12 +104,12 @@ void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
         LogLine("EVENT lost 0x%02x no-link", payload[0]);
       }
       break;
-    case 0x32:
+    case kCmdBufferStatus:
       data[0] = g_queue.empty() ? 0 : 1;
       break;
-    case 0x33:
+    case kCmdReadBuffer:
       if (!refused && !g_queue.empty()) {
-        std::memcpy(data, g_queue.front().bytes, 19);
+        std::memcpy(data, g_queue.front().bytes, kPacketSize);
         g_queue.pop_front();
       }
       break;
@@ -157,8 +159,8 @@ void HandleFrame(const ApFrameIn& frame) {
   uint64_t occurrence = ++g_frame_counts[code];
   FrameFaults faults = FaultsFor(code, occurrence);
 
-  uint8_t data[19] = {};
-  Execute(frame, faults.status != 6, data);
+  uint8_t data[kPacketSize] = {};
+  Execute(frame, faults.status != kStatusOk, data);
   if (faults.silent) {
     FinishFrame();
     return;
@@ -168,9 +170,9 @@ void HandleFrame(const ApFrameIn& frame) {
   std::vector<uint8_t> reply;
   for (int i = 0; i < faults.garbage; ++i) reply.push_back(kGarbage[i % 4]);
   int length = CommandReplyLength(code);
-  reply.push_back(0xFF);
+  reply.push_back(kFrameStart);
   reply.push_back(static_cast<uint8_t>(faults.status));
-  reply.push_back(static_cast<uint8_t>(length + 3));
+  reply.push_back(static_cast<uint8_t>(length + kFrameHeaderSize));
   reply.insert(reply.end(), data, data + length);
   if (faults.short_length >= 0 && static_cast<size_t>(faults.short_length) < reply.size() - faults.garbage)
     reply.resize(static_cast<size_t>(faults.garbage + faults.short_length));
@@ -201,7 +203,7 @@ void ApProcessInput() {
 
 bool ApBusy() { return g_busy; }
 
-void ApDeliverWatchReply(uint32_t session, const uint8_t packet[19]) {
+void ApDeliverWatchReply(uint32_t session, const uint8_t packet[kPacketSize]) {
   if (!g_link_running || session != g_session || g_vanished) {
     LogLine("EVENT dropped-reply 0x%02x link-down", packet[0]);
     return;
@@ -211,7 +213,7 @@ void ApDeliverWatchReply(uint32_t session, const uint8_t packet[19]) {
     return;
   }
   Packet entry;
-  std::memcpy(entry.bytes, packet, 19);
+  std::memcpy(entry.bytes, packet, kPacketSize);
   g_queue.push_back(entry);
-  LogBytes("WATCH-TX", packet, 19);
+  LogBytes("WATCH-TX", packet, kPacketSize);
 }

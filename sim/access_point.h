@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "options.h"
+#include "protocol.h"
 
 void ApInit(const SimOptions& options);
 
@@ -15,4 +16,4 @@ bool ApBusy();
 
 // A watch reply reaching the access point; kept only while the link session that carried its
 // request still runs and the queue has room.
-void ApDeliverWatchReply(uint32_t session, const uint8_t packet[19]);
+void ApDeliverWatchReply(uint32_t session, const uint8_t packet[kPacketSize]);

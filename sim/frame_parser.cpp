@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "command_table.h"
 #include "event_log.h"
+#include "protocol.h"
 #include "scheduler.h"
 #include "text_util.h"
 
@@ -35,38 +37,18 @@ void DropFront(size_t count, bool as_junk) {
 
 // 0: not a frame start here; otherwise the whole frame size (which may not have arrived yet).
 size_t FrameSizeAtFront() {
-  if (g_length < 1 || g_input[0] != 0xFF) return 0;
-  if (g_length < 2) return 31;  // undecided until the code arrives: more than is here
-  int payload = CommandPayloadLength(g_input[1]);
-  if (payload == -2) return 0;
-  if (g_length < 3) return 31;
+  if (g_length < 1 || g_input[0] != kFrameStart) return 0;
+  if (g_length < 2) return kMaxFrameSize;  // undecided until the code arrives: more than is here
+  const ApCommand* command = FindApCommand(g_input[1]);
+  if (!command) return 0;
+  if (g_length < 3) return kMaxFrameSize;
   size_t size = g_input[2];
-  if (payload == -1) return (size >= 3 && size <= 31) ? size : 0;
-  return size == static_cast<size_t>(payload) + 3 ? size : 0;
+  if (command->payload_length == kVariablePayload)
+    return (size >= kFrameHeaderSize && size <= kMaxFrameSize) ? size : 0;
+  return size == static_cast<size_t>(command->payload_length + kFrameHeaderSize) ? size : 0;
 }
 
 }  // namespace
-
-int CommandPayloadLength(uint8_t code) {
-  switch (code) {
-    case 0x00: case 0x01: case 0x05: case 0x41: case 0x48: return 1;
-    case 0x03: case 0x04: case 0x08: return 4;
-    case 0x02: case 0x06: case 0x07: case 0x09: case 0x30: case 0x32: case 0x33: case 0x40:
-    case 0x46: return 0;
-    case 0x31: return 19;
-    case 0x47: return -1;
-    default: return -2;
-  }
-}
-
-int CommandReplyLength(uint8_t code) {
-  switch (code) {
-    case 0x00: case 0x01: case 0x05: case 0x32: case 0x41: case 0x48: return 1;
-    case 0x03: case 0x04: case 0x08: return 4;
-    case 0x33: return 19;
-    default: return 0;
-  }
-}
 
 void ParserReset() {
   g_length = 0;
@@ -92,9 +74,9 @@ void ParserFeed(const uint8_t* bytes, size_t count, int64_t now_ns) {
 
 bool ParserNextFrame(ApFrameIn* frame) {
   while (g_length > 0) {
-    if (g_input[0] != 0xFF) {
+    if (g_input[0] != kFrameStart) {
       size_t skip = 1;
-      while (skip < g_length && g_input[skip] != 0xFF) ++skip;
+      while (skip < g_length && g_input[skip] != kFrameStart) ++skip;
       DropFront(skip, true);
       continue;
     }

@@ -4,16 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "protocol.h"
+
 struct ApFrameIn {
-  uint8_t bytes[31];
+  uint8_t bytes[kMaxFrameSize];
   size_t size;  // 3 + payload length
 };
-
-// Payload length the command table fixes for code: 0..28, -1 for 0x47 (0 to 28), -2 unknown.
-int CommandPayloadLength(uint8_t code);
-
-// Reply data length of the command table for code (0 for an unknown code).
-int CommandReplyLength(uint8_t code);
 
 void ParserReset();
 

@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orv2sim: %s\n", error.c_str());
     return 2;
   }
+  if (options.show_help) {
+    std::fputs(SimOptionsHelp().c_str(), stdout);
+    return 0;
+  }
   tzset();
   prctl(PR_SET_TIMERSLACK, 1UL);  // radio delays of a few ms: wake as close to them as possible
   if (!LogOpen(options.log_path, options.log_time, start)) {

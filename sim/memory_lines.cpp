@@ -8,9 +8,9 @@
 
 namespace {
 
-uint8_t g_lines[kMemoryLineCount][16];
+uint8_t g_lines[kMemoryLineCount][kMemoryLineSize];
 std::vector<MemFault> g_faults;
-int g_sends[kMemoryLineCount / 8];
+int g_sends[kMemoryLineCount / kLinesPerRequest];
 std::vector<uint16_t> g_late;  // copies that go out with the next 0x05 request
 
 bool Matches(const MemFault& fault, int group, int line, int send) {
@@ -20,7 +20,7 @@ bool Matches(const MemFault& fault, int group, int line, int send) {
 
 // Line index from a printed address "1800" (the dump shows index * 16 + 0x8000).
 bool AddressToSlot(long long address, int* slot) {
-  long long index = ((address + 0x8000) & 0xFFFF) / 16;
+  long long index = ((address + 0x8000) & 0xFFFF) / kMemoryLineSize;
   if ((address & 0xF) != 0 || index < kFirstMemoryLine || index >= kFirstMemoryLine + kMemoryLineCount)
     return false;
   *slot = static_cast<int>(index - kFirstMemoryLine);
@@ -50,7 +50,7 @@ bool LoadMemoryFile(const std::string& path, std::string* error) {
         *error = where + "bad address (expected 1800..1af0)";
         return false;
       }
-      position = static_cast<size_t>(slot) * 16;
+      position = static_cast<size_t>(slot) * kMemoryLineSize;
       text.erase(0, colon + 1);
     }
     std::vector<uint8_t> bytes;
@@ -80,18 +80,19 @@ bool MemoryInit(const SimOptions& options, std::string* error) {
     uint16_t index = static_cast<uint16_t>(kFirstMemoryLine + slot);
     g_lines[slot][0] = static_cast<uint8_t>(index >> 8);
     g_lines[slot][1] = static_cast<uint8_t>(index);
-    for (int j = 2; j < 16; ++j) g_lines[slot][j] = static_cast<uint8_t>(16 * slot + j);
+    for (int j = 2; j < kMemoryLineSize; ++j)
+      g_lines[slot][j] = static_cast<uint8_t>(kMemoryLineSize * slot + j);
   }
   g_faults = options.mem_faults;
   MemorySessionReset();
   return options.memory_file.empty() || LoadMemoryFile(options.memory_file, error);
 }
 
-void MemoryLine(uint16_t index, uint8_t out[16]) {
+void MemoryLine(uint16_t index, uint8_t out[kMemoryLineSize]) {
   if (index >= kFirstMemoryLine && index < kFirstMemoryLine + kMemoryLineCount)
-    std::memcpy(out, g_lines[index - kFirstMemoryLine], 16);
+    std::memcpy(out, g_lines[index - kFirstMemoryLine], kMemoryLineSize);
   else
-    std::memset(out, 0, 16);
+    std::memset(out, 0, kMemoryLineSize);
 }
 
 void MemorySessionReset() {
@@ -99,10 +100,10 @@ void MemorySessionReset() {
   g_late.clear();
 }
 
-std::vector<uint16_t> MemoryPlanReplies(const uint8_t request[19]) {
+std::vector<uint16_t> MemoryPlanReplies(const uint8_t request[kPacketSize]) {
   uint16_t first = static_cast<uint16_t>(request[1] << 8 | request[2]);
-  uint16_t asked[8];
-  for (int i = 0; i < 8; ++i)
+  uint16_t asked[kLinesPerRequest];
+  for (int i = 0; i < kLinesPerRequest; ++i)
     asked[i] = static_cast<uint16_t>(request[3 + 2 * i] << 8 | request[4 + 2 * i]);
 
   std::vector<uint16_t> late = std::move(g_late);
@@ -112,8 +113,8 @@ std::vector<uint16_t> MemoryPlanReplies(const uint8_t request[19]) {
   int group = -1;
   int send = 0;
   if (first >= kFirstMemoryLine && first < kFirstMemoryLine + kMemoryLineCount &&
-      (first - kFirstMemoryLine) % 8 == 0) {
-    group = (first - kFirstMemoryLine) / 8;
+      (first - kFirstMemoryLine) % kLinesPerRequest == 0) {
+    group = (first - kFirstMemoryLine) / kLinesPerRequest;
     send = ++g_sends[group];
   }
 
@@ -126,7 +127,7 @@ std::vector<uint16_t> MemoryPlanReplies(const uint8_t request[19]) {
       }
     }
   }
-  for (int i = 0; i < 8; ++i)
+  for (int i = 0; i < kLinesPerRequest; ++i)
     if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
 
   std::vector<uint16_t> plan;

@@ -5,31 +5,27 @@
 #include <cstring>
 #include <fstream>
 
+#include "command_table.h"
 #include "text_util.h"
 
-const uint8_t kBlockTags[5] = {0x5A, 0xA5, 0xC5, 0x5C, 0x6A};
+const uint8_t kBlockTags[kBlockCount] = {0x5A, 0xA5, 0xC5, 0x5C, 0x6A};
 
 namespace {
 
 // Default information blocks: plausible values with signs and widths that show misreadings.
-const uint8_t kDefaultBlocks[5][19] = {
+const uint8_t kDefaultBlocks[kBlockCount][kPacketSize] = {
     {0x00, 0xFB, 0x01, 0x23, 0x45, 0x67, 0xF4, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A},
-    {0x00, 0x00, 0xFA, 0x00, 0x50, 0xFB, 0xFF, 0xFF, 0xB8, 0x88, 0x00, 0x00, 0xD6, 0xFF, 0xFF,
-     0xFF, 0xFD, 0x00, 0xA5},
-    {0x00, 0x04, 0x0C, 0xFE, 0x00, 0x5E, 0xD0, 0xB2, 0x39, 0x30, 0x00, 0x00, 0x6A, 0xFF, 0x2C,
-     0x01, 0x80, 0x00, 0xC5},
-    {0x00, 0x07, 0x2B, 0x1A, 0x40, 0xE2, 0x01, 0x00, 0x0F, 0x04, 0xF6, 0xFF, 0xCC, 0x03, 0x25,
-     0x74, 0x09, 0x00, 0x5C},
+    {0x00, 0x00, 0xFA, 0x00, 0x50, 0xFB, 0xFF, 0xFF, 0xB8, 0x88, 0x00, 0x00, 0xD6, 0xFF, 0xFF, 0xFF,
+     0xFD, 0x00, 0xA5},
+    {0x00, 0x04, 0x0C, 0xFE, 0x00, 0x5E, 0xD0, 0xB2, 0x39, 0x30, 0x00, 0x00, 0x6A, 0xFF, 0x2C, 0x01,
+     0x80, 0x00, 0xC5},
+    {0x00, 0x07, 0x2B, 0x1A, 0x40, 0xE2, 0x01, 0x00, 0x0F, 0x04, 0xF6, 0xFF, 0xCC, 0x03, 0x25, 0x74,
+     0x09, 0x00, 0x5C},
     {0x00, 0x00, 0x64, 0x00, 0x38, 0xFF, 0x2C, 0x01, 0x70, 0xFE, 0, 0, 0, 0, 0, 0, 0, 0, 0x6A},
 };
 
-const int kApCodes[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09,
-                        0x30, 0x31, 0x32, 0x33, 0x40, 0x41, 0x46, 0x47, 0x48};
-
 bool IsApCode(long long code) {
-  for (int known : kApCodes)
-    if (known == code) return true;
-  return false;
+  return code >= 0 && code <= 0xFF && FindApCommand(static_cast<int>(code)) != nullptr;
 }
 
 bool ParseRangedInteger(const std::string& text, long long low, long long high, long long* value) {
@@ -62,7 +58,7 @@ bool ParseNumberRange(const std::string& text, NumberRange* range) {
   return true;
 }
 
-// Splits "BODY[@SEL]" into the body and the occurrence range (every occurrence without SEL).
+// Splits "BODY[SEL]" into the body and the occurrence range (every occurrence without SEL).
 bool SplitSelector(const std::string& item, std::string* body, NumberRange* range) {
   *range = NumberRange{1, UINT64_MAX};
   *body = item;
@@ -135,24 +131,38 @@ bool ParseLateReplyItem(const std::string& item, SimOptions* options) {
 // 0x50 (time and temperature offset), 0x51 (heq1), 0x52 (zone and heq2), "all".
 bool ParseWriteKinds(const std::string& text, unsigned* bits) {
   long long code = 0;
-  if (text == "time") *bits = kIgnoreTime;
-  else if (text == "tempoff") *bits = kIgnoreTempoff;
-  else if (text == "heq1") *bits = kIgnoreExtra1;
-  else if (text == "zone") *bits = kIgnoreZone;
-  else if (text == "heq2") *bits = kIgnoreHeq2;
-  else if (text == "all") *bits = (1u << kWriteKindCount) - 1;
-  else if (ParseInteger(text, &code) && code == 0x50) *bits = kIgnoreTime | kIgnoreTempoff;
-  else if (ParseInteger(text, &code) && code == 0x51) *bits = kIgnoreExtra1;
-  else if (ParseInteger(text, &code) && code == 0x52) *bits = kIgnoreZone | kIgnoreHeq2;
-  else return false;
+  if (text == "time")
+    *bits = kIgnoreTime;
+  else if (text == "tempoff")
+    *bits = kIgnoreTempoff;
+  else if (text == "heq1")
+    *bits = kIgnoreExtra1;
+  else if (text == "zone")
+    *bits = kIgnoreZone;
+  else if (text == "heq2")
+    *bits = kIgnoreHeq2;
+  else if (text == "all")
+    *bits = (1u << kWriteKindCount) - 1;
+  else if (ParseInteger(text, &code) && code == 0x50)
+    *bits = kIgnoreTime | kIgnoreTempoff;
+  else if (ParseInteger(text, &code) && code == 0x51)
+    *bits = kIgnoreExtra1;
+  else if (ParseInteger(text, &code) && code == 0x52)
+    *bits = kIgnoreZone | kIgnoreHeq2;
+  else
+    return false;
   return true;
 }
 
 bool ParseWriteReply(const std::string& text, WriteReply* reply) {
-  if (text == "none") *reply = kWriteReplyNone;
-  else if (text == "ack") *reply = kWriteReplyAck;
-  else if (text == "block") *reply = kWriteReplyBlock;
-  else return false;
+  if (text == "none")
+    *reply = kWriteReplyNone;
+  else if (text == "ack")
+    *reply = kWriteReplyAck;
+  else if (text == "block")
+    *reply = kWriteReplyBlock;
+  else
+    return false;
   return true;
 }
 
@@ -209,46 +219,44 @@ bool ParseMemFaultItem(const std::string& item, MemFaultKind kind, SimOptions* o
   return true;
 }
 
-bool ParseBlock(const std::string& text, uint8_t block[19]) {
+bool ParseBlock(const std::string& text, uint8_t block[kPacketSize]) {
   std::vector<uint8_t> bytes;
-  if (!ParseHexBytes(text, &bytes) || (bytes.size() != 18 && bytes.size() != 19)) return false;
+  if (!ParseHexBytes(text, &bytes) ||
+      (bytes.size() != kPacketSize - 1 && bytes.size() != kPacketSize))
+    return false;
   std::memcpy(block, bytes.data(), bytes.size());
   return true;
 }
 
-// Applies one option; value is empty for flags. Returns false with a message.
-bool ApplyOption(const std::string& name, const std::string& value, bool has_value,
-                 SimOptions* o, int depth, std::string* error);
+// One option as given. apply sets *error only for a message of its own; otherwise the caller
+// reports the value as bad.
+struct OptionCall {
+  const std::string& name;
+  const std::string& value;  // empty for a flag
+  bool flag_on;              // a flag written name=0 in a scenario file is off
+  int depth;                 // 0 on the command line, 1 inside a scenario file
+  std::string* error;
+};
+
+using ApplyFn = bool (*)(const OptionCall& call, SimOptions* o);
 
 struct OptionSpec {
   const char* name;
-  bool takes_value;
+  const char* value;  // the value's name in the help; nullptr for a flag
+  ApplyFn apply;
+  const char* help;
 };
 
-const OptionSpec kOptionSpecs[] = {
-    {"pty-link", true},       {"log", true},           {"log-time", false},
-    {"ready", true},          {"max-seconds", true},   {"scenario", true},
-    {"ap-status", true},      {"ap-silent", true},     {"ap-short", true},
-    {"ap-delay-ms", true},    {"ap-garbage", true},    {"ap-data", true},
-    {"vanish-after", true},   {"radio-to-watch-ms", true}, {"radio-to-pc-ms", true},
-    {"sync-delay-ms", true},  {"queue-size", true},    {"no-sync", false},
-    {"stop-after", true},     {"silent-first", true},  {"wrong-tag-first", true},
-    {"write-ack", true},      {"write-reply", true},   {"late-reply", true},
-    {"offset-ms", true},     {"offset-hours", true},
-    {"rate-ppm", true},       {"process-delay-ms", true}, {"irq-err", true},
-    {"no-sample", true},      {"subsec-flag", true},   {"extra0", true},
-    {"extra1", true},         {"extra2", true},        {"extra3", true},
-    {"extra4", true},         {"firmware-kind", true}, {"table-type", true},
-    {"ignore-write", true},   {"no-readback", true},   {"memory-file", true},
-    {"mem-gap-ms", true},     {"mem-drop", true},      {"mem-duplicate", true},
-    {"mem-order", true},      {"mem-late", true},
-};
-
-const OptionSpec* FindOption(const std::string& name) {
-  for (const OptionSpec& spec : kOptionSpecs)
-    if (name == spec.name) return &spec;
-  return nullptr;
+// Applies apply to each comma-separated item of text; an empty item is bad.
+template <typename Apply>
+bool EachItem(const std::string& text, Apply apply) {
+  for (const std::string& item : SplitText(text, ','))
+    if (item.empty() || !apply(item)) return false;
+  return true;
 }
+
+bool ApplyOption(const std::string& name, const std::string& value, bool has_value, SimOptions* o,
+                 int depth, std::string* error);
 
 bool ReadScenario(const std::string& path, SimOptions* o, int depth, std::string* error) {
   if (depth > 0) {
@@ -285,19 +293,328 @@ bool ReadScenario(const std::string& path, SimOptions* o, int depth, std::string
   return true;
 }
 
-bool ApplyOption(const std::string& name, const std::string& value, bool has_value,
-                 SimOptions* o, int depth, std::string* error) {
+bool SetPath(const std::string& value, std::string* path) {
+  *path = value;
+  return !value.empty();
+}
+
+bool ApFaultOption(const OptionCall& call, SimOptions* o, ApFaultKind kind) {
+  return EachItem(call.value,
+                  [&](const std::string& item) { return ParseApFaultItem(item, kind, o); });
+}
+
+bool ApDataOption(const OptionCall& call, SimOptions* o) {
+  size_t eq = call.value.find('=');
+  long long code = 0;
+  std::vector<uint8_t> bytes;
+  if (eq == std::string::npos || !ParseInteger(call.value.substr(0, eq), &code) ||
+      !IsApCode(code) || code == kCmdBufferStatus || code == kCmdReadBuffer ||
+      !ParseHexBytes(call.value.substr(eq + 1), &bytes))
+    return false;
+  o->ap_data[static_cast<int>(code)] = bytes;  // length checked against the table at the end
+  return true;
+}
+
+bool WrongTagOption(const OptionCall& call, SimOptions* o) {
+  if (call.value.find('=') == std::string::npos)
+    return ParseRangedInteger(call.value, 0, INT32_MAX, &o->wrong_tag_all);
+  return EachItem(call.value, [&](const std::string& item) {
+    return ParseCodeCount(item, kReqGetExtra0, kReqGetExtra0 + kBlockCount - 1,
+                          &o->wrong_tag_per_code);
+  });
+}
+
+bool WriteAckOption(const OptionCall& call, SimOptions* o) {
+  const unsigned every = (1u << kWriteKindCount) - 1;
+  if (call.value == "auto") {
+    SetWriteReply(every, kWriteReplyNone, o);
+    SetWriteReply(kIgnoreTime | kIgnoreZone, kWriteReplyBlock, o);
+  } else if (call.value == "all") {
+    SetWriteReply(every, kWriteReplyBlock, o);
+  } else if (call.value == "none") {
+    SetWriteReply(every, kWriteReplyNone, o);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool WriteReplyOption(const OptionCall& call, SimOptions* o) {
+  return EachItem(call.value, [&](const std::string& item) {
+    size_t eq = item.find('=');
+    unsigned kinds = 0;
+    WriteReply reply = kWriteReplyNone;
+    if (eq == std::string::npos || !ParseWriteKinds(TrimText(item.substr(0, eq)), &kinds) ||
+        !ParseWriteReply(TrimText(item.substr(eq + 1)), &reply))
+      return false;
+    SetWriteReply(kinds, reply, o);
+    return true;
+  });
+}
+
+bool IrqErrOption(const OptionCall& call, SimOptions* o) {
+  return EachItem(call.value, [&](const std::string& item) {
+    size_t eq = item.find('=');
+    long long sample = 0;  // 0: every sample not named on its own
+    long long byte = 0;
+    if (eq == std::string::npos) {
+      if (!ParseRangedInteger(item, 0, 255, &byte)) return false;
+    } else if (!ParseRangedInteger(item.substr(0, eq), 1, INT64_MAX, &sample) ||
+               !ParseRangedInteger(item.substr(eq + 1), 0, 255, &byte)) {
+      return false;
+    }
+    o->irq_err.push_back({static_cast<uint64_t>(sample), static_cast<uint8_t>(byte)});
+    return true;
+  });
+}
+
+bool RangesOption(const std::string& value, std::vector<NumberRange>* list) {
+  return EachItem(value, [&](const std::string& item) {
+    NumberRange range{};
+    if (!ParseNumberRange(item, &range)) return false;
+    list->push_back(range);
+    return true;
+  });
+}
+
+// --extra0 .. --extra4: the block's number is the last letter of the name.
+bool BlockOption(const OptionCall& call, SimOptions* o) {
+  return ParseBlock(call.value, o->blocks[call.name.back() - '0']);
+}
+
+bool FirmwareKindOption(const OptionCall& call, SimOptions* o) {
+  long long kind = 0x20;  // "other": any kind but the extended firmware's
+  if (call.value != "other" && !ParseRangedInteger(call.value, 0, 255, &kind)) return false;
+  o->firmware_kind = static_cast<uint8_t>(kind);
+  o->firmware_kind_given = true;
+  return true;
+}
+
+bool IgnoreWriteOption(const OptionCall& call, SimOptions* o) {
+  return EachItem(call.value, [&](const std::string& item) {
+    unsigned kinds = 0;
+    if (!ParseWriteKinds(item, &kinds)) return false;
+    o->ignore_writes |= kinds;
+    return true;
+  });
+}
+
+bool NoReadbackOption(const OptionCall& call, SimOptions* o) {
+  return EachItem(call.value, [&](const std::string& item) {
+    long long code = 0;
+    if (!ParseRangedInteger(item, kReqGetExtra0, kReqGetExtra0 + 2, &code)) return false;
+    o->no_readback |= 1u << (code - kReqGetExtra0);
+    return true;
+  });
+}
+
+bool MemFaultOption(const OptionCall& call, SimOptions* o, MemFaultKind kind) {
+  return EachItem(call.value,
+                  [&](const std::string& item) { return ParseMemFaultItem(item, kind, o); });
+}
+
+// Every option once: its name, its value, how it applies and its help line. The help output
+// and docs/simulator.md list them in this order.
+const OptionSpec kOptionSpecs[] = {
+    // Process and port.
+    {"pty-link", "PATH",
+     [](const OptionCall& c, SimOptions* o) { return SetPath(c.value, &o->pty_link); },
+     "make PATH a symbolic link to the pseudo-terminal"},
+    {"log", "FILE",
+     [](const OptionCall& c, SimOptions* o) { return SetPath(c.value, &o->log_path); },
+     "write the event log to FILE ('-': standard output)"},
+    {"log-time", nullptr,
+     [](const OptionCall& c, SimOptions* o) {
+       o->log_time = c.flag_on;
+       return true;
+     },
+     "prefix every log line with the seconds since the start"},
+    {"ready", "FILE",
+     [](const OptionCall& c, SimOptions* o) { return SetPath(c.value, &o->ready_path); },
+     "once ready, write the process id and the port's path to FILE"},
+    {"max-seconds", "S",
+     [](const OptionCall& c, SimOptions* o) {
+       return ParseDecimal(c.value, &o->max_seconds) && o->max_seconds > 0 && o->max_seconds <= 1e7;
+     },
+     "exit by itself after S seconds (default 900)"},
+    {"scenario", "FILE",
+     [](const OptionCall& c, SimOptions* o) { return ReadScenario(c.value, o, c.depth, c.error); },
+     "read further options from FILE, one name=value per line"},
+    {"help", nullptr,
+     [](const OptionCall& c, SimOptions* o) {
+       o->show_help = c.flag_on;
+       return true;
+     },
+     "print this list and exit"},
+
+    // Access point.
+    {"ap-status", "CODE=ST[SEL]",
+     [](const OptionCall& c, SimOptions* o) { return ApFaultOption(c, o, kApFaultStatus); },
+     "answer CODE with status ST instead of 6 (refused)"},
+    {"ap-silent", "CODE[SEL]",
+     [](const OptionCall& c, SimOptions* o) { return ApFaultOption(c, o, kApFaultSilent); },
+     "send no reply to command CODE (it still takes effect)"},
+    {"ap-short", "CODE=N[SEL]",
+     [](const OptionCall& c, SimOptions* o) { return ApFaultOption(c, o, kApFaultShort); },
+     "send only the first N bytes of the reply"},
+    {"ap-delay-ms", "CODE=MS[SEL]",
+     [](const OptionCall& c, SimOptions* o) { return ApFaultOption(c, o, kApFaultDelay); },
+     "send the reply MS milliseconds late"},
+    {"ap-garbage", "CODE=N[SEL]",
+     [](const OptionCall& c, SimOptions* o) { return ApFaultOption(c, o, kApFaultGarbage); },
+     "send N garbage bytes before the reply"},
+    {"ap-data", "CODE=HEX", ApDataOption, "fixed reply data for command CODE"},
+    {"vanish-after", "N",
+     [](const OptionCall& c, SimOptions* o) {
+       long long n = 0;
+       return ParseRangedInteger(c.value, 1, INT64_MAX, &n) &&
+              (o->vanish_after = static_cast<uint64_t>(n), true);
+     },
+     "vanish once the N-th frame was answered"},
+
+    // Watch: radio and sync mode.
+    {"radio-to-watch-ms", "MS",
+     [](const OptionCall& c, SimOptions* o) {
+       return ParseNonNegativeMs(c.value, 60000, &o->radio_to_watch_ms);
+     },
+     "delay of a request on its way to the watch (default 2)"},
+    {"radio-to-pc-ms", "MS",
+     [](const OptionCall& c, SimOptions* o) {
+       return ParseNonNegativeMs(c.value, 60000, &o->radio_to_pc_ms);
+     },
+     "delay of a watch reply on its way to the access point (default 2)"},
+    {"sync-delay-ms", "MS",
+     [](const OptionCall& c, SimOptions* o) {
+       return ParseNonNegativeMs(c.value, 3600000, &o->sync_delay_ms);
+     },
+     "the watch joins sync mode MS after the link started"},
+    {"queue-size", "N",
+     [](const OptionCall& c, SimOptions* o) {
+       long long n = 0;
+       return ParseRangedInteger(c.value, 1, 256, &n) &&
+              (o->queue_size = static_cast<int>(n), true);
+     },
+     "watch replies the access point can hold (default 32)"},
+    {"no-sync", nullptr,
+     [](const OptionCall& c, SimOptions* o) {
+       o->no_sync = c.flag_on;
+       return true;
+     },
+     "the watch never enters sync mode"},
+    {"stop-after", "N",
+     [](const OptionCall& c, SimOptions* o) {
+       return ParseRangedInteger(c.value, 0, INT64_MAX, &o->stop_after);
+     },
+     "the watch hears only the first N requests of each link session"},
+    {"silent-first", "CODE=N",
+     [](const OptionCall& c, SimOptions* o) {
+       return EachItem(c.value, [&](const std::string& item) {
+         return ParseCodeCount(item, 0, 255, &o->silent_first);
+       });
+     },
+     "the first N requests with CODE in each link session get no reply"},
+    {"wrong-tag-first", "N|CODE=N", WrongTagOption,
+     "the first N replies to block reads (or to CODE) carry a wrong tag"},
+    {"write-ack", "auto|all|none", WriteAckOption, "which writes are answered with their block"},
+    {"write-reply", "WRITE=none|ack|block", WriteReplyOption,
+     "how the watch answers a kind of write"},
+    {"late-reply", "CODE=MS[SEL]",
+     [](const OptionCall& c, SimOptions* o) {
+       return EachItem(c.value,
+                       [&](const std::string& item) { return ParseLateReplyItem(item, o); });
+     },
+     "the replies to request CODE come MS milliseconds later"},
+
+    // Watch: clock and time samples.
+    {"offset-ms", "MS",
+     [](const OptionCall& c, SimOptions* o) {
+       return ParseDecimal(c.value, &o->offset_ms) && std::fabs(o->offset_ms) <= 1e10;
+     },
+     "the watch's clock starts MS ahead of the host's local time"},
+    {"offset-hours", "H",
+     [](const OptionCall& c, SimOptions* o) {
+       return ParseDecimal(c.value, &o->offset_hours) && std::fabs(o->offset_hours) <= 1e5;
+     },
+     "further offset in hours"},
+    {"rate-ppm", "P",
+     [](const OptionCall& c, SimOptions* o) {
+       return ParseDecimal(c.value, &o->rate_ppm) && std::fabs(o->rate_ppm) <= 1e5;
+     },
+     "the watch's clock runs fast by P parts per million"},
+    {"process-delay-ms", "MS",
+     [](const OptionCall& c, SimOptions* o) {
+       return ParseNonNegativeMs(c.value, 60000, &o->process_delay_ms);
+     },
+     "a time write takes effect MS after it reached the watch"},
+    {"irq-err", "LIST", IrqErrOption, "irq_err byte of the samples: V (every sample) or N=V items"},
+    {"no-sample", "LIST",
+     [](const OptionCall& c, SimOptions* o) { return RangesOption(c.value, &o->no_sample); },
+     "samples answered with 0x55 (no sample): N, N-M or N- items"},
+    {"subsec-flag", "LIST",
+     [](const OptionCall& c, SimOptions* o) { return RangesOption(c.value, &o->subsec_flag); },
+     "samples whose sub-second count has bit 0x8000 set"},
+
+    // Watch: information blocks and writes.
+    {"extra0", "HEX", BlockOption, "the initial block extra0 (18 or 19 hex bytes)"},
+    {"extra1", "HEX", BlockOption, "the initial block extra1"},
+    {"extra2", "HEX", BlockOption, "the initial block extra2"},
+    {"extra3", "HEX", BlockOption, "the initial block extra3"},
+    {"extra4", "HEX", BlockOption, "the initial block extra4"},
+    {"firmware-kind", "BYTE", FirmwareKindOption, "extra3 byte 12 (default 0xCC; 'other': 0x20)"},
+    {"table-type", "1|2",
+     [](const OptionCall& c, SimOptions* o) {
+       long long type = 0;
+       return ParseRangedInteger(c.value, 1, 2, &type) &&
+              (o->table_type = static_cast<int>(type), true);
+     },
+     "clear (1) or set (2) bit 0x10 of extra3 byte 13"},
+    {"ignore-write", "LIST", IgnoreWriteOption, "writes the watch receives but does not store"},
+    {"no-readback", "LIST", NoReadbackOption,
+     "block reads not answered once the block was written"},
+
+    // Memory lines.
+    {"memory-file", "FILE",
+     [](const OptionCall& c, SimOptions* o) { return SetPath(c.value, &o->memory_file); },
+     "memory line contents from FILE"},
+    {"mem-gap-ms", "MS",
+     [](const OptionCall& c, SimOptions* o) {
+       return ParseNonNegativeMs(c.value, 10000, &o->mem_gap_ms);
+     },
+     "time between consecutive line replies (default 1)"},
+    {"mem-drop", "G:L[:S]",
+     [](const OptionCall& c, SimOptions* o) { return MemFaultOption(c, o, kMemDrop); },
+     "line L of group G is not sent"},
+    {"mem-duplicate", "G:L[:S]",
+     [](const OptionCall& c, SimOptions* o) { return MemFaultOption(c, o, kMemDuplicate); },
+     "line L of group G is sent twice"},
+    {"mem-order", "G:S:DIGITS",
+     [](const OptionCall& c, SimOptions* o) { return MemFaultOption(c, o, kMemOrder); },
+     "group G's lines go out in the order of DIGITS on send S"},
+    {"mem-late", "G:L[:S]",
+     [](const OptionCall& c, SimOptions* o) { return MemFaultOption(c, o, kMemLate); },
+     "a copy of line L of group G comes with the next request's replies"},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& spec : kOptionSpecs)
+    if (name == spec.name) return &spec;
+  return nullptr;
+}
+
+bool ApplyOption(const std::string& name, const std::string& value, bool has_value, SimOptions* o,
+                 int depth, std::string* error) {
   const OptionSpec* spec = FindOption(name);
   if (!spec) {
     *error = "unknown option --" + name;
     return false;
   }
-  if (spec->takes_value && !has_value) {
+  bool takes_value = spec->value != nullptr;
+  if (takes_value && !has_value) {
     *error = "--" + name + " needs a value";
     return false;
   }
   bool flag_on = true;
-  if (!spec->takes_value && has_value) {
+  if (!takes_value && has_value) {
     // A scenario file may spell a flag as name=1 or name=0.
     if (value == "1" || value == "true" || value == "yes" || value == "on") {
       flag_on = true;
@@ -308,176 +625,10 @@ bool ApplyOption(const std::string& name, const std::string& value, bool has_val
       return false;
     }
   }
-  const std::string bad = "--" + name + ": bad value '" + value + "'";
-  long long number = 0;
-  auto each_item = [&](auto apply) {
-    for (const std::string& item : SplitText(value, ',')) {
-      if (item.empty() || !apply(item)) return false;
-    }
-    return true;
-  };
-  bool ok = true;
-  if (name == "pty-link") {
-    ok = !value.empty();
-    o->pty_link = value;
-  } else if (name == "log") {
-    ok = !value.empty();
-    o->log_path = value;
-  } else if (name == "log-time") {
-    o->log_time = flag_on;
-  } else if (name == "ready") {
-    ok = !value.empty();
-    o->ready_path = value;
-  } else if (name == "max-seconds") {
-    ok = ParseDecimal(value, &o->max_seconds) && o->max_seconds > 0 && o->max_seconds <= 1e7;
-  } else if (name == "scenario") {
-    return ReadScenario(value, o, depth, error);
-  } else if (name == "ap-status") {
-    ok = each_item([&](const std::string& item) { return ParseApFaultItem(item, kApFaultStatus, o); });
-  } else if (name == "ap-silent") {
-    ok = each_item([&](const std::string& item) { return ParseApFaultItem(item, kApFaultSilent, o); });
-  } else if (name == "ap-short") {
-    ok = each_item([&](const std::string& item) { return ParseApFaultItem(item, kApFaultShort, o); });
-  } else if (name == "ap-delay-ms") {
-    ok = each_item([&](const std::string& item) { return ParseApFaultItem(item, kApFaultDelay, o); });
-  } else if (name == "ap-garbage") {
-    ok = each_item([&](const std::string& item) { return ParseApFaultItem(item, kApFaultGarbage, o); });
-  } else if (name == "ap-data") {
-    size_t eq = value.find('=');
-    std::vector<uint8_t> bytes;
-    ok = eq != std::string::npos && ParseInteger(value.substr(0, eq), &number) && IsApCode(number) &&
-         number != 0x32 && number != 0x33 && ParseHexBytes(value.substr(eq + 1), &bytes);
-    if (ok) o->ap_data[static_cast<int>(number)] = bytes;  // length checked against the table later
-  } else if (name == "vanish-after") {
-    ok = ParseRangedInteger(value, 1, INT64_MAX, &number);
-    if (ok) o->vanish_after = static_cast<uint64_t>(number);
-  } else if (name == "radio-to-watch-ms") {
-    ok = ParseNonNegativeMs(value, 60000, &o->radio_to_watch_ms);
-  } else if (name == "radio-to-pc-ms") {
-    ok = ParseNonNegativeMs(value, 60000, &o->radio_to_pc_ms);
-  } else if (name == "sync-delay-ms") {
-    ok = ParseNonNegativeMs(value, 3600000, &o->sync_delay_ms);
-  } else if (name == "queue-size") {
-    ok = ParseRangedInteger(value, 1, 256, &number);
-    o->queue_size = static_cast<int>(number);
-  } else if (name == "no-sync") {
-    o->no_sync = flag_on;
-  } else if (name == "stop-after") {
-    ok = ParseRangedInteger(value, 0, INT64_MAX, &o->stop_after);
-  } else if (name == "silent-first") {
-    ok = each_item([&](const std::string& item) { return ParseCodeCount(item, 0, 255, &o->silent_first); });
-  } else if (name == "wrong-tag-first") {
-    if (value.find('=') == std::string::npos) {
-      ok = ParseRangedInteger(value, 0, INT32_MAX, &o->wrong_tag_all);
-    } else {
-      ok = each_item([&](const std::string& item) {
-        return ParseCodeCount(item, 0x40, 0x44, &o->wrong_tag_per_code);
-      });
-    }
-  } else if (name == "write-ack") {
-    const unsigned every = (1u << kWriteKindCount) - 1;
-    if (value == "auto") {
-      SetWriteReply(every, kWriteReplyNone, o);
-      SetWriteReply(kIgnoreTime | kIgnoreZone, kWriteReplyBlock, o);
-    } else if (value == "all") {
-      SetWriteReply(every, kWriteReplyBlock, o);
-    } else if (value == "none") {
-      SetWriteReply(every, kWriteReplyNone, o);
-    } else {
-      ok = false;
-    }
-  } else if (name == "write-reply") {
-    ok = each_item([&](const std::string& item) {
-      size_t eq = item.find('=');
-      unsigned kinds = 0;
-      WriteReply reply = kWriteReplyNone;
-      if (eq == std::string::npos || !ParseWriteKinds(TrimText(item.substr(0, eq)), &kinds) ||
-          !ParseWriteReply(TrimText(item.substr(eq + 1)), &reply))
-        return false;
-      SetWriteReply(kinds, reply, o);
-      return true;
-    });
-  } else if (name == "late-reply") {
-    ok = each_item([&](const std::string& item) { return ParseLateReplyItem(item, o); });
-  } else if (name == "offset-ms") {
-    ok = ParseDecimal(value, &o->offset_ms) && std::fabs(o->offset_ms) <= 1e10;
-  } else if (name == "offset-hours") {
-    ok = ParseDecimal(value, &o->offset_hours) && std::fabs(o->offset_hours) <= 1e5;
-  } else if (name == "rate-ppm") {
-    ok = ParseDecimal(value, &o->rate_ppm) && std::fabs(o->rate_ppm) <= 1e5;
-  } else if (name == "process-delay-ms") {
-    ok = ParseNonNegativeMs(value, 60000, &o->process_delay_ms);
-  } else if (name == "irq-err") {
-    ok = each_item([&](const std::string& item) {
-      size_t eq = item.find('=');
-      long long sample = 0;
-      long long byte = 0;
-      if (eq == std::string::npos) {
-        if (!ParseRangedInteger(item, 0, 255, &byte)) return false;
-      } else if (!ParseRangedInteger(item.substr(0, eq), 1, INT64_MAX, &sample) ||
-                 !ParseRangedInteger(item.substr(eq + 1), 0, 255, &byte)) {
-        return false;
-      }
-      o->irq_err.push_back({static_cast<uint64_t>(sample), static_cast<uint8_t>(byte)});
-      return true;
-    });
-  } else if (name == "no-sample" || name == "subsec-flag") {
-    std::vector<NumberRange>* list = name == "no-sample" ? &o->no_sample : &o->subsec_flag;
-    ok = each_item([&](const std::string& item) {
-      NumberRange range{};
-      if (!ParseNumberRange(item, &range)) return false;
-      list->push_back(range);
-      return true;
-    });
-  } else if (name.size() == 6 && name.rfind("extra", 0) == 0 && name[5] >= '0' && name[5] <= '4') {
-    ok = ParseBlock(value, o->blocks[name[5] - '0']);
-  } else if (name == "firmware-kind") {
-    // "other": any kind but the extended firmware's 0xCC.
-    if (value == "other") number = 0x20;
-    else ok = ParseRangedInteger(value, 0, 255, &number);
-    o->firmware_kind = static_cast<uint8_t>(number);
-    o->firmware_kind_given = true;
-  } else if (name == "table-type") {
-    ok = ParseRangedInteger(value, 1, 2, &number);
-    o->table_type = static_cast<int>(number);
-  } else if (name == "ignore-write") {
-    ok = each_item([&](const std::string& item) {
-      unsigned kinds = 0;
-      if (!ParseWriteKinds(item, &kinds)) return false;
-      o->ignore_writes |= kinds;
-      return true;
-    });
-  } else if (name == "no-readback") {
-    ok = each_item([&](const std::string& item) {
-      long long code = 0;
-      if (!ParseRangedInteger(item, 0x40, 0x42, &code)) return false;
-      o->no_readback |= 1u << (code - 0x40);
-      return true;
-    });
-  } else if (name == "memory-file") {
-    ok = !value.empty();
-    o->memory_file = value;
-  } else if (name == "mem-gap-ms") {
-    ok = ParseNonNegativeMs(value, 10000, &o->mem_gap_ms);
-  } else if (name == "mem-drop" || name == "mem-duplicate" || name == "mem-order" ||
-             name == "mem-late") {
-    MemFaultKind kind = name == "mem-drop" ? kMemDrop
-                        : name == "mem-duplicate" ? kMemDuplicate
-                        : name == "mem-order" ? kMemOrder : kMemLate;
-    ok = each_item([&](const std::string& item) { return ParseMemFaultItem(item, kind, o); });
-  }
-  if (!ok) *error = bad;
-  return ok;
-}
-
-// Reply data lengths of the command table, for checking --ap-data.
-int TableReplyLength(int code) {
-  switch (code) {
-    case 0x00: case 0x01: case 0x05: case 0x32: case 0x41: case 0x48: return 1;
-    case 0x03: case 0x04: case 0x08: return 4;
-    case 0x33: return 19;
-    default: return 0;
-  }
+  error->clear();
+  if (spec->apply(OptionCall{name, value, flag_on, depth, error}, o)) return true;
+  if (error->empty()) *error = "--" + name + ": bad value '" + value + "'";
+  return false;
 }
 
 }  // namespace
@@ -500,7 +651,7 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string* er
       has_value = true;
     } else {
       const OptionSpec* spec = FindOption(name);
-      if (spec && spec->takes_value) {
+      if (spec && spec->value) {
         if (i + 1 >= argc) {
           *error = "--" + name + " needs a value";
           return false;
@@ -512,15 +663,36 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string* er
     if (!ApplyOption(name, value, has_value, options, 0, error)) return false;
   }
   for (const auto& entry : options->ap_data) {
-    if (static_cast<int>(entry.second.size()) != TableReplyLength(entry.first)) {
+    int length = CommandReplyLength(entry.first);
+    if (static_cast<int>(entry.second.size()) != length) {
       *error = "--ap-data: command " + std::to_string(entry.first) + " takes exactly " +
-               std::to_string(TableReplyLength(entry.first)) + " reply data bytes";
+               std::to_string(length) + " reply data bytes";
       return false;
     }
   }
-  if (options->firmware_kind_given) options->blocks[3][12] = options->firmware_kind;
-  if (options->table_type == 1) options->blocks[3][13] &= static_cast<uint8_t>(~0x10);
-  if (options->table_type == 2) options->blocks[3][13] |= 0x10;
-  for (int k = 0; k < 5; ++k) options->blocks[k][18] = kBlockTags[k];
+  uint8_t* extra3 = options->blocks[3];
+  if (options->firmware_kind_given) extra3[kFirmwareKindByte] = options->firmware_kind;
+  if (options->table_type == 1) extra3[kTableTypeByte] &= static_cast<uint8_t>(~kTableType2Bit);
+  if (options->table_type == 2) extra3[kTableTypeByte] |= kTableType2Bit;
+  for (int k = 0; k < kBlockCount; ++k) options->blocks[k][kTagByte] = kBlockTags[k];
   return true;
+}
+
+std::string SimOptionsHelp() {
+  std::string text =
+      "Usage: orv2sim [--OPTION VALUE | --OPTION=VALUE | --FLAG]...\n"
+      "The USB access point and the watch behind it, on a pseudo-terminal (docs/simulator.md).\n"
+      "SEL: @N, @N- or @N-M, the occurrences a fault applies to.\n\n";
+  for (const OptionSpec& spec : kOptionSpecs) {
+    std::string head =
+        std::string("  --") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+    text += head;
+    if (head.size() < 34)
+      text += std::string(34 - head.size(), ' ');
+    else
+      text += "\n" + std::string(34, ' ');
+    text += spec.help;
+    text += '\n';
+  }
+  return text;
 }

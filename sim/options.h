@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol.h"
+
 enum ApFaultKind { kApFaultStatus, kApFaultSilent, kApFaultShort, kApFaultDelay, kApFaultGarbage };
 
 // A fault of the access point for the frames of one command code whose occurrence number
@@ -72,6 +74,7 @@ struct SimOptions {
   std::string ready_path;
   bool log_time = false;
   double max_seconds = 900;
+  bool show_help = false;
 
   // Access point.
   std::vector<ApFault> ap_faults;
@@ -103,7 +106,7 @@ struct SimOptions {
   std::vector<NumberRange> subsec_flag;
 
   // Watch: blocks and writes.
-  uint8_t blocks[5][19];
+  uint8_t blocks[kBlockCount][kPacketSize];
   bool firmware_kind_given = false;
   uint8_t firmware_kind = 0xCC;
   int table_type = 0;  // 0: as the block says
@@ -116,8 +119,11 @@ struct SimOptions {
   std::vector<MemFault> mem_faults;
 };
 
-extern const uint8_t kBlockTags[5];
+extern const uint8_t kBlockTags[kBlockCount];
 
 // Fills *options from the arguments (argv[1..]); on a bad option returns false with a message.
 // The finished options have the tags forced into the blocks and the firmware settings applied.
 bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string* error);
+
+// The option list for --help, from the same table the parsing uses.
+std::string SimOptionsHelp();

@@ -8,18 +8,40 @@
 #include "access_point.h"
 #include "event_log.h"
 #include "memory_lines.h"
+#include "protocol.h"
 #include "scheduler.h"
 #include "watch_clock.h"
 
 namespace {
 
 struct Packet {
-  uint8_t bytes[19];
+  uint8_t bytes[kPacketSize];
 };
 
+// A field of a block write: stored when the write's mask has its bit.
+struct MaskedField {
+  uint8_t mask;
+  int position;
+  int length;
+};
+
+const MaskedField kHeq1Fields[] = {{kMaskHeqTempOffset, 2, 2}, {kMaskHeqA, 4, 4},
+                                   {kMaskHeqB, 8, 4},          {kMaskHeqC, 12, 4},
+                                   {kMaskInhibition, 16, 1}};
+const MaskedField kZoneFields[] = {
+    {kMaskZoneOffset, 1, 1}, {kMaskZoneRow, 2, 1}, {kMaskDstCode, 3, 1}};
+const MaskedField kHeq2Fields[] = {{kMaskT2b, 12, 2}, {kMaskT2a5, 14, 2}, {kMaskTcFlags, 16, 1}};
+
+// Positions in a time sample reply and a time write.
+constexpr int kSampleMarkerByte = 1;
+constexpr int kSampleIrqErrByte = 18;
+constexpr int kSubsecondStandard = 8;   // where the standard firmware puts the sub-second count
+constexpr int kSubsecondExtended = 14;  // where the extended firmware puts it
+constexpr int kTempOffsetByte = 6;
+
 SimOptions g_options;
-uint8_t g_blocks[5][19];
-uint8_t g_flash[2][19];  // extra1 and extra2 as stored in flash
+uint8_t g_blocks[kBlockCount][kPacketSize];
+uint8_t g_flash[2][kPacketSize];  // extra1 and extra2 as stored in flash
 
 uint32_t g_session = 0;
 bool g_link_up = false;
@@ -28,7 +50,7 @@ bool g_in_sync = false;
 // Counts of the current link session.
 uint64_t g_heard = 0;
 uint64_t g_samples = 0;
-uint64_t g_block_reads[5];
+uint64_t g_block_reads[kBlockCount];
 std::map<int, uint64_t> g_code_counts;
 unsigned g_written_blocks = 0;  // bit k: block extra<k> was written
 int64_t g_late_ns = 0;  // extra return delay for the replies to the request being handled
@@ -43,9 +65,9 @@ int32_t Signed32(const uint8_t* p) {
 void LogTruth(int64_t real_ns) { LogLine("TRUTH %.3f", TruthMs(real_ns)); }
 
 // The reply reaches the access point's queue at when_ns.
-void ReplyAt(int64_t when_ns, const uint8_t bytes[19]) {
+void ReplyAt(int64_t when_ns, const uint8_t bytes[kPacketSize]) {
   Packet packet;
-  std::memcpy(packet.bytes, bytes, 19);
+  std::memcpy(packet.bytes, bytes, kPacketSize);
   uint32_t session = g_session;
   if (!ScheduleAt(when_ns, [session, packet] { ApDeliverWatchReply(session, packet.bytes); }))
     LogLine("EVENT dropped-reply 0x%02x timers-full", bytes[0]);
@@ -86,16 +108,17 @@ void AnswerTime(int64_t now_ns) {
   int64_t real = RealtimeNowNs();
   CalendarTime reading{};
   NaiveToCalendar(WatchNs(real), &reading);
-  uint16_t count = static_cast<uint16_t>(reading.nanos * 32768 / 1000000000);
-  uint16_t decoy = static_cast<uint16_t>((count + 0x4000) & 0x7FFF);
-  if (InRanges(g_options.subsec_flag, sample)) count |= 0x8000;
-  bool extended = g_blocks[3][12] == 0xCC;
-  int position = extended ? 14 : 8;
-  int other = extended ? 8 : 14;
+  uint16_t count = static_cast<uint16_t>(reading.nanos * kSubsecondsPerSecond / 1000000000);
+  // Half a second away: a reader that takes the wrong position is off by about 500 ms.
+  uint16_t decoy = static_cast<uint16_t>((count + kSubsecondsPerSecond / 2) % kSubsecondsPerSecond);
+  if (InRanges(g_options.subsec_flag, sample)) count |= kSubsecondFlag;
+  bool extended = g_blocks[3][kFirmwareKindByte] == kExtendedFirmware;
+  int position = extended ? kSubsecondExtended : kSubsecondStandard;
+  int other = extended ? kSubsecondStandard : kSubsecondExtended;
 
-  uint8_t reply[19] = {};
-  reply[0] = 0x02;
-  reply[1] = InRanges(g_options.no_sample, sample) ? 0x55 : 0x00;
+  uint8_t reply[kPacketSize] = {};
+  reply[0] = kReqGetTime;
+  reply[kSampleMarkerByte] = InRanges(g_options.no_sample, sample) ? kNoSampleMarker : 0x00;
   reply[2] = static_cast<uint8_t>(reading.minute);
   reply[3] = static_cast<uint8_t>(reading.second);
   reply[4] = static_cast<uint8_t>(reading.hour);
@@ -106,7 +129,7 @@ void AnswerTime(int64_t now_ns) {
   reply[position + 1] = static_cast<uint8_t>(count >> 8);
   reply[other] = static_cast<uint8_t>(decoy);
   reply[other + 1] = static_cast<uint8_t>(decoy >> 8);
-  reply[18] = IrqErrFor(sample);
+  reply[kSampleIrqErrByte] = IrqErrFor(sample);
   LogTruth(real);
   ReplyAt(now_ns + BackDelayNs(), reply);
 }
@@ -116,8 +139,8 @@ void AnswerMemory(const uint8_t* request, int64_t now_ns) {
   int64_t when = now_ns + BackDelayNs();
   int64_t gap = MsToNs(g_options.mem_gap_ms);
   for (uint16_t index : plan) {
-    uint8_t reply[19] = {};
-    reply[0] = 0x05;
+    uint8_t reply[kPacketSize] = {};
+    reply[0] = kReqReadMemory;
     reply[1] = static_cast<uint8_t>(index >> 8);
     reply[2] = static_cast<uint8_t>(index);
     MemoryLine(index, reply + 3);
@@ -127,18 +150,18 @@ void AnswerMemory(const uint8_t* request, int64_t now_ns) {
 }
 
 void AnswerBlockRead(int block, int64_t now_ns) {
-  uint8_t code = static_cast<uint8_t>(0x40 + block);
+  uint8_t code = static_cast<uint8_t>(kReqGetExtra0 + block);
   if ((g_options.no_readback & (1u << block)) && (g_written_blocks & (1u << block))) {
     LogLine("EVENT silent 0x%02x no-readback", code);
     return;
   }
-  uint8_t reply[19];
-  std::memcpy(reply, g_blocks[block], 19);
+  uint8_t reply[kPacketSize];
+  std::memcpy(reply, g_blocks[block], kPacketSize);
   reply[0] = code;
   uint64_t reads = ++g_block_reads[block];
   auto own = g_options.wrong_tag_per_code.find(code);
   long long wrong = own != g_options.wrong_tag_per_code.end() ? own->second : g_options.wrong_tag_all;
-  if (static_cast<long long>(reads) <= wrong) reply[18] ^= 0x01;
+  if (static_cast<long long>(reads) <= wrong) reply[kTagByte] ^= 0x01;
   ReplyAt(now_ns + BackDelayNs(), reply);
 }
 
@@ -148,19 +171,19 @@ unsigned WriteKindsOf(uint8_t code, uint8_t mask, bool* selected_any) {
   unsigned kinds = 0;
   unsigned possible = 0;
   switch (code) {
-    case 0x50:
+    case kReqSetExtra0:
       possible = kIgnoreTime | kIgnoreTempoff;
-      if (mask & 0x18) kinds |= kIgnoreTime;
-      if (mask & 0x04) kinds |= kIgnoreTempoff;
+      if (mask & kMaskTime) kinds |= kIgnoreTime;
+      if (mask & kMaskTempOffset) kinds |= kIgnoreTempoff;
       break;
-    case 0x51:
+    case kReqSetExtra1:
       possible = kIgnoreExtra1;
-      if (mask & 0x3E) kinds |= kIgnoreExtra1;
+      if (mask & kMaskHeq1) kinds |= kIgnoreExtra1;
       break;
-    case 0x52:
+    case kReqSetExtra2:
       possible = kIgnoreZone | kIgnoreHeq2;
-      if (mask & 0xE0) kinds |= kIgnoreZone;
-      if (mask & 0x1C) kinds |= kIgnoreHeq2;
+      if (mask & kMaskZone) kinds |= kIgnoreZone;
+      if (mask & kMaskHeq2) kinds |= kIgnoreHeq2;
       break;
     default:
       break;
@@ -186,15 +209,15 @@ WriteReply WriteReplyFor(uint8_t code, uint8_t mask) {
 // Answers a write as --write-reply says: nothing, an acknowledgement (the write's code in byte 0,
 // its mask in byte 17, no tag), or the block after the write with its tag.
 void AnswerWrite(uint8_t code, uint8_t mask, int block, int64_t when_ns) {
-  uint8_t reply[19] = {};
+  uint8_t reply[kPacketSize] = {};
   switch (WriteReplyFor(code, mask)) {
     case kWriteReplyNone:
       return;
     case kWriteReplyAck:
-      reply[17] = mask;
+      reply[kMaskByte] = mask;
       break;
     case kWriteReplyBlock:
-      std::memcpy(reply, g_blocks[block], 19);
+      std::memcpy(reply, g_blocks[block], kPacketSize);
       break;
   }
   reply[0] = code;
@@ -211,13 +234,13 @@ void ApplyTime(CalendarTime sent, uint8_t mask) {
   CalendarTime now{};
   NaiveToCalendar(WatchNs(real), &now);
   CalendarTime result = now;
-  if (mask & 0x08) {
+  if (mask & kMaskTimeOfDay) {
     result.hour = sent.hour;
     result.minute = sent.minute;
     result.second = sent.second;
     result.nanos = sent.nanos;
   }
-  if (mask & 0x10) {
+  if (mask & kMaskDate) {
     result.year = sent.year;
     result.month = sent.month;
     result.day = sent.day;
@@ -243,38 +266,41 @@ void HandleTimeWrite(const uint8_t* p, uint8_t mask, int64_t now_ns) {
   sent.day = p[13];
   sent.year = Unsigned16(p + 14);
   sent.month = p[16];
-  sent.nanos = static_cast<int64_t>(count) * 1000000000 / 32768;
+  sent.nanos = static_cast<int64_t>(count) * 1000000000 / kSubsecondsPerSecond;
   LogLine("EVENT set-time %04d-%02d-%02d %02d:%02d:%02d sub=%u (%.3f ms) mask=0x%02x%s", sent.year,
           sent.month, sent.day, sent.hour, sent.minute, sent.second, count,
-          static_cast<double>(count) * 1000.0 / 32768.0, mask, IgnoredSuffix(kIgnoreTime));
+          static_cast<double>(count) * 1000.0 / kSubsecondsPerSecond, mask,
+          IgnoredSuffix(kIgnoreTime));
   // Check the parts the mask selects (a date needs a time of day to be checked with).
   CalendarTime check = sent;
-  if (!(mask & 0x08)) check.hour = check.minute = check.second = 0, check.nanos = 0;
-  if (!(mask & 0x10)) check.year = 2000, check.month = 1, check.day = 1;
+  if (!(mask & kMaskTimeOfDay)) check.hour = check.minute = check.second = 0, check.nanos = 0;
+  if (!(mask & kMaskDate)) check.year = 2000, check.month = 1, check.day = 1;
   int64_t ignored_ns = 0;
-  bool valid = count < 0x8000 && CalendarToNaive(check, &ignored_ns);
+  bool valid = count < kSubsecondsPerSecond && CalendarToNaive(check, &ignored_ns);
   if (!valid) LogLine("EVENT set-time-invalid");
   int64_t apply_at = now_ns + MsToNs(g_options.process_delay_ms);
   if (valid && !(g_options.ignore_writes & kIgnoreTime)) {
     if (apply_at <= now_ns || !ScheduleAt(apply_at, [sent, mask] { ApplyTime(sent, mask); }))
       ApplyTime(sent, mask);
   }
-  AnswerWrite(0x50, mask, 0, apply_at + BackDelayNs());
+  AnswerWrite(kReqSetExtra0, mask, 0, apply_at + BackDelayNs());
 }
 
 void HandleWrite0(const uint8_t* p, int64_t now_ns) {
-  uint8_t mask = p[17];
+  uint8_t mask = p[kMaskByte];
   g_written_blocks |= 1u;
-  if (mask & 0x04) {
-    LogLine("EVENT tempoff %d%s", Signed16(p + 6), IgnoredSuffix(kIgnoreTempoff));
-    if (!(g_options.ignore_writes & kIgnoreTempoff)) std::memcpy(g_blocks[0] + 6, p + 6, 2);
+  if (mask & kMaskTempOffset) {
+    LogLine("EVENT tempoff %d%s", Signed16(p + kTempOffsetByte), IgnoredSuffix(kIgnoreTempoff));
+    if (!(g_options.ignore_writes & kIgnoreTempoff))
+      std::memcpy(g_blocks[0] + kTempOffsetByte, p + kTempOffsetByte, 2);
   }
-  if (mask & 0x18) {
+  if (mask & kMaskTime) {
     HandleTimeWrite(p, mask, now_ns);
     return;  // answered after the clock was set
   }
-  if (!(mask & 0x04)) LogLine("EVENT write-empty 0x50 mask=0x%02x", mask);
-  AnswerWrite(0x50, mask, 0, now_ns + BackDelayNs());
+  if (!(mask & kMaskTempOffset))
+    LogLine("EVENT write-empty 0x%02x mask=0x%02x", kReqSetExtra0, mask);
+  AnswerWrite(kReqSetExtra0, mask, 0, now_ns + BackDelayNs());
 }
 
 void LogHeqFields(const char* event, const uint8_t* p, uint8_t mask, const char* suffix) {
@@ -284,63 +310,57 @@ void LogHeqFields(const char* event, const uint8_t* p, uint8_t mask, const char*
           static_cast<int8_t>(p[16]), mask, suffix);
 }
 
+// Copies the fields the mask selects from the write into the block.
+template <size_t N>
+void StoreFields(const MaskedField (&fields)[N], const uint8_t* write, uint8_t mask,
+                 uint8_t* block) {
+  for (const MaskedField& field : fields)
+    if (mask & field.mask)
+      std::memcpy(block + field.position, write + field.position, field.length);
+}
+
 void HandleWrite1(const uint8_t* p, int64_t now_ns) {
-  uint8_t mask = p[17];
+  uint8_t mask = p[kMaskByte];
   g_written_blocks |= 2u;
   LogHeqFields("extra1", p, mask, IgnoredSuffix(kIgnoreExtra1));
-  if (!(g_options.ignore_writes & kIgnoreExtra1)) {
-    uint8_t* block = g_blocks[1];
-    if (mask & 0x02) std::memcpy(block + 2, p + 2, 2);
-    if (mask & 0x04) std::memcpy(block + 4, p + 4, 4);
-    if (mask & 0x08) std::memcpy(block + 8, p + 8, 4);
-    if (mask & 0x10) std::memcpy(block + 12, p + 12, 4);
-    if (mask & 0x20) block[16] = p[16];
-  }
-  AnswerWrite(0x51, mask, 1, now_ns + BackDelayNs());
+  if (!(g_options.ignore_writes & kIgnoreExtra1)) StoreFields(kHeq1Fields, p, mask, g_blocks[1]);
+  AnswerWrite(kReqSetExtra1, mask, 1, now_ns + BackDelayNs());
 }
 
 void HandleWrite2(const uint8_t* p, int64_t now_ns) {
-  uint8_t mask = p[17];
+  uint8_t mask = p[kMaskByte];
   g_written_blocks |= 4u;
-  uint8_t* block = g_blocks[2];
-  if (mask & 0xE0) {
+  if (mask & kMaskZone) {
     LogLine("EVENT zone offset=%d row=%d dst=%d mask=0x%02x%s", static_cast<int8_t>(p[1]),
             static_cast<int8_t>(p[2]), static_cast<int8_t>(p[3]), mask, IgnoredSuffix(kIgnoreZone));
-    if (!(g_options.ignore_writes & kIgnoreZone)) {
-      if (mask & 0x20) block[1] = p[1];
-      if (mask & 0x40) block[2] = p[2];
-      if (mask & 0x80) block[3] = p[3];
-    }
+    if (!(g_options.ignore_writes & kIgnoreZone)) StoreFields(kZoneFields, p, mask, g_blocks[2]);
   }
-  if (mask & 0x1C) {
+  if (mask & kMaskHeq2) {
     LogLine("EVENT extra2 T2_b=%d T2_a5=%d TC_flags=%u mask=0x%02x%s", Signed16(p + 12),
             Signed16(p + 14), p[16], mask, IgnoredSuffix(kIgnoreHeq2));
-    if (!(g_options.ignore_writes & kIgnoreHeq2)) {
-      if (mask & 0x04) std::memcpy(block + 12, p + 12, 2);
-      if (mask & 0x08) std::memcpy(block + 14, p + 14, 2);
-      if (mask & 0x10) block[16] = p[16];
-    }
+    if (!(g_options.ignore_writes & kIgnoreHeq2)) StoreFields(kHeq2Fields, p, mask, g_blocks[2]);
   }
-  if (!(mask & 0xFC)) LogLine("EVENT write-empty 0x52 mask=0x%02x", mask);
-  AnswerWrite(0x52, mask, 2, now_ns + BackDelayNs());
+  if (!(mask & (kMaskZone | kMaskHeq2)))
+    LogLine("EVENT write-empty 0x%02x mask=0x%02x", kReqSetExtra2, mask);
+  AnswerWrite(kReqSetExtra2, mask, 2, now_ns + BackDelayNs());
 }
 
 void HandleStoreOrReset(const uint8_t* p) {
   uint8_t action = p[1];
-  if (action == 0x01) {
+  if (action == kActionFlash) {
     LogLine("EVENT flash");
-    std::memcpy(g_flash[0], g_blocks[1], 19);
-    std::memcpy(g_flash[1], g_blocks[2], 19);
-  } else if (action == 0xA5) {
+    std::memcpy(g_flash[0], g_blocks[1], kPacketSize);
+    std::memcpy(g_flash[1], g_blocks[2], kPacketSize);
+  } else if (action == kActionReset) {
     LogLine("EVENT watch-reset");
-    std::memcpy(g_blocks[1], g_flash[0], 19);
-    std::memcpy(g_blocks[2], g_flash[1], 19);
+    std::memcpy(g_blocks[1], g_flash[0], kPacketSize);
+    std::memcpy(g_blocks[2], g_flash[1], kPacketSize);
     g_in_sync = false;  // a restarted watch is out of sync mode
   } else {
     LogLine("EVENT store-or-reset action=0x%02x ignored", action);
     return;
   }
-  LogHeqFields("store-fields", p, p[17], "");
+  LogHeqFields("store-fields", p, p[kMaskByte], "");
 }
 
 void Arrive(uint32_t session, const Packet& packet) {
@@ -355,7 +375,7 @@ void Arrive(uint32_t session, const Packet& packet) {
     return;
   }
   ++g_heard;
-  LogBytes("WATCH-RX", p, 19);
+  LogBytes("WATCH-RX", p, kPacketSize);
   uint64_t seen = ++g_code_counts[code];
   auto silent = g_options.silent_first.find(code);
   if (silent != g_options.silent_first.end() && static_cast<long long>(seen) <= silent->second) {
@@ -367,18 +387,22 @@ void Arrive(uint32_t session, const Packet& packet) {
   g_late_ns = MsToNs(late_ms);
   int64_t now = MonotonicNowNs();
   switch (code) {
-    case 0x02: AnswerTime(now); break;
-    case 0x05: AnswerMemory(p, now); break;
-    case 0x07:
+    case kReqGetTime: AnswerTime(now); break;
+    case kReqReadMemory: AnswerMemory(p, now); break;
+    case kReqEndSync:
       LogLine("EVENT sync-end");
       g_in_sync = false;
       break;
-    case 0x40: case 0x41: case 0x42: case 0x43: case 0x44: AnswerBlockRead(code - 0x40, now); break;
-    case 0x50: HandleWrite0(p, now); break;
-    case 0x51: HandleWrite1(p, now); break;
-    case 0x52: HandleWrite2(p, now); break;
-    case 0x53: HandleStoreOrReset(p); break;
-    default: LogLine("EVENT unknown-request 0x%02x", code); break;
+    case kReqSetExtra0: HandleWrite0(p, now); break;
+    case kReqSetExtra1: HandleWrite1(p, now); break;
+    case kReqSetExtra2: HandleWrite2(p, now); break;
+    case kReqStoreOrReset: HandleStoreOrReset(p); break;
+    default:
+      if (code >= kReqGetExtra0 && code < kReqGetExtra0 + kBlockCount)
+        AnswerBlockRead(code - kReqGetExtra0, now);
+      else
+        LogLine("EVENT unknown-request 0x%02x", code);
+      break;
   }
 }
 
@@ -393,8 +417,8 @@ void JoinSync(uint32_t session) {
 bool WatchInit(const SimOptions& options, std::string* error) {
   g_options = options;
   std::memcpy(g_blocks, options.blocks, sizeof g_blocks);
-  std::memcpy(g_flash[0], g_blocks[1], 19);
-  std::memcpy(g_flash[1], g_blocks[2], 19);
+  std::memcpy(g_flash[0], g_blocks[1], kPacketSize);
+  std::memcpy(g_flash[1], g_blocks[2], kPacketSize);
   return MemoryInit(options, error);
 }
 
@@ -422,9 +446,9 @@ void WatchLinkStopped() {
   g_in_sync = false;
 }
 
-void WatchRadioFromPc(uint32_t session, const uint8_t packet[19]) {
+void WatchRadioFromPc(uint32_t session, const uint8_t packet[kPacketSize]) {
   Packet copy;
-  std::memcpy(copy.bytes, packet, 19);
+  std::memcpy(copy.bytes, packet, kPacketSize);
   int64_t arrive = MonotonicNowNs() + MsToNs(g_options.radio_to_watch_ms);
   if (!ScheduleAt(arrive, [session, copy] { Arrive(session, copy); }))
     LogLine("EVENT lost 0x%02x timers-full", packet[0]);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "options.h"
+#include "protocol.h"
 
 bool WatchInit(const SimOptions& options, std::string* error);
 
@@ -14,7 +15,7 @@ void WatchLinkStarted(uint32_t session);
 void WatchLinkStopped();
 
 // A packet the access point sends over the radio (command 0x31).
-void WatchRadioFromPc(uint32_t session, const uint8_t packet[19]);
+void WatchRadioFromPc(uint32_t session, const uint8_t packet[kPacketSize]);
 
 // Logs the clock's starting error.
 void WatchLogStart();

@@ -733,6 +733,23 @@ class ProcessTest(SimTestCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(args[0].lstrip("-").split("=")[0], result.stderr.decode())
 
+    def test_help_lists_the_options_the_docs_list(self):
+        result = self.run_sim("--help")
+        self.assertEqual(result.returncode, 0)
+        # "  --name VALUE   help": the name and whether it takes a value.
+        listed = dict(re.findall(r"^  --([a-z0-9-]+)( \S+)?", result.stdout.decode(), re.M))
+        documented = {}
+        docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                            "simulator.md")
+        with open(docs) as text:
+            for line in text:
+                # Option rows of the tables: the first cell names one or more options.
+                if line.startswith("| `--"):
+                    first_cell = line.split(" | ")[0]
+                    documented.update(re.findall(r"`--([a-z0-9-]+)( [^`]+)?`", first_cell))
+        self.assertEqual({name: bool(value) for name, value in listed.items()},
+                         {name: bool(value) for name, value in documented.items()})
+
     def test_scenario_file_and_override(self):
         with tempfile.NamedTemporaryFile("w", suffix=".scn", delete=False) as scenario:
             scenario.write("# a scenario\noffset-ms = 1234   # ahead\nfirmware-kind=0x12\nlog-time=0\n"
