@@ -9,3 +9,28 @@
 // description (empty when it could not be read). platform/port_list_win32.cpp
 // implements it; unit tests link a scripted list.
 bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFriendlyNames);
+
+// A serial port as the system describes a USB device behind it. Numbers not
+// known are -1, texts not known empty.
+struct UsbSerialPort {
+  std::string path;          // the device to open, e.g. "/dev/ttyACM0"
+  bool usb = false;          // the port belongs to a USB device
+  bool cdcAcm = false;       // a USB CDC ACM (modem class) port
+  int vendorId = -1;
+  int productId = -1;
+  std::string manufacturer;
+  std::string product;
+  std::string serial;
+};
+
+enum class UsbPortListing {
+  kListed,       // `ports` holds the serial ports present
+  kFailed,       // the system could not list its ports
+  kUnsupported,  // this system does not describe its ports so (Windows: the
+                 // access point is found by its device description instead)
+};
+
+// The serial ports present with their USB descriptors.
+// platform/port_list_posix.cpp implements it with libserialport; the Win32
+// side answers kUnsupported.
+UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports);

@@ -147,3 +147,9 @@ bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFr
   FreeLibrary(library);
   return true;
 }
+
+// Windows finds the access point by the device description of its port.
+UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports) {
+  ports.clear();
+  return UsbPortListing::kUnsupported;
+}

@@ -2,8 +2,11 @@
 // mode, every write and read waited for with a bound of 20 ms per byte + 60 ms.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/port_name.h"
 #include "platform/serial.h"
 #include "platform/serial_win32.h"
 
@@ -183,4 +186,18 @@ int32_t ComRead(int32_t slot, int32_t count, uint8_t* buffer) {
   if (!s || !s->port || count <= 0 || !buffer) return 0;
   int32_t done = Transfer(*s, false, count, buffer);
   return done < 0 ? 0 : done;
+}
+
+std::string SerialDevicePath(const std::string& name) {
+  uint32_t number = 0;
+  if (!ParseComPortName(name.c_str(), number)) return name;
+  // Only the device namespace reaches ports above COM9.
+  char path[32];
+  std::snprintf(path, sizeof path, "\\\\.\\COM%u", static_cast<unsigned>(number));
+  return path;
+}
+
+const char* ComOpenProblem(int32_t slot) {
+  (void)slot;
+  return nullptr;
 }

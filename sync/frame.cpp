@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/port_choice.h"
 #include "link/rux.h"
+#include "platform/serial.h"
 #include "platform/os.h"
 #include "platform/output.h"
 #include "platform/startup.h"
@@ -44,6 +46,7 @@ constexpr uint16_t kOpenUnused = 30;
 constexpr uint32_t kPauseAfterResetMs = 1500;
 constexpr uint32_t kPauseAfterLinkStartMs = 1500;
 constexpr uint32_t kPauseAfterEndSyncMs = 1000;
+constexpr size_t kWindowsPortNameSize = 32;  // the bounded formatter's room for "\\.\COMn"
 
 }  // namespace
 
@@ -63,18 +66,54 @@ void FrameRemindTiming(const ToolFrameValues& values) {
     PrintCue("Remember that TIMING is USELESS without an ATOMIC SYNC in the last minute!!!\n");
 }
 
-bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuffer) {
+namespace {
+
+constexpr int32_t kPortSlot = 0;
+
+// Copies a device path into run.portName; false when it does not fit.
+bool SetPortName(FrameRun& run, const std::string& path) {
+  if (path.empty() || path.size() >= sizeof run.portName) return false;
+  memcpy(run.portName, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// The device to open: the one named with port=, else discovery's choice.
+bool ResolvePort(const ProgramArgs& args, FrameRun& run) {
+  if (!args.port.empty()) {
+    if (SetPortName(run, SerialDevicePath(args.port))) return true;
+    PrintFailure("The port named with port= is too long.\n");
+    return false;
+  }
+  std::string path;
+  switch (FindUsbAccessPoint(path)) {
+    case PortSearch::kFound:
+      return SetPortName(run, path);
+    case PortSearch::kNotFound:
+      return false;
+    case PortSearch::kUnsupported:
+      break;
+  }
+  if (!RUX_GetCOM(run.portNumber)) return false;
+  snprintf(run.portName, kWindowsPortNameSize, "\\\\.\\COM%d", run.portNumber);
+  return true;
+}
+
+}  // namespace
+
+bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuffer,
+                const ProgramArgs& args) {
   run.result = values.initialResult;
   run.portNumber = 0;
   memset(run.portName, 0, sizeof run.portName);
   run.bufferStatus = 0;
 
-  if (!RUX_GetCOM(run.portNumber)) {
+  if (!ResolvePort(args, run)) {
     PrintFailure("Error finding access point!\n");
     return false;
   }
-  snprintf(run.portName, sizeof run.portName, "\\\\.\\COM%d", run.portNumber);
   if (!RUX_OpenCOM(run.portName, kBaudRate, kOpenUnused, false, false)) {
+    const char* problem = ComOpenProblem(kPortSlot);
+    if (problem) PrintFailure("%s\n", problem);
     PrintFailure("Error finding access point!\n");
     return false;
   }

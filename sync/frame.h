@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "link/sync.h"
+#include "platform/program_args.h"
 
 // The per-tool values of the frame.
 struct ToolFrameValues {
@@ -57,13 +58,15 @@ extern const ToolFrameValues kTempoffRoutineFrame;   // ORV2SET "tempoff="
 constexpr int32_t kResultRedirectRefused = -100;
 constexpr int32_t kResultCommunicationError = -1;
 
-constexpr int kPortNameSize = 32;
+// Room for a device path named with port= (a Linux path under /dev/serial/by-id
+// can be long); the discovered Windows name "\\.\COMn" takes at most 11.
+constexpr int kPortNameSize = 1024;
 
 // What the frame keeps for one run. FrameStart initialises it.
 struct FrameRun {
   int32_t result;            // the tool's result; starts at the table's value
-  uint8_t portNumber;        // found by RUX_GetCOM
-  char portName[kPortNameSize];  // "\\.\COMn"
+  uint8_t portNumber;        // found by RUX_GetCOM (Windows discovery)
+  char portName[kPortNameSize];  // the device opened: "\\.\COMn", or a path
   uint16_t bufferStatus;     // last buffer status; the final test reads it
 };
 
@@ -77,19 +80,23 @@ bool FrameAnnounce(const ToolFrameValues& values);
 // minute!!!\n" to standard error when the tool prints the timing reminder.
 void FrameRemindTiming(const ToolFrameValues& values);
 
-// Steps from discovery to the flush: RUX_GetCOM; the port name "\\.\COMn"
-// through a bounded formatter into 32 bytes; RUX_OpenCOM(name, 115200, 30,
+// Steps from discovery to the flush: the device named by port= (the system's
+// name for it, see SerialDevicePath), else discovery: by USB descriptors where
+// the system has them (FindUsbAccessPoint), else RUX_GetCOM and the port name
+// "\\.\COMn" through a bounded formatter; RUX_OpenCOM(name, 115200, 30,
 // false, false); RUX_Reset; 1500 ms; RUX_SPL_Start; 1500 ms; the wait message
 // (cue); Beep and the tool's pause; one RUX_SYNC_ReadBuffer into
 // `flushBuffer` (19 bytes, result not examined); then sets run.bufferStatus to
 // the table's work value. Returns true when the tool's work may start.
 // Returns false, with run.result at the table's initial value, when:
 //   - no access point is found or its port does not open: "Error finding
-//     access point!\n" (failure message); nothing to close;
+//     access point!\n" (failure message), after the reason the serial channel
+//     gives when it has one (a busy port); nothing to close;
 //   - the link does not start: "Simplicity protocol could NOT be started!\n"
 //     (failure message), then RUX_Reset and RUX_CloseCOM; no sync request
 //     is sent, not even 0x07.
-bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuffer);
+bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuffer,
+                const ProgramArgs& args = ProgramArgs());
 
 // Request 0x07 with RUX_SYNC_SendPacket (not awaited, result not examined),
 // 1000 ms, RUX_SPL_Stop.

@@ -61,14 +61,14 @@ void PrintInformationLines(const uint8_t (*replies)[kSyncPacketSize]) {
 
 }  // namespace
 
-int RunAccuracyReader() {
+int RunAccuracyReader(const ProgramArgs& args) {
   FrameAnnounce(kAccuracyReaderFrame);  // the accuracy reader never refuses
   FrameRemindTiming(kAccuracyReaderFrame);
 
   uint8_t replies[kBlockCount][kSyncPacketSize];
   memset(replies, 0, sizeof replies);
   FrameRun run;
-  if (!FrameStart(kAccuracyReaderFrame, run, replies[0])) return run.result;
+  if (!FrameStart(kAccuracyReaderFrame, run, replies[0], args)) return run.result;
 
   bool received = ReadInformationBlocks(run.bufferStatus, replies);
   if (received) {

@@ -144,7 +144,7 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies) {
 
 }  // namespace
 
-int RunHeqParameterTool() {
+int RunHeqParameterTool(const ProgramArgs& args) {
   if (!FrameAnnounce(kHeqParameterToolFrame)) return kResultRedirectRefused;
 
   // The INI file is read before the access point is looked for.
@@ -155,7 +155,7 @@ int RunHeqParameterTool() {
   Replies replies;
   memset(replies, 0, sizeof replies);
   FrameRun run;
-  if (!FrameStart(kHeqParameterToolFrame, run, replies[0])) return kHeqResultNoAccessPoint;
+  if (!FrameStart(kHeqParameterToolFrame, run, replies[0], args)) return kHeqResultNoAccessPoint;
 
   run.result = Work(run, newParams, replies);
   return FrameEnd(kHeqParameterToolFrame, run);

@@ -1,9 +1,8 @@
+#include "platform/program_args.h"
 #include "platform/startup.h"
 #include "tools/tools.h"
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
   InitProcess();
-  return RunAccuracyReader();
+  return RunAccuracyReader(ParseProgramArgs(argc, argv));
 }

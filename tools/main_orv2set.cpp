@@ -1,7 +1,8 @@
+#include "platform/program_args.h"
 #include "platform/startup.h"
 #include "tools/tools.h"
 
 int main(int argc, char** argv) {
   InitProcess();
-  return RunTimeSetter(argc, argv);
+  return RunTimeSetter(argc, argv, ParseProgramArgs(argc, argv));
 }

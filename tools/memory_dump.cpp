@@ -56,12 +56,12 @@ bool DumpGroup(uint16_t first, uint16_t& bufferStatus, uint8_t* reply) {
 
 }  // namespace
 
-int RunMemoryDump() {
+int RunMemoryDump(const ProgramArgs& args) {
   if (!FrameAnnounce(kMemoryDumpFrame)) return kResultRedirectRefused;
   FrameRemindTiming(kMemoryDumpFrame);
   uint8_t flushed[kSyncPacketSize] = {};
   FrameRun run;
-  if (!FrameStart(kMemoryDumpFrame, run, flushed)) return run.result;
+  if (!FrameStart(kMemoryDumpFrame, run, flushed, args)) return run.result;
 
   uint8_t reply[kSyncPacketSize] = {};
   bool complete = true;

@@ -76,12 +76,12 @@ int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply) {
 
 }  // namespace
 
-int32_t RunTempoffRoutine() {
+int32_t RunTempoffRoutine(const ProgramArgs& args) {
   if (!FrameAnnounce(kTempoffRoutineFrame)) return kTempoffRedirectRefused;
 
   FrameRun run{};
   uint8_t firstReply[kSyncPacketSize] = {};
-  if (!FrameStart(kTempoffRoutineFrame, run, firstReply)) return run.result;
+  if (!FrameStart(kTempoffRoutineFrame, run, firstReply, args)) return run.result;
 
   const int32_t workResult = ReadWriteReadBack(run, firstReply);
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/program_args.h"
+
 // Results of RunTempoffRoutine.
 constexpr int32_t kTempoffDone = 0;
 constexpr int32_t kTempoffCommunicationError = -1;  // "Communication error!\n"
@@ -13,4 +15,4 @@ constexpr int32_t kTempoffNotWritten = -5;          // a read before the write f
 constexpr int32_t kTempoffRedirectRefused = -100;   // standard output redirected
 
 // Runs its own connection to the watch; returns one of the results above.
-int32_t RunTempoffRoutine();
+int32_t RunTempoffRoutine(const ProgramArgs& args = ProgramArgs());

@@ -213,17 +213,17 @@ int32_t RunPass(SetterRun& run, int step) {
 
 }  // namespace
 
-int RunTimeSetter(int argc, char** argv) {
+int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
   const ToolFrameValues frame = SetterFrameValues();
   FrameAnnounce(frame);  // the setter never refuses redirected output
 
   const int tempoffCount = ParseSetterOptions(argc, argv);
   if (SetterOptionsRefused) return kSetterOptionRefused;
-  if (tempoffCount > 0) return RunTempoffRoutine();
+  if (tempoffCount > 0) return RunTempoffRoutine(args);
 
   FrameRemindTiming(frame);
   SetterRun run{};
-  if (!FrameStart(frame, run.frame, run.timeReply)) return run.frame.result;
+  if (!FrameStart(frame, run.frame, run.timeReply, args)) return run.frame.result;
 
   run.frame.result = kSetterWatchSilent;
   if (!ReadFirmware(run)) {

@@ -1,7 +1,12 @@
 // The four tools; each returns its program's exit status.
+// `args` are the arguments every program takes (port=); the setter also reads
+// its own options from the command line.
 #pragma once
 
-int RunAccuracyReader();                    // ORV2GET
-int RunMemoryDump();                        // ORV2DUMP
-int RunHeqParameterTool();                  // ORV2PARAM
-int RunTimeSetter(int argc, char** argv);   // ORV2SET
+#include "platform/program_args.h"
+
+int RunAccuracyReader(const ProgramArgs& args = ProgramArgs());    // ORV2GET
+int RunMemoryDump(const ProgramArgs& args = ProgramArgs());        // ORV2DUMP
+int RunHeqParameterTool(const ProgramArgs& args = ProgramArgs());  // ORV2PARAM
+int RunTimeSetter(int argc, char** argv,
+                  const ProgramArgs& args = ProgramArgs());        // ORV2SET

@@ -157,6 +157,12 @@ bool ComOpen(int32_t slot, const char* path) {
   return true;
 }
 
+std::string SerialDevicePath(const std::string& name) { return name; }
+
+const char* ComOpenProblem(int32_t slot) {
+  return g_ap.openProblem.empty() ? nullptr : g_ap.openProblem.c_str();
+}
+
 void ComClose(int32_t slot) {
   g_ap.events.push_back("close");
   if (!g_ap.open) return;

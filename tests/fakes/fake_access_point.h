@@ -67,6 +67,7 @@ struct FakeQueuedReply {
 struct FakeAccessPointState {
   // ---- Port
   bool openFails = false;         // ComOpen returns false (no such port)
+  std::string openProblem;        // with openFails: ComOpenProblem's text (empty: none)
   bool open = false;              // slot 0 open
   std::vector<std::string> openedPaths;
   int opens = 0, closes = 0, purges = 0;

@@ -21,3 +21,10 @@ bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFr
   }
   return true;
 }
+
+UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports) {
+  ++g_ports.usbCalls;
+  ports.clear();
+  if (g_ports.usbListing == UsbPortListing::kListed) ports = g_ports.usbPorts;
+  return g_ports.usbListing;
+}

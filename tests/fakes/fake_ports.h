@@ -13,11 +13,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/port_list.h"
+
 struct FakePortsState {
   // {port number, device description} in enumeration order.
   std::vector<std::pair<uint32_t, std::string>> ports;
   bool fail = false;  // ListSerialPorts returns false (setup API not usable)
   int calls = 0;      // ListSerialPorts calls
+  // What ListUsbSerialPorts answers: by default the Windows answer (no USB
+  // descriptors, discovery by device description).
+  UsbPortListing usbListing = UsbPortListing::kUnsupported;
+  std::vector<UsbSerialPort> usbPorts;
+  int usbCalls = 0;
 };
 
 FakePortsState& FakePorts();

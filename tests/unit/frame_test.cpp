@@ -190,6 +190,105 @@ TEST(FrameStart, PortNamesOfOneToThreeDigits) {
   }
 }
 
+// port= names the device: discovery is skipped, whatever it would find.
+TEST(FrameStart, NamedPortIsOpenedWithoutDiscovery) {
+  for (UsbPortListing listing : {UsbPortListing::kUnsupported, UsbPortListing::kListed}) {
+    for (const char* named : {"/dev/ttyACM7", "\\\\.\\COM12"}) {
+      SCOPED_TRACE(named);
+      ResetAll(5);
+      FakePorts().usbListing = listing;
+      FakePorts().usbPorts = {UsbSerialPort()};
+      ProgramArgs args;
+      args.port = named;
+      FrameRun run;
+      uint8_t flush[kSyncPacketSize] = {};
+      ASSERT_TRUE(FrameStart(kMemoryDumpFrame, run, flush, args));
+      EXPECT_STREQ(run.portName, named);
+      EXPECT_EQ(FakeAp().openedPaths, std::vector<std::string>{named});
+      EXPECT_EQ(FakePorts().calls, 0);
+      EXPECT_EQ(FakePorts().usbCalls, 0);
+    }
+  }
+}
+
+TEST(FrameStart, NamedPortTooLongForTheNameIsRefused) {
+  ResetAll(5);
+  ProgramArgs args;
+  args.port = "/dev/" + std::string(kPortNameSize, 'x');
+  FrameRun run;
+  uint8_t flush[kSyncPacketSize] = {};
+  EXPECT_FALSE(FrameStart(kAccuracyReaderFrame, run, flush, args));
+  EXPECT_EQ(run.result, -2);
+  const std::string message =
+      "The port named with port= is too long.\nError finding access point!\n";
+  EXPECT_EQ(FakeOs().out, message);
+  EXPECT_EQ(FakeOs().err, message);
+  EXPECT_EQ(FakeAp().opens, 0);
+  EXPECT_EQ(FakePorts().calls, 0);
+}
+
+// Where the system describes its ports by USB descriptors, their choice is
+// opened, and RUX_GetCOM's numbered ports are not consulted.
+TEST(FrameStart, UsbDiscoveryOpensTheChosenPathOrNothing) {
+  UsbSerialPort accessPoint;
+  accessPoint.path = "/dev/ttyACM2";
+  accessPoint.usb = accessPoint.cdcAcm = true;
+  accessPoint.product = "CC1111 access point";
+  UsbSerialPort other = accessPoint;
+  other.path = "/dev/ttyACM3";
+  other.product = "";
+  const struct {
+    const char* name;
+    std::vector<UsbSerialPort> ports;
+    const char* opened;  // nullptr: nothing opened
+    const char* errBefore;
+  } cases[] = {
+      {"named", {other, accessPoint}, "/dev/ttyACM2", ""},
+      {"none", {}, nullptr, ""},
+      {"several", {other, other}, nullptr,
+       "Several serial ports could be the access point; none was opened:\n"
+       "  /dev/ttyACM3 (USB)\n  /dev/ttyACM3 (USB)\n"
+       "Name the access point's port with port=, for example port=/dev/ttyACM3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetAll(5);  // a numbered port with the description: not used here
+    FakePorts().usbListing = UsbPortListing::kListed;
+    FakePorts().usbPorts = c.ports;
+    FrameRun run;
+    uint8_t flush[kSyncPacketSize] = {};
+    EXPECT_EQ(FrameStart(kAccuracyReaderFrame, run, flush), c.opened != nullptr);
+    EXPECT_EQ(FakePorts().calls, 0);
+    if (c.opened) {
+      EXPECT_EQ(FakeAp().openedPaths, std::vector<std::string>{c.opened});
+      EXPECT_EQ(FakeOs().out, "");
+    } else {
+      EXPECT_EQ(FakeAp().opens, 0);
+      EXPECT_EQ(FakeOs().out, "Error finding access point!\n");
+      EXPECT_EQ(FakeOs().err, std::string(c.errBefore) + "Error finding access point!\n");
+      EXPECT_EQ(run.result, -2);
+    }
+  }
+}
+
+// A port another program holds: the channel's reason, then the usual failure.
+TEST(FrameStart, BusyPortSaysWhy) {
+  ResetAll(5);
+  FakeAp().openFails = true;
+  FakeAp().openProblem = "The serial port /dev/ttyACM0 is busy: another program holds it.";
+  ProgramArgs args;
+  args.port = "/dev/ttyACM0";
+  FrameRun run;
+  uint8_t flush[kSyncPacketSize] = {};
+  EXPECT_FALSE(FrameStart(kHeqParameterToolFrame, run, flush, args));
+  const std::string message =
+      "The serial port /dev/ttyACM0 is busy: another program holds it.\n"
+      "Error finding access point!\n";
+  EXPECT_EQ(FakeOs().out, message);
+  EXPECT_EQ(FakeOs().err, message);
+  EXPECT_TRUE(FakeAp().frames.empty());
+}
+
 TEST(FrameRun, WholeRunInOrderWithPausesCuesAndFinalTest) {
   const struct {
     const ToolFrameValues* values;

@@ -1,0 +1,114 @@
+#include "link/port_choice.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/output.h"
+
+namespace {
+
+constexpr const char* kNamesOfTheAccessPoint[] = {"cc1111", "access point"};
+
+std::string LowerAscii(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool NamesAccessPoint(const std::string& text) {
+  const std::string lower = LowerAscii(text);
+  for (const char* name : kNamesOfTheAccessPoint) {
+    if (lower.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void PrintCandidates(const std::vector<UsbSerialPort>& ports, const PortChoice& choice) {
+  PrintRefusal("Several serial ports could be the access point; none was opened:\n");
+  for (std::size_t index : choice.candidates) {
+    PrintRefusal("  %s\n", DescribePort(ports[index]).c_str());
+  }
+  PrintRefusal("Name the access point's port with port=, for example port=%s\n",
+               ports[choice.candidates[0]].path.c_str());
+}
+
+}  // namespace
+
+bool PortNamesAccessPoint(const UsbSerialPort& port) {
+  return port.usb && (NamesAccessPoint(port.manufacturer) || NamesAccessPoint(port.product));
+}
+
+PortChoice ChooseAccessPointPort(const std::vector<UsbSerialPort>& ports) {
+  PortChoice choice;
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    if (PortNamesAccessPoint(ports[i])) choice.candidates.push_back(i);
+  }
+  if (choice.candidates.empty()) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+      if (ports[i].usb && ports[i].cdcAcm) choice.candidates.push_back(i);
+    }
+    if (choice.candidates.size() == 1) {
+      choice.kind = PortChoiceKind::kOnlyCdcAcm;
+      choice.chosen = choice.candidates[0];
+      choice.candidates.clear();
+      return choice;
+    }
+  } else if (choice.candidates.size() == 1) {
+    choice.kind = PortChoiceKind::kNamed;
+    choice.chosen = choice.candidates[0];
+    choice.candidates.clear();
+    return choice;
+  }
+  choice.kind = choice.candidates.empty() ? PortChoiceKind::kNone : PortChoiceKind::kSeveral;
+  return choice;
+}
+
+std::string DescribePort(const UsbSerialPort& port) {
+  std::string details;
+  if (port.vendorId >= 0 && port.productId >= 0) {
+    char ids[32];
+    std::snprintf(ids, sizeof ids, "USB %04x:%04x", port.vendorId & 0xFFFF,
+                  port.productId & 0xFFFF);
+    details = ids;
+  } else if (port.usb) {
+    details = "USB";
+  }
+  for (const std::string* text : {&port.manufacturer, &port.product, &port.serial}) {
+    if (text->empty()) continue;
+    if (!details.empty()) details += ", ";
+    details += *text;
+  }
+  return details.empty() ? port.path : port.path + " (" + details + ")";
+}
+
+PortSearch FindUsbAccessPoint(std::string& path) {
+  std::vector<UsbSerialPort> ports;
+  switch (ListUsbSerialPorts(ports)) {
+    case UsbPortListing::kUnsupported:
+      return PortSearch::kUnsupported;
+    case UsbPortListing::kFailed:
+      return PortSearch::kNotFound;
+    case UsbPortListing::kListed:
+      break;
+  }
+  const PortChoice choice = ChooseAccessPointPort(ports);
+  switch (choice.kind) {
+    case PortChoiceKind::kNamed:
+      path = ports[choice.chosen].path;
+      return PortSearch::kFound;
+    case PortChoiceKind::kOnlyCdcAcm:
+      path = ports[choice.chosen].path;
+      PrintCue("No port names the access point; using the only USB serial port, %s\n",
+                   DescribePort(ports[choice.chosen]).c_str());
+      return PortSearch::kFound;
+    case PortChoiceKind::kSeveral:
+      PrintCandidates(ports, choice);
+      return PortSearch::kNotFound;
+    case PortChoiceKind::kNone:
+      break;
+  }
+  return PortSearch::kNotFound;
+}
