@@ -38,6 +38,9 @@ target_link_libraries(orv_posix PUBLIC orv_seam_rules ICU::i18n ICU::uc)
 add_library(orv_native INTERFACE)
 target_link_libraries(orv_native INTERFACE orv_core orv_posix)
 
+# The native programs and the link library.
+include(${CMAKE_SOURCE_DIR}/cmake/native_programs.cmake)
+
 # The unit tests link the test doubles in place of either side of the seam.
 file(GLOB ORV_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
 file(GLOB ORV_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)

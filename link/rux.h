@@ -1,6 +1,7 @@
 // The access point operations every program exports by their plain names.
 // Out-parameters are references; every operation reports success as a boolean
-// (RUX_CloseCOM has no result).
+// (RUX_CloseCOM has no result). Installed as <orv2/rux.h> with liborv2link.so
+// on Linux; a C caller passes a pointer where a reference is declared.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #if defined(_WIN32)
 #define RUX_API extern "C" __declspec(dllexport)
 #else
-#define RUX_API extern "C"
+#define RUX_API extern "C" __attribute__((visibility("default")))
 #endif
 
 // Discovery

@@ -11,7 +11,7 @@ export ORV_WIN_BUILD_DIR="${ORV_WIN_BUILD_DIR:-$ORV_ROOT/build/win}"
 export ORV_NATIVE_BUILD_DIR="${ORV_NATIVE_BUILD_DIR:-$ORV_ROOT/build/native}"
 export ORV_FUZZ_BUILD_DIR="${ORV_FUZZ_BUILD_DIR:-$ORV_ROOT/build/fuzz}"
 
-ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libicu-dev
+ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libicu-dev libserialport-dev
   g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev)
 
 orv_step() {
