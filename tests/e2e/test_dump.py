@@ -163,6 +163,19 @@ class DumpTest(harness.WineTestCase):
         self.assertEqual(result.stderr, NOT_FOUND)
         self.assertEqual(result.exit_code, -2)
 
+    def test_port_named_on_the_command_line_skips_discovery(self):
+        harness.unregister_device()  # discovery would find nothing
+        for argument in ("port=COM5", "PORT=\\\\.\\COM5"):
+            with self.subTest(argument):
+                sim = self.start_sim()
+                result = self.run_exe("ORV2DUMP.exe", ["x=1", argument])
+                self.check_run(result, sim, all_lines(), list(range(GROUPS)), complete=True)
+        result = self.run_exe("ORV2DUMP.exe", ["port=COM9"])  # nothing behind COM9
+        banner, out = self.split_banner(result.stdout)
+        self.assertEqual(out, NOT_FOUND)
+        self.assertEqual(result.stderr, NOT_FOUND)
+        self.assertEqual(result.exit_code, -2)
+
     def test_link_refusing_to_start(self):
         sim = self.start_sim(["--ap-status", "0x07=5"])
         result = self.run_exe("ORV2DUMP.exe")
