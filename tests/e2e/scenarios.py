@@ -1,0 +1,196 @@
+"""Scenarios that hold for both builds: the Windows programs under Wine
+(tests/e2e/test_scenarios.py, through discovery) and the native programs
+(tests/native/test_scenarios.py, through port=) run this one table.
+
+A scenario names the program by its native name ("orv2get"; under Wine
+"ORV2GET.exe"), its arguments, the simulator's options, the answers on
+standard input, an ORV2PARAM.INI for the current directory, the exit status
+and a check of the result and the simulator's log. Texts are compared with
+line ends "\\n" (the Wine harness turns "\\r\\n" into "\\n").
+"""
+
+import collections
+import statistics
+
+REMINDER = "Remember that TIMING is USELESS without an ATOMIC SYNC in the last minute!!!\n"
+NOT_FOUND = "Error finding access point!\n"
+NO_LINK = "Simplicity protocol could NOT be started!\n"
+COMMUNICATION_ERROR = "Communication error!\n"
+DUMP_WAIT = "Simplicity protocol started - now start watch in sync mode and wait a few seconds.\n"
+GET_WAIT = "Simplicity protocol started - now start watch in sync mode and wait about 25s.\n"
+PARAM_WAIT = "Simplicity protocol started - now start watch in sync mode!\n"
+SET_WAIT = "Simplicity protocol started - now start watch in sync mode and wait about 45s.\n"
+TEMPOFF_WAIT = "Simplicity protocol started - now start watch in sync mode\n"
+
+END_SYNC = bytes([0x07]) + bytes(18)
+# How far ORV2GET's average may lie from the simulator's truth, and ORV2SET's
+# result from the 25 ms it aims for: timing on a shared machine is noisy, the
+# faults looked for are far larger (see test_get.py and test_set.py).
+GET_TOLERANCE_MS = 25.0
+SET_AIM_MS = 25.0
+SET_TOLERANCE_MS = 10.0
+
+PARAM_KEYS = ["heq_a", "heq_b", "heq_c", "heq_temp_offset", "inhibition_correction",
+              "TC_flags", "T2_b", "T2_a5"]
+PARAM_NEW = {"heq_a": 1000, "heq_b": -2000, "heq_c": 300000, "heq_temp_offset": -12,
+             "inhibition_correction": 200, "TC_flags": 129, "T2_b": -300, "T2_a5": 400}
+PARAM_INI = "[heq_info]\r\n" + "".join("%s=%s\r\n" % (k, PARAM_NEW[k]) for k in PARAM_KEYS)
+PARAM_WRITE_51 = bytes.fromhex("51 00 f4 ff e8 03 00 00 30 f8 ff ff e0 93 04 00 c8 3e a5")
+PARAM_WRITE_52 = bytes.fromhex("52 00 00 00 00 00 00 00 00 00 00 00 d4 fe 90 01 81 1c c5")
+
+Scenario = collections.namedtuple(
+    "Scenario", "name program args sim stdin ini exit check")
+
+
+def scenario(name, program, exit, check, args=(), sim=(), stdin=None, ini=None):
+    return Scenario(name, program, list(args), list(sim), stdin, ini, exit, check)
+
+
+def banner_and_rest(t, text, program_title):
+    first, _, rest = text.partition("\n")
+    t.assertTrue(first.startswith(program_title + " built "), text)
+    return rest
+
+
+def request_codes(sim):
+    return [r[0] for r in sim.watch_rx()]
+
+
+# ---- the checks -----------------------------------------------------------------------
+
+def check_dump_complete(t, result, sim):
+    rest = banner_and_rest(t, result.stdout,
+                           "ORV2DUMP / TAMB8DUMP (internal configuration memory dump)")
+    lines = rest.split("\n")
+    t.assertEqual(len(lines), 48 + 1, result.stdout)
+    t.assertTrue(lines[0].startswith("1800:  09 80 02 03"), lines[0])
+    t.assertTrue(lines[47].startswith("1af0:  09 af"), lines[47])
+    t.assertEqual(result.stderr, DUMP_WAIT)
+    t.assertEqual(request_codes(sim), [0x05] * 6 + [0x07])
+    t.assertEqual(result.modem[0], "DTR 1")
+    t.assertEqual(result.modem[-1], "DTR 0")
+
+
+def check_link_refused(t, result, sim):
+    t.assertEqual(result.stdout.split("\n", 1)[1], NO_LINK)
+    t.assertEqual(result.stderr, NO_LINK)
+    sim.stop()
+    t.assertEqual(sim.rx_frames(), [bytes.fromhex("ff 01 04 00"), bytes.fromhex("ff 07 03"),
+                                    bytes.fromhex("ff 01 04 00")])
+    t.assertEqual(sim.watch_rx(), [])
+
+
+def check_get_standard(t, result, sim):
+    lines = banner_and_rest(t, result.stdout, "ORV2GET / TAMB8GET (accuracy reader)").split("\n")
+    diffs = []
+    for number, line in zip(range(2, 22), lines[:20]):
+        head = "diff %02d = " % number
+        t.assertTrue(line.startswith(head), line)
+        diffs.append(int(line[len(head):]))
+    t.assertTrue(lines[20].startswith("UTC time = "), lines[20])
+    t.assertTrue(lines[21].startswith("average diff = "), lines[21])
+    average = int(lines[21].split()[3])
+    truth = statistics.mean(sim.truth())
+    t.assertLessEqual(abs(average - truth), GET_TOLERANCE_MS, (average, truth))
+    t.assertTrue(lines[22].startswith("irq_err_min = "), lines[22])
+    t.assertIn("extra3 info 123456 -654321 1a2b 9 7 firmware: cc 03 2 [June 15] 4", lines)
+    t.assertEqual(result.stderr, REMINDER + GET_WAIT + "01234\r" + "." * 22 + "\r")
+    t.assertEqual(request_codes(sim), [0x40, 0x41, 0x42, 0x43, 0x44] + [0x02] * 22 + [0x07])
+
+
+def check_get_silent_watch(t, result, sim):
+    t.assertTrue(result.stdout.endswith(COMMUNICATION_ERROR), result.stdout)
+    t.assertTrue(result.stderr.startswith(REMINDER + GET_WAIT), result.stderr)
+    t.assertTrue(result.stderr.endswith(COMMUNICATION_ERROR), result.stderr)
+    t.assertIn(bytes([0xFF, 0x31, 22]) + END_SYNC, sim.rx_frames())
+
+
+def check_param_writes(t, result, sim):
+    lines = banner_and_rest(t, result.stdout, "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set)")
+    t.assertTrue(lines.startswith("INI file used: "), lines)
+    t.assertTrue(lines.split("\n")[0].endswith("ORV2PARAM.INI"), lines)
+    t.assertIn("Do you want to RESET the watch?", result.stdout)
+    t.assertEqual(result.stderr, PARAM_WAIT + "0123\r45")
+    heard = sim.watch_rx()
+    t.assertIn(PARAM_WRITE_51, heard)
+    t.assertIn(PARAM_WRITE_52, heard)
+    t.assertEqual(heard[-1], END_SYNC)
+    t.assertNotIn("watch-reset", sim.events())
+
+
+def check_param_no_ini(t, result, sim):
+    t.assertTrue(result.stdout.endswith("TAMB5PARAM.INI\n"), result.stdout)
+    t.assertTrue(result.stderr.startswith("Error finding INI file - "), result.stderr)
+    t.assertEqual(sim.rx_frames(), [])
+
+
+def check_set_standard_firmware(t, result, sim):
+    t.assertTrue(result.stderr.startswith(REMINDER + SET_WAIT), result.stderr)
+    t.assertTrue(result.stderr.endswith("\nDONE!\n"), result.stderr)
+    codes = request_codes(sim)
+    t.assertEqual(codes, [0x43] + ([0x02] * 12 + [0x42, 0x50]) * 2 + [0x02] * 12 + [0x42, 0x07])
+    sim.stop()
+    t.assertLessEqual(abs(sim.truth_final() - SET_AIM_MS), SET_TOLERANCE_MS, result.stdout)
+
+
+def check_set_silent_watch(t, result, sim):
+    t.assertTrue(result.stderr.startswith(REMINDER + SET_WAIT), result.stderr)
+    t.assertEqual(request_codes(sim)[:5], [0x43] * 5)
+    t.assertNotIn(0x50, request_codes(sim))
+
+
+def check_tempoff_taken(t, result, sim):
+    rest = banner_and_rest(t, result.stdout, "ORV2SET / TAMB8SET (time/TZ/DST setter)")
+    t.assertEqual(rest, "\nOLD tempoff=-12 NEW tempoff=12\nCURRENT tempoff=12\n")
+    t.assertEqual(result.stderr, TEMPOFF_WAIT + "02")
+    t.assertIn("tempoff 12", sim.events())
+
+
+def check_tempoff_not_taken(t, result, sim):
+    rest = banner_and_rest(t, result.stdout, "ORV2SET / TAMB8SET (time/TZ/DST setter)")
+    t.assertEqual(rest, "\nOLD tempoff=-12 NEW tempoff=-25\nCURRENT tempoff=-12\n")
+    t.assertIn("tempoff -25 ignored", sim.events())
+
+
+SCENARIOS = [
+    scenario("dump_complete", "orv2dump", 0, check_dump_complete),
+    scenario("dump_link_refused", "orv2dump", -2, check_link_refused, sim=["--ap-status", "0x07=5"]),
+    scenario("get_extended_firmware", "orv2get", 0, check_get_standard, sim=["--offset-ms", "250"]),
+    scenario("get_silent_watch", "orv2get", -1, check_get_silent_watch, sim=["--no-sync"]),
+    scenario("param_yes_yes_no", "orv2param", 0, check_param_writes, stdin="y\nY\nn\n",
+             ini=PARAM_INI),
+    scenario("param_no_ini_file", "orv2param", -3, check_param_no_ini, stdin="y\ny\ny\n", ini=""),
+    scenario("set_standard_firmware", "orv2set", 0, check_set_standard_firmware,
+             sim=["--firmware-kind", "0x00", "--offset-ms", "-400"]),
+    scenario("set_silent_watch", "orv2set", -1, check_set_silent_watch,
+             sim=["--silent-first", "0x43=100"]),
+    scenario("tempoff_taken", "orv2set", 0, check_tempoff_taken, args=["tempoff=12"]),
+    scenario("tempoff_not_taken", "orv2set", -4, check_tempoff_not_taken, args=["tempoff=-25"],
+             sim=["--ignore-write", "tempoff"]),
+]
+
+
+def prepare_folder(base, scenario_):
+    """A fresh current directory for the scenario, with its INI file when it has one
+    (an empty text means a folder without any INI file)."""
+    import os
+    import shutil
+    path = os.path.join(base, scenario_.name)
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    if scenario_.ini:
+        with open(os.path.join(path, "ORV2PARAM.INI"), "w", newline="") as f:
+            f.write(scenario_.ini)
+    return path
+
+
+def add_tests(case_class, run):
+    """Adds one test method per scenario to case_class; run(test, scenario) returns
+    (result, sim)."""
+    for item in SCENARIOS:
+        def test(self, item=item):
+            result, sim = run(self, item)
+            self.assertEqual(result.exit_code, item.exit, result)
+            item.check(self, result, sim)
+        test.__name__ = "test_" + item.name
+        setattr(case_class, test.__name__, test)

@@ -1,0 +1,229 @@
+"""Native end-to-end harness: the native programs of the build tree (orv2get,
+orv2set, orv2param, orv2dump) against orv2sim on a pseudo-terminal that they
+open through port=, no Wine.
+
+It keeps the Wine harness's vocabulary (tests/e2e/harness.py), so that one
+scenario table can run on both builds:
+  start_sim(options=(), scenario=None, env=None) -> Sim with the same log
+      readers (.rx_frames() .watch_rx() .events() .truth() ...) and .link,
+      the path of its pseudo-terminal;
+  run_program(name, args=(), stdin=None, stdout_mode='pty', env=None, cwd=None,
+              timeout=180) -> Result (.stdout .stderr .exit_code .exit_raw
+      .modem); name is "orv2get" etc.; the shim (liborv_ptyshim.so) is
+      preloaded so the pseudo-terminal has modem lines, logged in .modem;
+  NativeTestCase: stops the test's simulators, fails on a sanitizer report
+      of a program or a simulator; run files in <native>/native-e2e-runs/<file>/.
+
+Paths: ORV_NATIVE_BUILD_DIR (CTest sets it).
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402  (the simulator's log readers and the Result record)
+
+SIM_MAX_SECONDS = 600
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
+
+
+def native_build_dir():
+    return harness.native_build_dir()
+
+
+def program_path(name):
+    path = os.path.join(native_build_dir(), name)
+    if not os.path.isfile(path):
+        raise harness.HarnessError("no such program: %s (build the native tree)" % path)
+    return path
+
+
+_run_dir = None
+_counter = [0]
+
+
+def run_dir():
+    """This test file's folder of run files, emptied once per process."""
+    global _run_dir
+    if _run_dir is None:
+        import __main__
+        name = os.path.splitext(os.path.basename(getattr(__main__, "__file__", "native")))[0]
+        _run_dir = os.path.join(native_build_dir(), "native-e2e-runs", name)
+        shutil.rmtree(_run_dir, ignore_errors=True)
+        os.makedirs(_run_dir)
+    return _run_dir
+
+
+def next_name(stem, suffix=""):
+    _counter[0] += 1
+    return os.path.join(run_dir(), "%s-%03d%s" % (stem, _counter[0], suffix))
+
+
+def base_env(extra=None):
+    env = dict(os.environ)
+    for name in ("LD_PRELOAD", "ORV_MODEM_LOG", "ORV_NOTTY", "WINEPREFIX"):
+        env.pop(name, None)
+    env.update({"TZ": "UTC", "LC_ALL": "C.UTF-8"})
+    if extra:
+        env.update(extra)
+    return env
+
+
+class Sim(harness.Sim):
+    """One orv2sim whose pseudo-terminal is linked at a path in the run folder."""
+
+    def __init__(self, options=(), scenario=None, env=None):  # pylint: disable=super-init-not-called
+        base = next_name("sim")
+        self.port = None
+        self.link = base + ".tty"
+        self.log_path = base + ".log"
+        self.ready_path = base + ".ready"
+        self.stderr_path = base + ".stderr"
+        command = [harness.sim_path(), "--pty-link", self.link, "--log", self.log_path,
+                   "--ready", self.ready_path, "--max-seconds", str(SIM_MAX_SECONDS)]
+        if scenario is not None:
+            with open(base + ".scenario", "w") as f:
+                f.write(scenario)
+            command += ["--scenario", base + ".scenario"]
+        command += [str(option) for option in options]
+        self.command = command
+        stderr = open(self.stderr_path, "wb")
+        self.proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=stderr,
+                                     stderr=stderr, env=base_env(env), start_new_session=True)
+        stderr.close()
+        self.returncode = None
+        deadline = time.monotonic() + 15
+        while not os.path.exists(self.ready_path):
+            if self.proc.poll() is not None:
+                raise harness.HarnessError("orv2sim ended with %d before it was ready: %s"
+                                           % (self.proc.returncode, self.stderr_text()))
+            if time.monotonic() > deadline:
+                self.stop()
+                raise harness.HarnessError("orv2sim was not ready within 15 s")
+            time.sleep(0.01)
+
+
+def start_sim(options=(), scenario=None, env=None):
+    return Sim(options, scenario, env)
+
+
+def run_program(name, args=(), stdin=None, stdout_mode="pty", env=None, cwd=None, timeout=180):
+    """Runs a native program; see the module documentation."""
+    command = [program_path(name)] + [str(a) for a in args]
+    modem_log = next_name("modem", ".log")
+    extra = {"LD_PRELOAD": harness.shim_path(), "ORV_MODEM_LOG": modem_log,
+             # The shim comes before the sanitizers' runtime in the preload list.
+             "ASAN_OPTIONS": "verify_asan_link_order=0"}
+    extra.update(env or {})
+    run_env = base_env(extra)
+
+    import pty
+    import tty
+    stdout_file = None
+    stdout_reader = None
+    close_after_start = []
+    if stdout_mode == "pty":
+        master, slave = pty.openpty()
+        tty.setraw(slave)
+        stdout_target = slave
+        close_after_start.append(slave)
+        stdout_reader = harness._Reader(master)
+    elif stdout_mode == "file":
+        stdout_file = next_name("stdout", ".txt")
+        stdout_target = open(stdout_file, "wb")
+        close_after_start.append(stdout_target)
+    elif stdout_mode == "pipe":
+        read_end, write_end = os.pipe()
+        stdout_target = write_end
+        close_after_start.append(write_end)
+        stdout_reader = harness._Reader(read_end)
+    else:
+        raise ValueError("stdout_mode must be 'pty', 'file' or 'pipe'")
+    err_read, err_write = os.pipe()
+    close_after_start.append(err_write)
+    stderr_reader = harness._Reader(err_read)
+    try:
+        proc = subprocess.Popen(command, stdin=subprocess.PIPE if stdin is not None else
+                                subprocess.DEVNULL, stdout=stdout_target, stderr=err_write,
+                                env=run_env, cwd=cwd or run_dir(), start_new_session=True)
+    finally:
+        for item in close_after_start:
+            item.close() if hasattr(item, "close") else os.close(item)
+    if stdout_reader:
+        stdout_reader.start()
+    stderr_reader.start()
+    if stdin is not None:
+        threading.Thread(target=harness._feed, args=(proc.stdin, stdin.encode("latin-1")),
+                         daemon=True).start()
+    timed_out = False
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        timed_out = True
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait(timeout=30)
+    stdout_raw = stdout_reader.finish() if stdout_reader else b""
+    stderr_raw = stderr_reader.finish()
+    if stdout_file:
+        with open(stdout_file, "rb") as f:
+            stdout_raw = f.read()
+    try:
+        with open(modem_log) as f:
+            modem = f.read().splitlines()
+    except FileNotFoundError:
+        modem = []
+    if timed_out:
+        raise harness.WineTimeout("%s did not end within %d s; stdout %r; stderr %r"
+                                  % (" ".join(command), timeout, stdout_raw, stderr_raw))
+    if proc.returncode < 0:
+        raise harness.HarnessError("%s was killed by signal %d" % (" ".join(command),
+                                                                     -proc.returncode))
+    return harness.Result(command, stdout_raw, stderr_raw, proc.returncode, modem)
+
+
+def sanitizer_report(text):
+    return text if any(mark in text for mark in SANITIZER_MARKS) else ""
+
+
+class NativeTestCase(unittest.TestCase):
+    """Base class of the native end-to-end tests."""
+
+    maxDiff = None
+
+    def setUp(self):
+        super().setUp()
+        self._sims = []
+
+    def tearDown(self):
+        reports = []
+        for sim in self._sims:
+            sim.stop()
+            report = sim.sanitizer_report()
+            if report:
+                reports.append(report)
+        self._sims = []
+        super().tearDown()
+        if reports:
+            self.fail("the simulator reported a fault:\n" + "\n".join(reports))
+
+    def start_sim(self, options=(), scenario=None, env=None):
+        sim = start_sim(options, scenario, env)
+        self._sims.append(sim)
+        return sim
+
+    def run_program(self, name, args=(), **kwargs):
+        result = run_program(name, args, **kwargs)
+        report = sanitizer_report(result.stderr)
+        if report:
+            self.fail("%s reported a fault:\n%s" % (name, report))
+        return result
+
+
+def main():
+    unittest.main(verbosity=2)

@@ -1,0 +1,103 @@
+"""The native programs choosing and opening their port: port= naming a device
+that is missing, busy or no terminal, discovery without an access point, and
+the modem lines and exit statuses as the shell sees them."""
+
+import fcntl
+import glob
+import os
+import threading
+import time
+
+import native_harness
+import scenarios
+
+NOT_FOUND = "Error finding access point!\n"
+PROGRAMS = ["orv2get", "orv2set", "orv2param", "orv2dump"]
+
+
+class PortTest(native_harness.NativeTestCase):
+
+    def check_not_found(self, result, reason):
+        """Nothing opened: the reason, then the usual failure, on both streams."""
+        self.assertEqual(result.exit_code, -2, result)
+        self.assertEqual(result.exit_raw, 254)
+        message = (reason + "\n" if reason else "") + NOT_FOUND
+        self.assertTrue(result.stdout.endswith("\n" + message), result.stdout)
+        self.assertTrue(result.stderr.endswith(message), result.stderr)
+        self.assertEqual(result.modem, [])
+
+    def test_a_named_device_that_does_not_exist(self):
+        missing = os.path.join(native_harness.run_dir(), "no-such-tty")
+        # ORV2PARAM reads its INI file before it looks for the port.
+        with open(os.path.join(native_harness.run_dir(), "ORV2PARAM.INI"), "w", newline="") as f:
+            f.write(scenarios.PARAM_INI)
+        for program in PROGRAMS:
+            with self.subTest(program):
+                result = self.run_program(program, ["port=" + missing])
+                self.check_not_found(result, "There is no serial device %s." % missing)
+
+    def test_a_named_file_that_is_no_terminal(self):
+        path = os.path.join(native_harness.run_dir(), "plain-file")
+        with open(path, "w") as f:
+            f.write("not a port\n")
+        result = self.run_program("orv2dump", ["port=" + path])
+        self.check_not_found(result, "The file %s is not a serial port." % path)
+
+    def test_a_port_another_program_holds_is_busy_at_once(self):
+        sim = self.start_sim()
+        holder = os.open(sim.link, os.O_RDWR | os.O_NOCTTY)
+        try:
+            fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            started = time.monotonic()
+            result = self.run_program("orv2get", ["port=" + sim.link], timeout=60)
+            elapsed = time.monotonic() - started
+        finally:
+            os.close(holder)
+        self.check_not_found(result, "The serial port %s is busy: another program holds it."
+                             % sim.link)
+        self.assertLess(elapsed, 30, "a busy port must not make the program wait")
+        sim.stop()
+        self.assertEqual(sim.rx_frames(), [])
+
+    def test_a_second_program_on_a_port_in_use_is_refused(self):
+        sim = self.start_sim(["--sync-delay-ms", "100"])
+        results = {}
+
+        def first_run():
+            results["first"] = native_harness.run_program("orv2dump", ["port=" + sim.link])
+
+        worker = threading.Thread(target=first_run)
+        worker.start()
+        try:
+            deadline = time.monotonic() + 20
+            while not sim.rx_frames() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            second = self.run_program("orv2dump", ["port=" + sim.link])
+        finally:
+            worker.join(120)
+        self.check_not_found(second, "The serial port %s is busy: another program holds it."
+                             % sim.link)
+        self.assertEqual(results["first"].exit_code, 0, results["first"])
+
+    def test_discovery_without_an_access_point_opens_nothing(self):
+        if glob.glob("/dev/ttyACM*") or glob.glob("/dev/serial/by-id/*"):
+            self.skipTest("this machine has USB serial ports")
+        result = self.run_program("orv2dump")
+        self.check_not_found(result, "")
+
+    def test_modem_lines_and_status_of_a_complete_run(self):
+        sim = self.start_sim()
+        result = self.run_program("orv2dump", ["port=" + sim.link])
+        self.assertEqual(result.exit_raw, 0, result)
+        # DTR and RTS raised at open, DTR dropped at close.
+        self.assertEqual(result.modem, ["DTR 1", "RTS 1", "DTR 0"])
+
+    def test_a_failed_run_exits_255_as_the_shell_shows_it(self):
+        sim = self.start_sim(["--no-sync"])
+        result = self.run_program("orv2get", ["port=" + sim.link], stdout_mode="file")
+        self.assertEqual(result.exit_raw, 255, result)
+        self.assertTrue(result.stdout.endswith("Communication error!\n"), result.stdout)
+
+
+if __name__ == "__main__":
+    native_harness.main()
