@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The demo (scripts/demo.sh runs it after the builds): the programs under
-Wine against the simulated access point and watch, their output as a user
-on a console would see it.
+Wine against the simulated access point and watch, then the native Linux
+programs against it, their output as a user on a console would see it.
 
 Each step starts a fresh simulator, runs one or more programs against it with
 standard output on a terminal (so "not redirected"), and shows standard
@@ -12,6 +12,8 @@ its step expects.
 Uses the Wine harness of the end-to-end tests (tests/e2e/harness.py): a Wine
 prefix in the native build tree, the access point registered there as a
 Ports-class device on COM5, the simulator's pseudo-terminal linked as COM5.
+The native programs (tests/native/native_harness.py) are given the simulator's
+pseudo-terminal with port=.
 """
 
 import os
@@ -20,7 +22,9 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "native"))
 import harness  # noqa: E402
+import native_harness  # noqa: E402
 
 
 def show(title, text):
@@ -30,13 +34,20 @@ def show(title, text):
 
 def run_program(sim, program, args=(), stdin=None, cwd=None, expect=0):
     """Runs one program against sim and shows what happened; True when its exit
-    status is expect."""
-    print("$ wine %s%s" % (program, "".join(" " + a for a in args)))
+    status is expect. A lower-case name is a native program, given the
+    simulator's port with port=."""
+    native = program.islower()
+    if native:
+        args = ["port=" + sim.link] + list(args)
+    print("$ %s%s%s" % ("" if native else "wine ", program, "".join(" " + a for a in args)))
     if stdin is not None:
         print("(answers typed: %r)" % stdin)
     sys.stdout.flush()
     frames_before = len(sim.rx_frames())
-    result = harness.run_exe(program, args, stdin=stdin, cwd=cwd, timeout=300)
+    if native:
+        result = native_harness.run_program(program, args, stdin=stdin, cwd=cwd, timeout=300)
+    else:
+        result = harness.run_exe(program, args, stdin=stdin, cwd=cwd, timeout=300)
     show("standard output", result.stdout)
     show("standard error", result.stderr)
     print("--- exit status %d; the access point received %d frames ---"
@@ -51,11 +62,11 @@ def run_program(sim, program, args=(), stdin=None, cwd=None, expect=0):
     return True
 
 
-def run_step(heading, runs, sim_options=()):
+def run_step(heading, runs, sim_options=(), native=False):
     """One simulated access point and watch for a list of program runs
     (dicts of run_program's arguments); True when every run went as expected."""
     print("\n=== %s ===" % heading)
-    sim = harness.start_sim(sim_options)
+    sim = native_harness.start_sim(sim_options) if native else harness.start_sim(sim_options)
     try:
         return all([run_program(sim, **run) for run in runs])
     finally:
@@ -103,6 +114,12 @@ def main():
                    [dict(program="ORV2SET.exe"), dict(program="ORV2GET.exe")],
                    sim_options=["--offset-ms", "3500", "--radio-to-watch-ms", "52",
                                 "--radio-to-pc-ms", "2"])
+
+    # The native Linux programs on the same kind of simulated access point,
+    # named with port= (with a real one: orv2get port=/dev/ttyACM0).
+    ok &= run_step("Natively on Linux: orv2dump and orv2get",
+                   [dict(program="orv2dump"), dict(program="orv2get")],
+                   sim_options=["--offset-ms", "-120"], native=True)
 
     print("\nThe demo %s." % ("ran as expected" if ok else "FAILED"))
     return 0 if ok else 1
