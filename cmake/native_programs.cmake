@@ -11,9 +11,7 @@ set(ORV_NATIVE_PROGRAMS orv2get orv2set orv2param orv2dump)
 foreach(program ${ORV_NATIVE_PROGRAMS})
   add_executable(${program} ${CMAKE_SOURCE_DIR}/tools/main_${program}.cpp)
   target_compile_options(${program} PRIVATE ${ORV_WARNINGS})
-  # The portable bottom layer (start-up, output) calls the POSIX side of the
-  # seam, which calls it back: the linker reads the archives as one group.
-  target_link_libraries(${program} PRIVATE "$<LINK_GROUP:RESCAN,orv_core,orv_posix,orv_platform>")
+  target_link_libraries(${program} PRIVATE orv_native)
 endforeach()
 
 # liborv2link.so: the core and the POSIX side of the seam built once more into
