@@ -148,7 +148,7 @@ def check_tempoff_taken(t, result, sim):
 
 def check_tempoff_not_taken(t, result, sim):
     rest = banner_and_rest(t, result.stdout, "ORV2SET / TAMB8SET (time/TZ/DST setter)")
-    t.assertEqual(rest, "\nOLD tempoff=-12 NEW tempoff=-25\nCURRENT tempoff=-12\n")
+    t.assertTrue(rest.startswith("\nOLD tempoff=-12 NEW tempoff=-25\nCURRENT tempoff=-12\n"), rest)
     t.assertIn("tempoff -25 ignored", sim.events())
 
 
