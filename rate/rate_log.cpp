@@ -17,13 +17,15 @@ const char* KindName(RateRecordKind kind) {
     case RateRecordKind::kReading: return "reading";
     case RateRecordKind::kClockSet: return "clock-set";
     case RateRecordKind::kParametersWritten: return "params";
+    case RateRecordKind::kTemperatureOffsetWritten: return "tempoff";
   }
   return "reading";
 }
 
 bool KindFromName(const std::string& name, RateRecordKind& kind) {
   for (RateRecordKind k : {RateRecordKind::kReading, RateRecordKind::kClockSet,
-                           RateRecordKind::kParametersWritten}) {
+                           RateRecordKind::kParametersWritten,
+                           RateRecordKind::kTemperatureOffsetWritten}) {
     if (name == KindName(k)) {
       kind = k;
       return true;

@@ -8,7 +8,8 @@
 //
 // time    UTC, ISO 8601 with milliseconds; for a reading the time of its
 //         first counted sample
-// kind    "reading" (ORV2GET), "clock-set" (ORV2SET), "params" (ORV2PARAM)
+// kind    "reading" (ORV2GET), "clock-set" (ORV2SET), "params" (ORV2PARAM),
+//         "tempoff" (ORV2SET tempoff=)
 // offset_ms, stddev_ms, delay_ms
 //         watch minus PC, the spread of the samples and their mean round
 //         trip, in ms with one decimal; empty on a mark
@@ -27,7 +28,12 @@
 
 extern const char kRateLogHeader[];  // the header line, without its "\n"
 
-enum class RateRecordKind { kReading, kClockSet, kParametersWritten };
+enum class RateRecordKind {
+  kReading,
+  kClockSet,                  // the clock was set: the offset changes
+  kParametersWritten,         // HEQ parameters written: the rate changes
+  kTemperatureOffsetWritten,  // the temperature offset written: the rate changes
+};
 
 struct RateRecord {
   RateRecordKind kind;
@@ -48,7 +54,7 @@ struct RateRecord {
 // back.
 RateRecord MakeRateReading(uint64_t utcTime, int64_t offsetUnits, double stdDevMs,
                            int64_t delayUnits, int32_t samples, const std::string& firmware);
-// A mark: kClockSet or kParametersWritten, with what was written.
+// A mark: any kind but kReading, with what was written.
 RateRecord MakeRateMark(RateRecordKind kind, uint64_t utcTime, const std::string& detail);
 
 // True for the marks: records after which the offset or the rate may differ.

@@ -134,7 +134,24 @@ std::string OffsetTicks(const Axis& y) {
 }
 
 std::string MarkName(const RateRecord& mark) {
-  return mark.kind == RateRecordKind::kClockSet ? "clock set" : "HEQ parameters";
+  switch (mark.kind) {
+    case RateRecordKind::kClockSet: return "clock set";
+    case RateRecordKind::kTemperatureOffsetWritten: return "temperature offset";
+    case RateRecordKind::kParametersWritten:
+    case RateRecordKind::kReading: break;
+  }
+  return "HEQ parameters";
+}
+
+// The label over a mark's line: short, the plot is crowded there.
+std::string MarkLabel(const RateRecord& mark) {
+  switch (mark.kind) {
+    case RateRecordKind::kClockSet: return "clock set";
+    case RateRecordKind::kTemperatureOffsetWritten: return "temp. offset";
+    case RateRecordKind::kParametersWritten:
+    case RateRecordKind::kReading: break;
+  }
+  return "HEQ params";
 }
 
 std::string SegmentTitle(const RateSegment& segment, const RateLog& log, bool anyMark) {
@@ -306,9 +323,7 @@ std::string RenderRatePlot(const RateLog& log, const std::string& title) {
     svg += "<g><title>" + EscapeXmlText(MarkName(r) + " " + FormatUtcIso(r.time) + ": " + r.detail) +
            "</title>\n";
     svg += Line(px, kPlotTop, px, kPlotBottom, "stroke=\"#555\" stroke-dasharray=\"6 4\"");
-    svg += Text(px, kPlotTop - 6, "middle",
-                r.kind == RateRecordKind::kClockSet ? "clock set" : "HEQ params",
-                " font-size=\"11\" fill=\"#555\"");
+    svg += Text(px, kPlotTop - 6, "middle", MarkLabel(r), " font-size=\"11\" fill=\"#555\"");
     svg += "</g>\n";
   }
 

@@ -50,6 +50,8 @@ TEST(RateLogFormat, MarksLeaveTheFiguresEmptyAndQuoteTheirDetail) {
        "2026-12-18T09:00:02.500Z,clock-set,,,,,,set to the PC's local time\n"},
       {RateRecordKind::kParametersWritten, "HEQ1=12, HEQ2=-3",
        "2026-12-18T09:00:02.500Z,params,,,,,,\"HEQ1=12, HEQ2=-3\"\n"},
+      {RateRecordKind::kTemperatureOffsetWritten, "tempoff=12",
+       "2026-12-18T09:00:02.500Z,tempoff,,,,,,tempoff=12\n"},
       {RateRecordKind::kParametersWritten, "say \"hi\"",
        "2026-12-18T09:00:02.500Z,params,,,,,,\"say \"\"hi\"\"\"\n"},
       // A record stays one line whatever its text holds.
@@ -68,6 +70,7 @@ TEST(RateLogFormat, EveryRecordReadsBackAsWritten) {
       MakeRateReading(Utc(2026, 12, 17, 5), -987654321, 12.5, 123456, 20, "odd, \"firmware\""),
       MakeRateMark(RateRecordKind::kClockSet, Utc(2026, 12, 18), "set"),
       MakeRateMark(RateRecordKind::kParametersWritten, Utc(2026, 12, 19), "HEQ1=1, HEQ2=\"2\""),
+      MakeRateMark(RateRecordKind::kTemperatureOffsetWritten, Utc(2026, 12, 20), "tempoff=-5"),
   };
   std::string text = kHeader;
   for (const RateRecord& r : records) text += FormatRateRecord(r);

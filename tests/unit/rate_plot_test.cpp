@@ -44,6 +44,10 @@ TEST(RatePlot, SyntheticLogs) {
       {"marks without readings between them",
        {ClockSet(0), ParamsWritten(1), Reading(2, 0), Reading(30, 100)}, 1, 2, 2,
        {"After the HEQ parameters of 10 Dec 2026 09:00: 2 readings in 1.2 days"}},
+      {"a temperature offset mark", {Reading(0, 0), Reading(24, 500), TempoffWritten(25), Reading(26, 500), Reading(50, 700)},
+       2, 4, 1,
+       {"After the temperature offset of 11 Dec 2026 09:00: 2 readings in 1.0 days: +0.20 s/day (+2.3 ppm)",
+        "temp. offset"}},
       {"only marks", {ClockSet(0), ParamsWritten(5)}, 0, 0, 0, {"No readings in the log yet"}},
   };
   for (const PlotCase& c : cases) {

@@ -37,6 +37,9 @@ inline LogRow ClockSet(double hours) { return LogRow{hours, RateRecordKind::kClo
 inline LogRow ParamsWritten(double hours) {
   return LogRow{hours, RateRecordKind::kParametersWritten, 0};
 }
+inline LogRow TempoffWritten(double hours) {
+  return LogRow{hours, RateRecordKind::kTemperatureOffsetWritten, 0};
+}
 
 inline RateRecord RecordOf(const LogRow& row) {
   if (row.kind != RateRecordKind::kReading) {
