@@ -25,6 +25,8 @@ ProgramArgs ParseProgramArgs(int argc, char** argv) {
     if (!argv[i]) continue;
     const char* port = ValueAfter(argv[i], "port=");
     if (port && *port) args.port = port;
+    const char* log = ValueAfter(argv[i], "log=");
+    if (log && *log) args.log = log;
   }
   return args;
 }

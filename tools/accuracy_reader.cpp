@@ -1,6 +1,7 @@
 // ORV2GET, the accuracy reader: reads the watch's information blocks, takes
 // one pass of 22 time samples and prints how far the watch's clock is from the
-// PC's, with the information blocks decoded field by field.
+// PC's, with the information blocks decoded field by field. With log=FILE the
+// reading is appended to the watch's rate log.
 #include <cinttypes>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "platform/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
+#include "tools/rate_logging.h"
 #include "tools/tools.h"
 #include "zones/clock.h"
 
@@ -59,6 +61,21 @@ void PrintInformationLines(const uint8_t (*replies)[kSyncPacketSize]) {
   if (replies[3][kFirmwareKindPos] == kFirmwareKindExtended) PrintExtra4Line(replies[4]);
 }
 
+// The reading for the rate log, stamped with the send time of its first
+// counted sample (the time the "UTC time" line shows).
+RateRecord RateReading(const ClockStatistics& stats, uint8_t firmwareKind) {
+  uint64_t time = 0;
+  for (int32_t i = 0; i < SampleTable.count; ++i) {
+    if (SampleTable.records[i].counted) {
+      time = SampleTable.records[i].sendTime;
+      break;
+    }
+  }
+  return MakeRateReading(time, stats.averageMs * kFileTimeUnitsPerMillisecond, stats.stdDevMs,
+                         stats.averageDelayMs * kFileTimeUnitsPerMillisecond, stats.used,
+                         firmwareKind == kFirmwareKindExtended ? "extended" : "standard");
+}
+
 }  // namespace
 
 int RunAccuracyReader(const ProgramArgs& args) {
@@ -100,5 +117,10 @@ int RunAccuracyReader(const ProgramArgs& args) {
     PrintFailure("Error measuring the watch's time: no usable time sample!\n");
     run.result = kResultCommunicationError;
   }
-  return FrameClose(run);
+  const int32_t result = FrameClose(run);
+  // Only a complete reading enters the log, once the port is closed.
+  if (stats.ok && !args.log.empty()) {
+    AppendToRateLog(args.log, RateReading(stats, replies[3][kFirmwareKindPos]));
+  }
+  return result;
 }

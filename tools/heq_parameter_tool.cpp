@@ -1,9 +1,11 @@
 // ORV2PARAM: shows the watch's HEQ parameters beside those of the INI file and,
 // each step on the user's yes, writes them (verifying each block by reading it
-// back), stores them in the watch's flash memory and resets the watch.
+// back), stores them in the watch's flash memory and resets the watch. With
+// log=FILE, written parameters are marked in the watch's rate log.
 #include "tools/heq_parameter_tool.h"
 
 #include <cstring>
+#include <string>
 
 #include "link/sync.h"
 #include "platform/os.h"
@@ -13,6 +15,7 @@
 #include "tools/heq_ini.h"
 #include "tools/heq_params.h"
 #include "tools/heq_questions.h"
+#include "tools/rate_logging.h"
 #include "tools/tools.h"
 
 namespace {
@@ -37,6 +40,12 @@ const InformationRead kInformationReads[] = {
 constexpr int kInformationBlocks = 4;
 
 using Replies = uint8_t[kInformationBlocks][kSyncPacketSize];
+
+// Whether the run wrote the parameter blocks, for the rate log.
+struct BlockWrites {
+  bool sent;       // a block write went out: the watch's rate may have changed
+  bool confirmed;  // both blocks read back as written
+};
 
 // Reads blocks extra0 to extra3, each only while the last buffer status is 1,
 // with a beep before and its digit after each attempt. True only when every
@@ -108,7 +117,7 @@ void SendStoreOrReset(uint8_t action, const HeqParams& newParams) {
 }
 
 // The work between the flush and the end of sync mode; returns the result.
-int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies) {
+int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockWrites& writes) {
   const bool read = ReadInformationBlocks(run, replies);
   PrintCue("\r");
   PrintUtcTime();
@@ -126,7 +135,9 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies) {
 
   if (!AskSetNewValues(oldParams, newParams)) return kHeqResultDone;
   if (DiffersFrom(oldParams, newParams)) {
+    writes.sent = true;
     const int32_t written = WriteBlocks(run, newParams);
+    writes.confirmed = written == kHeqResultDone;
     if (written != kHeqResultDone) return written;
   } else {
     PrintRefusal("Values already set!\n");
@@ -140,6 +151,26 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies) {
     OsSleep(kPauseAfterResetMs);
   }
   return kHeqResultDone;
+}
+
+// "heq_a=..., heq_b=..., ...": every field of the two blocks, by its INI key.
+std::string WrittenValues(const HeqParams& params) {
+  std::string text;
+  for (int field = 0; field < kHeqFieldCount; ++field) {
+    if (!text.empty()) text += ", ";
+    text += std::string(kHeqFields[field].key) + "=" + std::to_string(HeqFieldValue(params, field));
+  }
+  return text;
+}
+
+// New HEQ parameters change the watch's rate: a write that went out starts a
+// new segment of the rate log.
+void MarkParametersWritten(const ProgramArgs& args, const HeqParams& params,
+                           const BlockWrites& writes) {
+  if (!writes.sent) return;
+  const std::string values = WrittenValues(params);
+  AppendRateMark(args.log, RateRecordKind::kParametersWritten,
+                 writes.confirmed ? values : UnconfirmedDetail(values));
 }
 
 }  // namespace
@@ -157,6 +188,9 @@ int RunHeqParameterTool(const ProgramArgs& args) {
   FrameRun run;
   if (!FrameStart(kHeqParameterToolFrame, run, replies[0], args)) return kHeqResultNoAccessPoint;
 
-  run.result = Work(run, newParams, replies);
-  return FrameEnd(kHeqParameterToolFrame, run);
+  BlockWrites writes{};
+  run.result = Work(run, newParams, replies, writes);
+  const int32_t result = FrameEnd(kHeqParameterToolFrame, run);
+  MarkParametersWritten(args, newParams, writes);
+  return result;
 }

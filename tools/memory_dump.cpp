@@ -56,7 +56,7 @@ bool DumpGroup(uint16_t first, uint16_t& bufferStatus, uint8_t* reply) {
 
 }  // namespace
 
-int RunMemoryDump(const ProgramArgs& args) {
+int RunMemoryDump(const ProgramArgs& args) {  // ORV2DUMP keeps no rate log
   if (!FrameAnnounce(kMemoryDumpFrame)) return kResultRedirectRefused;
   FrameRemindTiming(kMemoryDumpFrame);
   uint8_t flushed[kSyncPacketSize] = {};

@@ -1,10 +1,13 @@
 #include "tools/tempoff_routine.h"
 
+#include <string>
+
 #include "link/sync.h"
 #include "platform/os.h"
 #include "platform/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
+#include "tools/rate_logging.h"
 #include "tools/setter_options.h"
 
 namespace {
@@ -74,6 +77,16 @@ int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply) {
   return kTempoffDone;
 }
 
+// The temperature offset changes the watch's rate: a write that went out
+// (every result but the two where nothing was written) starts a new segment
+// of the rate log.
+void MarkTempoffWritten(const ProgramArgs& args, int32_t workResult, int32_t result) {
+  if (workResult == kTempoffNotWritten) return;
+  const std::string detail = "tempoff=" + std::to_string(TempoffValue);
+  AppendRateMark(args.log, RateRecordKind::kTemperatureOffsetWritten,
+                 result == kTempoffDone ? detail : UnconfirmedDetail(detail));
+}
+
 }  // namespace
 
 int32_t RunTempoffRoutine(const ProgramArgs& args) {
@@ -86,7 +99,12 @@ int32_t RunTempoffRoutine(const ProgramArgs& args) {
   const int32_t workResult = ReadWriteReadBack(run, firstReply);
 
   FrameEndSync(run);
-  if (!FrameFinalTest(kTempoffRoutineFrame, run)) return run.result;
+  if (!FrameFinalTest(kTempoffRoutineFrame, run)) {
+    MarkTempoffWritten(args, workResult, run.result);
+    return run.result;
+  }
   run.result = workResult;
-  return FrameClose(run);
+  const int32_t result = FrameClose(run);
+  MarkTempoffWritten(args, workResult, result);
+  return result;
 }

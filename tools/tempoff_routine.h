@@ -15,4 +15,5 @@ constexpr int32_t kTempoffNotWritten = -5;          // a read before the write f
 constexpr int32_t kTempoffRedirectRefused = -100;   // standard output redirected
 
 // Runs its own connection to the watch; returns one of the results above.
+// With log=FILE in `args`, a write that went out is marked in the rate log.
 int32_t RunTempoffRoutine(const ProgramArgs& args = ProgramArgs());

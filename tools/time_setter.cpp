@@ -1,7 +1,8 @@
 // ORV2SET, the time, zone and DST setter: in three measured passes sets the
 // watch's clock to the PC's local time, then tells the extended firmware its
 // zone row and daylight-saving state. "tempoff=" runs the temperature offset
-// routine instead.
+// routine instead. With log=FILE a mark in the watch's rate log records that
+// the clock was set.
 #include <cinttypes>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "platform/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
+#include "tools/rate_logging.h"
 #include "tools/setter_options.h"
 #include "tools/setter_requests.h"
 #include "tools/setter_status.h"
@@ -56,6 +58,7 @@ struct SetterRun {
   bool extended;                        // firmware kind byte 0xCC
   int32_t tableType;                    // 2 when extra3 byte 13 has bit 0x10
   int32_t correctionMs;
+  bool timeWriteSent;                   // a time write went out: the clock may have changed
 };
 
 // Request 0x43 with 4 further attempts; true when the watch answered.
@@ -99,6 +102,7 @@ bool SendTime(SetterRun& run, const ClockStatistics& stats) {
   uint16_t writeStatus = 0;
   SendAndAwaitReply(writeStatus, request, run.writeReply, kWritePolls, kWritePollIntervalMs);
   DiscardWaitingReplies();
+  run.timeWriteSent = true;
   PrintCue("1");
   return true;
 }
@@ -211,6 +215,15 @@ int32_t RunPass(SetterRun& run, int step) {
   return kPassGoesOn;
 }
 
+// The rate log's mark for a run that sent a time: the watch's offset starts
+// afresh from here, so no rate is fitted across it.
+void MarkClockSet(const ProgramArgs& args, const SetterRun& run, int32_t result) {
+  if (!run.timeWriteSent) return;
+  const char* const detail = "set to the PC's local time";
+  AppendRateMark(args.log, RateRecordKind::kClockSet,
+                 result == kSetterDone ? detail : UnconfirmedDetail(detail));
+}
+
 }  // namespace
 
 int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
@@ -243,5 +256,7 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
     }
     PrintCue(step == 0 ? "second step\n" : "third step\n");
   }
-  return FrameEnd(frame, run.frame);
+  const int32_t result = FrameEnd(frame, run.frame);
+  MarkClockSet(args, run, result);
+  return result;
 }

@@ -1,5 +1,5 @@
 // The four tools; each returns its program's exit status.
-// `args` are the arguments every program takes (port=); the setter also reads
+// `args` are the arguments every program takes (port=, log=); the setter also reads
 // its own options from the command line.
 #pragma once
 

@@ -13,6 +13,10 @@
 #include "fakes/fake_watch_clock.h"
 #include "platform/output.h"
 #include "platform/startup.h"
+#include "rate/rate_log.h"
+#include "rate/utc_text.h"
+#include "rate_test_support.h"
+#include "temp_folder.h"
 #include "tools/tools.h"
 #include "zones/clock.h"
 
@@ -328,6 +332,130 @@ TEST_F(AccuracyReaderTest, NoAccessPoint) {
   EXPECT_EQ(RunAccuracyReader(), -2);
   EXPECT_EQ(FakeOs().out, Banner() + "Error finding access point!\n");
   EXPECT_TRUE(FakeAp().frames.empty());
+}
+
+
+// ---- log=FILE: each complete reading appended to the rate log
+
+class AccuracyReaderLogTest : public AccuracyReaderTest {
+ protected:
+  void SetUp() override {
+    AccuracyReaderTest::SetUp();
+    ASSERT_TRUE(folder_.ok());
+    args_.log = folder_.File("watch.csv");
+  }
+
+  // A fresh console for the next run, the PC's clock `days` later.
+  static void NextRunAfterDays(int days) {
+    FakeOs().out.clear();
+    FakeOs().err.clear();
+    FakeOs().transcript.clear();
+    FakeOs().now += static_cast<uint64_t>(days) * 24 * 3600 * 1000 * kFileTimeUnitsPerMs;
+  }
+
+  std::string Log() const { return ReadWholeFile(args_.log); }
+  static std::string Header() { return std::string(kRateLogHeader) + "\n"; }
+
+  TempFolder folder_;
+  ProgramArgs args_;
+};
+
+TEST_F(AccuracyReaderLogTest, AReadingIsAppendedWithItsFirstCountedSampleTime) {
+  FakeWatchClock().extended = true;
+  ASSERT_EQ(RunAccuracyReader(args_), 0);
+  const std::string printed = FakeOs().out;
+
+  // Sample 2 is the first to enter the figures (0 and 1 never do).
+  const std::string time = FormatUtcIso(SampleTable.records[2].sendTime);
+  const RateLog log = ParseRateLog(Log());
+  EXPECT_TRUE(log.notes.empty());
+  ASSERT_EQ(log.records.size(), 1u);
+  const RateRecord& r = log.records[0];
+  const std::string start = Header() + time + ",reading,250.0,0.0,";
+  EXPECT_EQ(Log().substr(0, start.size()), start);
+  EXPECT_EQ(r.offsetTenthsMs, 2500);
+  EXPECT_GT(r.delayTenthsMs, 0);
+  EXPECT_EQ(r.samples, 20);
+  EXPECT_EQ(r.firmware, "extended");
+  EXPECT_TRUE(std::filesystem::exists(args_.log + ".svg"));
+
+  // One reading gives no rate: standard output is what it is without log=.
+  SetUp();
+  FakeWatchClock().extended = true;
+  ASSERT_EQ(RunAccuracyReader(), 0);
+  EXPECT_EQ(printed, FakeOs().out);
+}
+
+TEST_F(AccuracyReaderLogTest, ThreeReadingsDaysApartPrintTheRate) {
+  // The watch gains 1 s a day: 250, 2250, 4250 ms at two-day steps.
+  for (int run = 0; run < 3; ++run) {
+    if (run > 0) NextRunAfterDays(2);
+    FakeWatchClock().offsetMs = 250 + 2000 * run;
+    ASSERT_EQ(RunAccuracyReader(args_), 0) << run;
+  }
+  const std::vector<std::string> lines = Lines(FakeOs().out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "rate = +1.00 s/day (+11.6 ppm) +/- 0.00 s/day over 3 readings in 4.0 days");
+  // The information lines come first: the rate closes the reading.
+  EXPECT_EQ(lines[lines.size() - 2].rfind("extra3 info", 0), 0u);
+  EXPECT_EQ(ParseRateLog(Log()).records.size(), 3u);
+  EXPECT_EQ(CountOf(Log(), Header()), 1);
+  EXPECT_EQ(FakeOs().err.find("rate"), std::string::npos);
+}
+
+TEST_F(AccuracyReaderLogTest, RunsWithoutACompleteReadingAppendNothing) {
+  const struct {
+    const char* name;
+    void (*arrange)();
+    int result;
+  } cases[] = {
+      {"no access point", [] { FakePorts().ports.clear(); }, -2},
+      {"a silent watch", [] { FakeWatchClock().answers = false; }, -1},
+      {"samples cut short", [] { RefuseReadsFrom(15); }, -1},
+      {"no usable sample", [] { FakeWatchClock().forcedSecond = std::vector<int>(22, 61); }, -1},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    c.arrange();
+    EXPECT_EQ(RunAccuracyReader(args_), c.result) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(args_.log)) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(args_.log + ".svg")) << c.name;
+  }
+}
+
+TEST_F(AccuracyReaderLogTest, ALogThatCannotBeWrittenIsReportedAndTheReadingStands) {
+  const std::string foreign = "#!/bin/sh\necho hello\n";
+  WriteWholeFile(args_.log, foreign);
+  ProgramArgs missing;
+  missing.log = folder_.File("no-such-folder/watch.csv");
+  const struct {
+    const ProgramArgs& args;
+    std::string message;
+  } cases[] = {
+      {args_, args_.log + " is not a rate log (its first line is not \"" + kRateLogHeader +
+                  "\"); nothing was appended\n"},
+      {missing, "cannot append to " + missing.log + ": No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    args_.log = folder_.File("watch.csv");
+    ASSERT_EQ(RunAccuracyReader(c.args), 0);
+    const std::string& err = FakeOs().err;
+    ASSERT_GE(err.size(), c.message.size());
+    EXPECT_EQ(err.substr(err.size() - c.message.size()), c.message);
+    EXPECT_NE(FakeOs().out.find("average diff = 250 "), std::string::npos);
+  }
+  EXPECT_EQ(ReadWholeFile(args_.log), foreign);
+}
+
+TEST_F(AccuracyReaderLogTest, DamagedLinesAreNamedAndSkipped) {
+  WriteWholeFile(args_.log, Header() + "2026-12-10T08:00:00.000Z,reading,oops,0.4,4.1,18,standard,\n");
+  ASSERT_EQ(RunAccuracyReader(args_), 0);
+  EXPECT_NE(FakeOs().err.find(args_.log + ", line 2: offset 'oops' is not a number of milliseconds"
+                                          " (line skipped)\n"),
+            std::string::npos)
+      << FakeOs().err;
+  EXPECT_EQ(ParseRateLog(Log()).records.size(), 1u);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "fakes/fake_watch_clock.h"
 #include "platform/output.h"
 #include "platform/startup.h"
+#include "rate/rate_log.h"
+#include "temp_folder.h"
 #include "tools/heq_parameter_tool.h"
 #include "tools/tools.h"
 
@@ -495,5 +497,51 @@ INSTANTIATE_TEST_SUITE_P(
                       SilenceCase{"extra1 reported but not read", 1000, 3, "01", 2},
                       SilenceCase{"extra3 reported but not read", 1000, 5, "0123", 4}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// ---- log=FILE: written parameters are marked with their values
+
+TEST_F(HeqToolTest, WrittenParametersAreMarkedInTheRateLog) {
+  const std::string kValues =
+      "heq_a=1000, heq_b=-2000, heq_c=300000, heq_temp_offset=-12, inhibition_correction=-56, "
+      "TC_flags=129, T2_b=-300, T2_a5=400";
+  const struct {
+    const char* name;
+    std::vector<std::string> answers;
+    void (*tweak)(ScriptedWatch&);
+    bool sameValues;     // the watch holds NEW already
+    int result;
+    std::string detail;  // empty: nothing appended
+  } cases[] = {
+      {"written and stored", {"y", "y", "n"}, NoTweak, false, 0, kValues},
+      {"written, not stored", {"y", "n"}, NoTweak, false, 0, kValues},
+      {"the user said no", {"n"}, NoTweak, false, 0, ""},
+      {"values already set", {"y", "y", "n"}, NoTweak, true, 0, ""},
+      {"extra1 not taken", {"y"}, Ignore51, false, kHeqResultNotVerified,
+       kValues + " (sent, not confirmed)"},
+      {"extra2 not taken", {"y"}, Ignore52, false, kHeqResultNotVerified,
+       kValues + " (sent, not confirmed)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    watch = ScriptedWatch();
+    SetUp();
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    ProgramArgs args;
+    args.log = folder.File("watch.csv");
+    c.tweak(watch);
+    if (c.sameValues) SetWatchValues(kNew);
+    Answers(c.answers);
+    EXPECT_EQ(RunHeqParameterTool(args), c.result);
+    if (c.detail.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(args.log));
+      continue;
+    }
+    const RateLog written = ParseRateLog(ReadWholeFile(args.log));
+    ASSERT_EQ(written.records.size(), 1u);
+    EXPECT_EQ(written.records[0].kind, RateRecordKind::kParametersWritten);
+    EXPECT_EQ(written.records[0].detail, c.detail);
+  }
+}
 
 }  // namespace

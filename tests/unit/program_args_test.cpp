@@ -1,4 +1,4 @@
-// The arguments every program takes: port= anywhere on the command line.
+// The arguments every program takes: port= and log= anywhere on the command line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,7 +40,38 @@ TEST(ProgramArgs, PortInAnyPositionAndLetterCase) {
   }
 }
 
+TEST(ProgramArgs, LogInAnyPositionAndLetterCase) {
+  const struct {
+    std::vector<std::string> words;
+    const char* log;
+  } cases[] = {
+      {{"orv2get"}, ""},
+      {{"orv2get", "log=watch.csv"}, "watch.csv"},
+      {{"ORV2SET.exe", "tz=3", "LOG=C:\\Logs\\Watch.CSV", "dst=1"}, "C:\\Logs\\Watch.CSV"},
+      {{"orv2set", "tempoff=-5", "Log=a b=c.csv"}, "a b=c.csv"},
+      // The last one with a value wins; an empty one names nothing.
+      {{"orv2get", "log=one.csv", "log=two.csv"}, "two.csv"},
+      {{"orv2get", "log=one.csv", "log="}, "one.csv"},
+      {{"orv2get", "log="}, ""},
+      // Not the option: the program name itself, near misses.
+      {{"log=x.csv"}, ""},
+      {{"orv2get", "logs=x.csv", "log", "xlog=y.csv", "log:z.csv", "login=w.csv"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : c.words[0]);
+    EXPECT_EQ(Parse(c.words).log, c.log);
+  }
+}
+
+TEST(ProgramArgs, PortAndLogTogetherEachKeepTheirOwn) {
+  const ProgramArgs args = Parse({"orv2get", "log=port=x.csv", "PORT=/dev/ttyACM0", "log=w.csv"});
+  EXPECT_EQ(args.port, "/dev/ttyACM0");
+  EXPECT_EQ(args.log, "w.csv");
+  EXPECT_EQ(Parse({"orv2get", "port=log=a"}).log, "");
+}
+
 TEST(ProgramArgs, NoArgumentVector) {
+  EXPECT_EQ(ParseProgramArgs(0, nullptr).log, "");
   EXPECT_EQ(ParseProgramArgs(0, nullptr).port, "");
   char name[] = "orv2get";
   char* argv[] = {name, nullptr, nullptr};

@@ -4,41 +4,31 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "rate_test_support.h"
+#include "temp_folder.h"
 
 namespace {
 
 class RateLogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-rate-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    log_ = dir_ + "/watch.csv";
+    ASSERT_TRUE(folder_.ok());
+    dir_ = folder_.path();
+    log_ = folder_.File("watch.csv");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  static void Write(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
+  static std::string Read(const std::string& path) { return ReadWholeFile(path); }
+  static void Write(const std::string& path, const std::string& text) { WriteWholeFile(path, text); }
   static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
+  TempFolder folder_;
   std::string dir_;
   std::string log_;
 };

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "rate/rate_log.h"
 #include "setter_test_support.h"
+#include "temp_folder.h"
 #include "tools/setter_status.h"
 
 namespace {
@@ -406,6 +408,55 @@ TEST(SetterRun, TheTimeIsSentInTheMillisecondWindowWithHalfTheDelay) {
     // The reading's milliseconds (250 here: the clock moves 0.1 ms a reading)
     // plus the correction plus half the pass's average delay.
     EXPECT_NEAR(sentMs, 250 + correction + static_cast<int>(passes[i].delay) / 2, 1) << i;
+  }
+}
+
+
+// ---- log=FILE: a mark once a time was sent
+
+TEST(SetterRun, ASentTimeIsMarkedInTheRateLog) {
+  const struct {
+    const char* name;
+    std::function<void()> setUp;
+    std::vector<std::string> options;
+    int result;
+    const char* detail;  // nullptr: nothing appended
+  } cases[] = {
+      {"set", [] {}, {}, kSetterDone, "set to the PC's local time"},
+      {"among the options", [] {}, {"dst=1", "tzoff=4"}, kSetterDone, "set to the PC's local time"},
+      {"the link fails after the first set", TimeRequestsUnansweredFrom(18), {}, kSetterWatchSilent,
+       "set to the PC's local time (sent, not confirmed)"},
+      {"no time sent", TimeRequestsUnansweredFrom(1), {}, kSetterWatchSilent, nullptr},
+      {"the watch never answers 0x43", [] { FakeWatchClock().silentAttempts[3] = 5; }, {},
+       kSetterWatchSilent, nullptr},
+      {"a refused option", [] {}, {"tz=300"}, kSetterOptionRefused, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string log = folder.File("watch.csv");
+    ResetSetterWorld();
+    SetZone(u"Pacific Standard Time", 480, OS_TIME_ZONE_ID_STANDARD);
+    SetWatch(true, 1);
+    c.setUp();
+    std::vector<std::string> args = c.options;
+    args.insert(args.begin(), "log=" + log);
+    const uint64_t start = FakeOs().now;
+    EXPECT_EQ(RunSetter(args), c.result);
+    if (!c.detail) {
+      EXPECT_FALSE(std::filesystem::exists(log));
+      continue;
+    }
+    const RateLog written = ParseRateLog(ReadWholeFile(log));
+    EXPECT_TRUE(written.notes.empty());
+    ASSERT_EQ(written.records.size(), 1u);
+    EXPECT_EQ(written.records[0].kind, RateRecordKind::kClockSet);
+    EXPECT_EQ(written.records[0].detail, c.detail);
+    EXPECT_GT(written.records[0].time, start);
+    // A mark prints no rate, and the run's messages are those without log=.
+    EXPECT_EQ(FakeOs().out.find("rate ="), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(log + ".svg"));
   }
 }
 

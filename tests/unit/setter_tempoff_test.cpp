@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "rate/rate_log.h"
 #include "setter_test_support.h"
+#include "temp_folder.h"
 #include "tools/tempoff_routine.h"
 
 namespace {
@@ -246,6 +248,46 @@ TEST(TempoffRoutine, AValueThatDoesNotFitIsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(FakeOs().err, message);
   EXPECT_EQ(FakePorts().calls, 0);
   EXPECT_TRUE(FakeAp().frames.empty());
+}
+
+
+// ---- log=FILE: the temperature offset changes the rate, so a write is marked
+
+TEST(TempoffRoutine, AWriteThatWentOutIsMarkedInTheRateLog) {
+  const struct {
+    const char* name;
+    std::function<void()> setUp;
+    int result;
+    const char* detail;  // nullptr: nothing appended
+  } cases[] = {
+      {"done", nullptr, kTempoffDone, "tempoff=12"},
+      {"not taken", [] { SetterWatch().ignoreTempoff = true; }, kTempoffNotTaken,
+       "tempoff=12 (sent, not confirmed)"},
+      {"link down after the write",
+       [] { SetterWatch().swallow = [](const FakeBytes& r) { return r[17] == 0x04; }; },
+       kTempoffCommunicationError, "tempoff=12 (sent, not confirmed)"},
+      {"nothing written", [] { FailReadsWhen([](const FakeBytes& f) { return f[1] == 0x31; }); },
+       kTempoffNotWritten, nullptr},
+      {"the watch never answers", [] { FakeWatchClock().answers = false; },
+       kTempoffCommunicationError, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string log = folder.File("watch.csv");
+    ResetSetterWorld();
+    if (c.setUp) c.setUp();
+    EXPECT_EQ(RunSetter({"tempoff=12", "log=" + log}), c.result);
+    if (!c.detail) {
+      EXPECT_FALSE(std::filesystem::exists(log));
+      continue;
+    }
+    const RateLog written = ParseRateLog(ReadWholeFile(log));
+    ASSERT_EQ(written.records.size(), 1u);
+    EXPECT_EQ(written.records[0].kind, RateRecordKind::kTemperatureOffsetWritten);
+    EXPECT_EQ(written.records[0].detail, c.detail);
+  }
 }
 
 }  // namespace

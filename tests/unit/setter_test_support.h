@@ -46,7 +46,9 @@ inline int RunSetter(std::vector<std::string> args) {
   std::string program = "ORV2SET.exe";
   argv.push_back(&program[0]);
   for (std::string& a : args) argv.push_back(&a[0]);
-  return RunTimeSetter(static_cast<int>(argv.size()), argv.data());
+  // As the program's entry does: the common arguments (log=) from the same words.
+  const int argc = static_cast<int>(argv.size());
+  return RunTimeSetter(argc, argv.data(), ParseProgramArgs(argc, argv.data()));
 }
 
 inline std::vector<FakeBytes> WatchRequestsWithCode(uint8_t code) {

@@ -1,0 +1,23 @@
+// The tools' side of `log=FILE`: one record appended to the watch's rate log
+// (rate/rate_log_file.h), and what came of it told to the user. Damaged log
+// lines, a log that cannot be written and a plot that cannot be written are
+// reported on standard error; the rate since the last mark, when there is one,
+// goes to standard output. None of it changes a tool's exit status: the watch
+// was read or set all the same.
+#pragma once
+
+#include <string>
+
+#include "rate/rate_log.h"
+
+void AppendToRateLog(const std::string& logPath, const RateRecord& record);
+
+// A mark stamped with the PC's clock now (UTC). Nothing happens when
+// `logPath` is empty.
+void AppendRateMark(const std::string& logPath, RateRecordKind kind, const std::string& detail);
+
+// The detail of a mark whose write went out but was not confirmed (the run
+// failed after it): the watch may hold the new value or not, so the mark is
+// set all the same. A fit across a change would be wrong; a mark too many
+// only starts a new segment.
+std::string UnconfirmedDetail(const std::string& detail);
