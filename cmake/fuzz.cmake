@@ -16,7 +16,9 @@ add_compile_options(-fsanitize=fuzzer-no-link,${ORV_FUZZ_SANITIZERS} -fno-saniti
 
 file(GLOB ORV_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
 add_library(orv_fuzz_core STATIC ${ORV_PORTABLE_SOURCES} ${ORV_FAKE_SOURCES}
-  ${CMAKE_SOURCE_DIR}/tests/fuzz/support.cpp)
+  ${CMAKE_SOURCE_DIR}/tests/fuzz/support.cpp
+  # The rate log's target checks its plot with the unit tests' XML checker.
+  ${CMAKE_SOURCE_DIR}/tests/unit/rate_test_support.cpp)
 target_include_directories(orv_fuzz_core PUBLIC ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(orv_fuzz_core PRIVATE ${ORV_WARNINGS})
 
