@@ -1,0 +1,51 @@
+"""The watch's rate log (log=FILE) with the native programs, the simulator's
+pseudo-terminal named with port=; the checks both builds share are in
+tests/e2e/rate_runs.py."""
+
+import native_harness
+import rate_runs  # tests/e2e, on the path through native_harness
+
+
+class NativeRateLogTest(native_harness.NativeTestCase):
+
+    def test_three_readings_days_apart_give_the_watch_rate(self):
+        faketime = rate_runs.libfaketime()
+        if not faketime:
+            self.skipTest("libfaketime not installed (Debian package faketime)")
+        log = rate_runs.fresh_log(native_harness.run_dir(), "rate.csv")
+
+        def run_reading(offset_ms, days_ago):
+            sim = self.start_sim(["--offset-ms", "%.1f" % offset_ms])
+            env = rate_runs.faked_clock_env(native_harness.harness.shim_path(), faketime, days_ago)
+            result = self.run_program("orv2get", ["log=rate.csv", "port=" + sim.link], env=env)
+            sim.stop()
+            return result
+
+        rate_runs.check_three_readings_days_apart(self, log, run_reading)
+
+    def test_the_setter_and_the_parameter_tool_mark_the_log(self):
+        log = rate_runs.fresh_log(native_harness.run_dir(), "marks.csv")
+        sim = self.start_sim(["--offset-ms", "-3000"])
+        result = self.run_program("orv2set", ["port=" + sim.link, "log=marks.csv"])
+        self.assertEqual(result.exit_code, 0, result)
+        sim.stop()
+
+        sim = self.start_sim()
+        cwd = native_harness.run_dir()
+        with open(cwd + "/ORV2PARAM.INI", "w", newline="") as f:
+            f.write("[heq_info]\r\nheq_a=1000\r\n")
+        result = self.run_program("orv2param", ["log=marks.csv", "port=" + sim.link], stdin="y\nn\n",
+                                  cwd=cwd)
+        self.assertEqual(result.exit_code, 0, result)
+        sim.stop()
+
+        text, rows = rate_runs.read_log(self, log)
+        self.assertEqual([row[1] for row in rows], ["clock-set", "params"], text)
+        self.assertEqual(rows[0][7], "set to the PC's local time")
+        self.assertTrue(rows[1][7].startswith("heq_a=1000, "), text)
+        # Marks alone draw no plot beyond its frame, but a well-formed one.
+        rate_runs.check_svg(self, log + ".svg")
+
+
+if __name__ == "__main__":
+    native_harness.main()
