@@ -9,6 +9,8 @@
 #include "platform/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
+#include "sync/time_samples.h"
+#include "tools/clock_report.h"
 #include "tools/rate_logging.h"
 #include "tools/tools.h"
 #include "zones/clock.h"
@@ -40,19 +42,6 @@ bool ReadInformationBlocks(uint16_t& bufferStatus, uint8_t (*replies)[kSyncPacke
   return true;
 }
 
-// The irq_err range: the minimum starts at sample 0's value and the maximum
-// at 0; samples 2 to count - 1 widen it.
-void PrintIrqErrRange() {
-  int32_t minimum = SampleTable.count > 0 ? SampleTable.records[0].irq_err : 0;
-  int32_t maximum = 0;
-  for (int32_t i = 2; i < SampleTable.count; ++i) {
-    const int32_t value = SampleTable.records[i].irq_err;
-    if (value > maximum) maximum = value;
-    if (value < minimum) minimum = value;
-  }
-  PrintResult("irq_err_min = %d irq_err_max = %d\n", minimum, maximum);
-}
-
 void PrintInformationLines(const uint8_t (*replies)[kSyncPacketSize]) {
   PrintExtra0Line(replies[0]);
   PrintExtra1Line(replies[1]);
@@ -63,15 +52,9 @@ void PrintInformationLines(const uint8_t (*replies)[kSyncPacketSize]) {
 
 // The reading for the rate log, stamped with the send time of its first
 // counted sample (the time the "UTC time" line shows).
-RateRecord RateReading(const ClockStatistics& stats, uint8_t firmwareKind) {
-  uint64_t time = 0;
-  for (int32_t i = 0; i < SampleTable.count; ++i) {
-    if (SampleTable.records[i].counted) {
-      time = SampleTable.records[i].sendTime;
-      break;
-    }
-  }
-  return MakeRateReading(time, stats.averageMs * kFileTimeUnitsPerMillisecond, stats.stdDevMs,
+RateRecord RateReading(const ClockEstimate& estimate, uint8_t firmwareKind) {
+  const ClockStatistics& stats = estimate.figures;
+  return MakeRateReading(estimate.firstUsedSendTime, stats.averageMs * kFileTimeUnitsPerMillisecond, stats.stdDevMs,
                          stats.averageDelayMs * kFileTimeUnitsPerMillisecond, stats.used,
                          firmwareKind == kFirmwareKindExtended ? "extended" : "standard");
 }
@@ -105,11 +88,13 @@ int RunAccuracyReader(const ProgramArgs& args) {
     return kResultCommunicationError;
   }
 
-  const ClockStatistics stats = ComputeClockStatistics();
+  const ClockEstimate estimate = EstimateClock(TimeSamples());
+  const ClockStatistics stats = PrintClockEstimate(estimate);
   if (stats.ok) {
     PrintResult("average diff = %" PRId64 "    std. dev. = %4.1f\n", stats.averageMs,
                 stats.stdDevMs);
-    PrintIrqErrRange();
+    // The minimum starts at sample 0's value and the maximum at 0.
+    PrintResult("irq_err_min = %d irq_err_max = %d\n", estimate.irqErrMin, estimate.irqErrMax);
   }
   PrintInformationLines(replies);
   run.result = kResultDone;
@@ -120,7 +105,7 @@ int RunAccuracyReader(const ProgramArgs& args) {
   const int32_t result = FrameClose(run);
   // Only a complete reading enters the log, once the port is closed.
   if (stats.ok && !args.log.empty()) {
-    AppendToRateLog(args.log, RateReading(stats, replies[3][kFirmwareKindPos]));
+    AppendToRateLog(args.log, RateReading(estimate, replies[3][kFirmwareKindPos]));
   }
   return result;
 }

@@ -11,6 +11,8 @@
 #include "platform/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
+#include "sync/time_samples.h"
+#include "tools/clock_report.h"
 #include "tools/rate_logging.h"
 #include "tools/setter_options.h"
 #include "tools/setter_requests.h"
@@ -180,7 +182,7 @@ int32_t RunPass(SetterRun& run, int step) {
   if (complete) ReadExtra2(run);
   PrintCue("\n");
 
-  const ClockStatistics stats = ComputeClockStatistics();
+  const ClockStatistics stats = PrintClockEstimate(EstimateClock(TimeSamples()));
   if (stats.ok) {
     PrintResult("average diff = %" PRId64 " ms.   std. dev. = %4.1f ms.   average delay = %" PRId64
                 " ms.\n",

@@ -1,16 +1,8 @@
 #include "zones/clock.h"
 
-#include <cinttypes>
 #include <cmath>
-#include <cstring>
 
-#include "link/rux.h"
-#include "link/sync.h"
 #include "platform/os.h"
-#include "platform/output.h"
-#include "sync/requests.h"
-
-TimeSampleTable SampleTable;
 
 namespace {
 
@@ -18,25 +10,10 @@ constexpr int32_t kSubSecondFold = 0x8000;
 constexpr int64_t kHourMs = 3600000;
 constexpr int64_t kHalfHourMs = 1800000;
 
-// Stores one reply as the record at SampleTable.count.
-void StoreSample(const uint8_t* reply, int32_t subSecondPos, uint64_t sent, uint64_t received) {
-  TimeSample& sample = SampleTable.records[SampleTable.count];
-  sample.sendTime = sent;
-  sample.receiveTime = received;
-  sample.flags = reply[kTimeReplyStatusPos] & 0x7F;
-  sample.minute = reply[kTimeReplyMinutePos];
-  sample.second = reply[kTimeReplySecondPos];
-  sample.subSecond = ReadU16(reply, subSecondPos);
-  sample.irq_err = reply[kTimeReplyIrqErrPos];
-  sample.diffMs = 0;
-  sample.counted = false;
-  ++SampleTable.count;
-}
-
 // Watch minus PC in ms for one sample, against the PC's local time at the
 // midpoint of the exchange, folded into -30 min < d <= +30 min. False when
 // the watch's minute and second cannot form a time.
-bool SampleDifference(const TimeSample& sample, int64_t* diffMs) {
+bool DifferenceMs(const TimeSample& sample, int64_t* diffMs) {
   if (sample.minute >= 60 || sample.second >= 60) return false;
   uint64_t midpoint = sample.sendTime;
   FileTimeAdd(midpoint, FileTimeDiff(sample.receiveTime, sample.sendTime) / 2);
@@ -80,60 +57,37 @@ int32_t MsToSubSecond(int32_t ms) {
   return static_cast<int32_t>(static_cast<int64_t>(ms) * 32768 / 1000);
 }
 
-bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
-  SampleTable.count = 0;
-  if (n > kSampleTableCapacity) n = kSampleTableCapacity;
-  if (subSecondPos < 0 || subSecondPos > kSyncPacketSize - 2) return false;
-  uint8_t request[kSyncPacketSize];
-  uint8_t reply[kSyncPacketSize];
-  int32_t repeats = 0;
-  while (SampleTable.count < n) {
-    BuildSimpleRequest(kRequestGetTime, request);
-    memset(reply, 0, sizeof reply);
+ClockEstimate EstimateClock(const TimeSampleTable& table) {
+  ClockEstimate estimate{};
+  estimate.stored = table.count;
+  const int32_t count = table.count < kSampleTableCapacity ? table.count : kSampleTableCapacity;
+  ClockStatistics& stats = estimate.figures;
 
-    // The two time stamps bracket the send, the poll and the read alone.
-    const uint64_t sent = OsGetSystemTimeAsFileTime();
-    RUX_SYNC_SendPacket(request);
-    if (!PollForReply(bufferStatus, kSamplePolls, kSamplePollIntervalMs)) return false;
-    const bool replyRead = RUX_SYNC_ReadBuffer(reply);
-    const uint64_t received = OsGetSystemTimeAsFileTime();
-
-    if (!replyRead) return false;  // never keep a reply that did not arrive
-    if (reply[kTimeReplyStatusPos] == kTimeReplyNotASample) {
-      if (++repeats > kMaxNoSampleRepeats) return false;
-      continue;
-    }
-    repeats = 0;
-    StoreSample(reply, subSecondPos, sent, received);
-    PrintCue(".");
+  int32_t minimum = count > 0 ? table.records[0].irq_err : 0;
+  int32_t maximum = 0;
+  for (int32_t i = 2; i < count; ++i) {
+    const int32_t value = table.records[i].irq_err;
+    if (value > maximum) maximum = value;
+    if (value < minimum) minimum = value;
   }
-  return true;
-}
-
-ClockStatistics ComputeClockStatistics() {
-  ClockStatistics stats{};
-  const int32_t count = SampleTable.count;
-  if (count < 3) {
-    PrintRefusal("Too few time samples for statistics (%d stored)\n", count < 0 ? 0 : count);
-    return stats;
-  }
+  estimate.irqErrMin = minimum;
+  estimate.irqErrMax = maximum;
+  if (count < 3) return estimate;
 
   int64_t sum = 0;
   int64_t roundTrips = 0;     // of the samples used
   int64_t allRoundTrips = 0;  // of every stored sample from the third on
   int32_t first = -1;
   for (int32_t i = 2; i < count; ++i) {
-    TimeSample& sample = SampleTable.records[i];
+    const TimeSample& sample = table.records[i];
     const int64_t roundTrip = FileTimeDiff(sample.receiveTime, sample.sendTime);
     allRoundTrips += roundTrip;
-    sample.counted = SampleDifference(sample, &sample.diffMs);
-    if (!sample.counted) {
-      PrintRefusal("Sample %02d left out: watch time %u:%u is not a valid minute and second\n", i,
-                   sample.minute, sample.second);
-      continue;
-    }
-    PrintResult("diff %02d = %" PRId64 "\n", i, sample.diffMs);
-    sum += sample.diffMs;
+    SampleDifference& difference = estimate.samples[i];
+    difference.minute = sample.minute;
+    difference.second = sample.second;
+    difference.usable = DifferenceMs(sample, &difference.diffMs);
+    if (!difference.usable) continue;
+    sum += difference.diffMs;
     roundTrips += roundTrip;
     if (first < 0) first = i;
     ++stats.used;
@@ -143,26 +97,18 @@ ClockStatistics ComputeClockStatistics() {
   stats.averageDelayMs = stats.used > 0
                              ? roundTrips / stats.used / kFileTimeUnitsPerMillisecond
                              : allRoundTrips / (count - 2) / kFileTimeUnitsPerMillisecond;
-  if (stats.used == 0) {
-    PrintRefusal("No usable time samples for statistics\n");
-    return stats;
-  }
+  if (stats.used == 0) return estimate;
 
   stats.averageMs = sum / stats.used;
   int64_t squares = 0;
   for (int32_t i = 2; i < count; ++i) {
-    const TimeSample& sample = SampleTable.records[i];
-    if (!sample.counted) continue;
-    const int64_t deviation = sample.diffMs - stats.averageMs;
+    const SampleDifference& difference = estimate.samples[i];
+    if (!difference.usable) continue;
+    const int64_t deviation = difference.diffMs - stats.averageMs;
     squares += deviation * deviation;
   }
-
-  OsSystemTime utc{};
-  OsFileTimeToSystemTime(SampleTable.records[first].sendTime, &utc);
-  PrintResult("UTC time = %d-%d-%d %02d:%02d:%02d\n", utc.wYear, utc.wMonth, utc.wDay, utc.wHour,
-              utc.wMinute, utc.wSecond);
-
+  estimate.firstUsedSendTime = table.records[first].sendTime;
   stats.stdDevMs = std::sqrt(static_cast<double>(squares / stats.used));
   stats.ok = true;
-  return stats;
+  return estimate;
 }

@@ -20,6 +20,8 @@
 #include "platform/os.h"
 #include "platform/startup.h"
 #include "sync/requests.h"
+#include "sync/time_samples.h"
+#include "tools/clock_report.h"
 #include "zones/clock.h"
 
 namespace {
@@ -90,19 +92,22 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const ClockStatistics stats = ComputeClockStatistics();
+  const TimeSampleTable& table = TimeSamples();
+  const ClockEstimate estimate = EstimateClock(table);
+  const ClockStatistics stats = PrintClockEstimate(estimate);
   if (!stats.ok) return 1;
   double sumRoundTrip = 0, sumExact = 0, sumReported = 0;
-  for (int32_t i = 2; i < SampleTable.count; ++i) {
-    const TimeSample& sample = SampleTable.records[i];
+  for (int32_t i = 2; i < table.count; ++i) {
+    const TimeSample& sample = table.records[i];
+    const int64_t reported = estimate.samples[i].diffMs;
     const double roundTrip =
         static_cast<double>(FileTimeDiff(sample.receiveTime, sample.sendTime)) / kUnitsPerMs;
     const double exact = ExactDifferenceMs(sample);
     std::printf("sample %d %.4f %.4f %lld\n", i, roundTrip, exact,
-                static_cast<long long>(sample.diffMs));
+                static_cast<long long>(reported));
     sumRoundTrip += roundTrip;
     sumExact += exact;
-    sumReported += static_cast<double>(sample.diffMs);
+    sumReported += static_cast<double>(reported);
   }
   const double used = static_cast<double>(stats.used);
   std::printf("mean %.4f %.4f %.4f\n", sumRoundTrip / used, sumExact / used, sumReported / used);

@@ -6,6 +6,8 @@
 #include "fakes/fake_os.h"
 #include "fuzz/support.h"
 #include "link/rux.h"
+#include "sync/time_samples.h"
+#include "tools/clock_report.h"
 #include "zones/clock.h"
 
 namespace {
@@ -38,12 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   uint16_t bufferStatus = 0;
   const bool complete = TakeTimeSamples(samples, subSecondPos, bufferStatus);
-  FUZZ_CHECK(SampleTable.count >= 0 && SampleTable.count <= kSampleTableCapacity);
-  if (complete) FUZZ_CHECK(SampleTable.count == (samples < 0 ? 0 : samples > 22 ? 22 : samples));
+  const TimeSampleTable& table = TimeSamples();
+  FUZZ_CHECK(table.count >= 0 && table.count <= kSampleTableCapacity);
+  if (complete) FUZZ_CHECK(table.count == (samples < 0 ? 0 : samples > 22 ? 22 : samples));
 
-  const ClockStatistics stats = ComputeClockStatistics();
+  const ClockStatistics stats = PrintClockEstimate(EstimateClock(table));
   if (stats.ok) {
-    FUZZ_CHECK(stats.used >= 1 && stats.used <= SampleTable.count - 2);
+    FUZZ_CHECK(stats.used >= 1 && stats.used <= table.count - 2);
     // Every difference is folded into the hour around the PC's time.
     FUZZ_CHECK(stats.averageMs > -kHalfHourMs && stats.averageMs <= kHalfHourMs);
     FUZZ_CHECK(std::isfinite(stats.stdDevMs) && stats.stdDevMs >= 0 &&

@@ -12,8 +12,8 @@
 #include "link/ap_commands.h"
 #include "link/sync.h"
 #include "platform/startup.h"
+#include "sync/time_samples.h"
 #include "tools/setter_options.h"
-#include "zones/clock.h"
 #include "zones/zone_catalogue.h"
 
 namespace {
@@ -50,7 +50,7 @@ void FuzzResetAll() {
   ResetSetterOptions();
   ReleaseTimeZoneCatalogue();
   SetZoneStorageRealloc(nullptr);
-  SampleTable = TimeSampleTable{};
+  ClearTimeSamples();
   ApPortOpen = false;
   ApLastStatus = kApStatusOk;
   memset(ApSendBuffer, 0, sizeof ApSendBuffer);

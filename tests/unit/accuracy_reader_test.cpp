@@ -16,9 +16,9 @@
 #include "rate/rate_log.h"
 #include "rate/utc_text.h"
 #include "rate_test_support.h"
+#include "sync/time_samples.h"
 #include "temp_folder.h"
 #include "tools/tools.h"
-#include "zones/clock.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ class AccuracyReaderTest : public ::testing::Test {
     FakePortsReset();
     FakeWatchClockReset();
     OutputRedirected = false;
-    SampleTable = TimeSampleTable{};
+    ClearTimeSamples();
     FakePorts().ports = {{5, kFakeAccessPointDescription}};
     FakeWatchClockState& watch = FakeWatchClock();
     watch.offsetMs = 250;
@@ -366,7 +366,7 @@ TEST_F(AccuracyReaderLogTest, AReadingIsAppendedWithItsFirstCountedSampleTime) {
   const std::string printed = FakeOs().out;
 
   // Sample 2 is the first to enter the figures (0 and 1 never do).
-  const std::string time = FormatUtcIso(SampleTable.records[2].sendTime);
+  const std::string time = FormatUtcIso(TimeSamples().records[2].sendTime);
   const RateLog log = ParseRateLog(Log());
   EXPECT_TRUE(log.notes.empty());
   ASSERT_EQ(log.records.size(), 1u);

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fake_access_point.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_watch_clock.h"
-#include "link/rux.h"
+#include "tools/clock_report.h"
 
 namespace {
 
@@ -64,14 +63,23 @@ class ClockStatisticsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FakeOsReset();
-    SampleTable = TimeSampleTable{};
+    table_ = TimeSampleTable{};
   }
+
+  // The estimate over the table, printed as the tools print it.
+  static ClockStatistics ComputeClockStatistics() {
+    estimate_ = EstimateClock(table_);
+    return PrintClockEstimate(estimate_);
+  }
+
+  static TimeSampleTable table_;
+  static ClockEstimate estimate_;
 
   // Stores a sample whose exchange ran from `send` to `receive` and whose
   // watch showed minute:second and the sub-second count.
   static void Store(uint64_t send, uint64_t receive, int minute, int second, uint16_t subSecond,
                     uint8_t irqErr = 0) {
-    TimeSample& sample = SampleTable.records[SampleTable.count++];
+    TimeSample& sample = table_.records[table_.count++];
     sample = TimeSample{};
     sample.sendTime = send;
     sample.receiveTime = receive;
@@ -97,6 +105,9 @@ class ClockStatisticsTest : public ::testing::Test {
   }
 };
 
+TimeSampleTable ClockStatisticsTest::table_;
+ClockEstimate ClockStatisticsTest::estimate_;
+
 TEST_F(ClockStatisticsTest, PrintsOneLinePerSampleAndTheUtcTimeOfTheFirst) {
   StoreTwoIgnored();
   const uint64_t t = FakeFileTime(2026, 12, 17, 10, 20, 32);
@@ -108,8 +119,8 @@ TEST_F(ClockStatisticsTest, PrintsOneLinePerSampleAndTheUtcTimeOfTheFirst) {
   EXPECT_EQ(stats.averageMs, 110);
   EXPECT_EQ(FakeOs().out, "diff 02 = 250\ndiff 03 = -30\nUTC time = 2026-12-17 10:20:32\n");
   EXPECT_EQ(FakeOs().err, "");
-  EXPECT_EQ(SampleTable.records[2].diffMs, 250);
-  EXPECT_EQ(SampleTable.records[3].diffMs, -30);
+  EXPECT_EQ(estimate_.samples[2].diffMs, 250);
+  EXPECT_EQ(estimate_.samples[3].diffMs, -30);
 }
 
 struct DiffCase {
@@ -264,14 +275,28 @@ TEST_F(ClockStatisticsTest, MinuteOrSecondOfSixtyIsLeftOutWithANote) {
   EXPECT_EQ(stats.used, 2);
   EXPECT_EQ(stats.averageMs, 200);
   EXPECT_DOUBLE_EQ(stats.stdDevMs, 100.0);
-  EXPECT_FALSE(SampleTable.records[2].counted);
-  EXPECT_TRUE(SampleTable.records[3].counted);
+  EXPECT_FALSE(estimate_.samples[2].usable);
+  EXPECT_TRUE(estimate_.samples[3].usable);
   // No line for the left-out samples; the UTC time is the first usable one's.
   EXPECT_EQ(FakeOs().out, "diff 03 = 100\ndiff 06 = 300\nUTC time = 2026-12-17 10:20:31\n");
   EXPECT_EQ(FakeOs().err,
             "Sample 02 left out: watch time 60:30 is not a valid minute and second\n"
             "Sample 04 left out: watch time 20:60 is not a valid minute and second\n"
             "Sample 05 left out: watch time 255:255 is not a valid minute and second\n");
+}
+
+TEST_F(ClockStatisticsTest, EstimateAloneWritesNothing) {
+  StoreTwoIgnored();
+  Store(kT, kT, 60, 30, 0);
+  StoreWithDiff(kT + 1000 * kMs, 100);
+  const ClockEstimate estimate = EstimateClock(table_);
+  EXPECT_TRUE(estimate.figures.ok);
+  EXPECT_FALSE(estimate.samples[2].usable);
+  EXPECT_EQ(estimate.samples[2].minute, 60);
+  EXPECT_TRUE(estimate.samples[3].usable);
+  EXPECT_EQ(estimate.samples[3].diffMs, 100);
+  EXPECT_EQ(FakeOs().out, "");
+  EXPECT_EQ(FakeOs().err, "");
 }
 
 TEST_F(ClockStatisticsTest, NoUsableSampleGivesNoStatistics) {
@@ -289,136 +314,6 @@ TEST_F(ClockStatisticsTest, UtcTimeLineStaysInUtcInAHalfHourZone) {
   StoreWithDiff(kT, 0);
   ASSERT_TRUE(ComputeClockStatistics().ok);
   EXPECT_EQ(FakeOs().out, "diff 02 = 0\nUTC time = 2026-12-17 10:20:30\n");
-}
-
-// ---- The time sampling pass against the scripted access point and watch
-
-class TimeSamplingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FakeOsReset();
-    FakeApReset();
-    FakeWatchClockReset();
-    SampleTable = TimeSampleTable{};
-    char port[] = "\\\\.\\COM5";
-    ASSERT_TRUE(RUX_OpenCOM(port, 115200, 30, false, false));
-  }
-  void TearDown() override { RUX_CloseCOM(); }
-
-  uint16_t bufferStatus = 1;
-};
-
-TEST_F(TimeSamplingTest, StoresTheAskedNumberWithADotEach) {
-  FakeWatchClock().offsetMs = 250;
-  FakeWatchClock().irqErrs = {7, 8, 9};
-  ASSERT_TRUE(TakeTimeSamples(22, 8, bufferStatus));
-  EXPECT_EQ(bufferStatus, 1);
-  EXPECT_EQ(SampleTable.count, 22);
-  EXPECT_EQ(FakeOs().err, std::string(22, '.'));
-  EXPECT_EQ(FakeWatchClock().timeRequests, 22);
-  EXPECT_EQ(SampleTable.records[1].irq_err, 8);
-  for (const FakeBytes& request : FakeAp().watchRequests) {
-    EXPECT_EQ(FakeHex(request), FakeHex(FakeWatchPacket({{0, 0x02}})));
-  }
-  const ClockStatistics stats = ComputeClockStatistics();
-  ASSERT_TRUE(stats.ok);
-  EXPECT_EQ(stats.used, 20);
-  EXPECT_EQ(stats.averageMs, 250);
-  EXPECT_EQ(stats.stdDevMs, 0.0);
-}
-
-TEST_F(TimeSamplingTest, TimeStampsBracketTheExchangeAndNothingElse) {
-  // Each frame to the access point costs 1 ms; the reply is ready after 4 ms.
-  FakeAp().roundTripMs = 1;
-  std::vector<uint64_t> sendAt, readAt;
-  FakeAp().respond = [&](const FakeBytes& frame) -> std::optional<FakeBytes> {
-    if (frame[1] == 0x31) sendAt.push_back(FakeOs().now);
-    if (frame[1] == 0x33) readAt.push_back(FakeOs().now + kMs);  // after its 1 ms
-    return std::nullopt;
-  };
-  ASSERT_TRUE(TakeTimeSamples(3, 8, bufferStatus));
-  ASSERT_EQ(sendAt.size(), 3u);
-  ASSERT_EQ(readAt.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(SampleTable.records[i].sendTime, sendAt[i]) << i;
-    EXPECT_EQ(SampleTable.records[i].receiveTime, readAt[i]) << i;
-  }
-  // Polls sleep 1 ms each, alertable.
-  for (uint32_t ms : FakeOs().sleeps) EXPECT_EQ(ms, 1u);
-}
-
-TEST_F(TimeSamplingTest, SubSecondComesFromTheGivenPosition) {
-  for (bool extended : {false, true}) {
-    SetUp();
-    FakeWatchClock().extended = extended;
-    FakeWatchClock().readDelayMs = 0;
-    FakeOs().now = FakeFileTime(2026, 12, 17, 10, 20, 30, 640);
-    ASSERT_TRUE(TakeTimeSamples(1, extended ? 14 : 8, bufferStatus));
-    EXPECT_EQ(SampleTable.records[0].subSecond, FakeSubSecondFor(640)) << extended;
-    EXPECT_EQ(SampleTable.records[0].minute, 20);
-    EXPECT_EQ(SampleTable.records[0].second, 30);
-    RUX_CloseCOM();
-  }
-}
-
-TEST_F(TimeSamplingTest, NoSampleRepliesAreRepeatedAndNotCounted) {
-  FakeWatchClock().noSampleAt = {0, 5, 6, 7, 20};
-  ASSERT_TRUE(TakeTimeSamples(22, 8, bufferStatus));
-  EXPECT_EQ(SampleTable.count, 22);
-  EXPECT_EQ(FakeWatchClock().timeRequests, 27);
-  EXPECT_EQ(FakeOs().err, std::string(22, '.'));
-  // The no-sample reply's other bytes never reach the table.
-  for (int i = 0; i < 22; ++i) EXPECT_NE(SampleTable.records[i].minute, 0x3B) << i;
-}
-
-TEST_F(TimeSamplingTest, EndlessNoSampleRepliesEndThePassAsFailed) {
-  FakeWatchClock().noSampleFrom = 3;
-  EXPECT_FALSE(TakeTimeSamples(22, 8, bufferStatus));
-  EXPECT_EQ(SampleTable.count, 3);
-  // The first try and kMaxNoSampleRepeats repeats for sample 3.
-  EXPECT_EQ(FakeWatchClock().timeRequests, 3 + 1 + kMaxNoSampleRepeats);
-  EXPECT_EQ(FakeOs().err, "...");
-}
-
-TEST_F(TimeSamplingTest, RepeatBoundCountsOnlyRepeatsInARow) {
-  std::set<int> noSample;
-  // kMaxNoSampleRepeats repeats before every sample: each stays within bound.
-  int number = 0;
-  for (int sample = 0; sample < 3; ++sample) {
-    for (int r = 0; r < kMaxNoSampleRepeats; ++r) noSample.insert(number++);
-    ++number;
-  }
-  FakeWatchClock().noSampleAt = noSample;
-  EXPECT_TRUE(TakeTimeSamples(3, 8, bufferStatus));
-  EXPECT_EQ(SampleTable.count, 3);
-}
-
-TEST_F(TimeSamplingTest, NoReplyEndsThePassWithTheStatusShowingIt) {
-  FakeWatchClock().answers = false;
-  EXPECT_FALSE(TakeTimeSamples(22, 8, bufferStatus));
-  EXPECT_EQ(bufferStatus, 0);
-  EXPECT_EQ(SampleTable.count, 0);
-  EXPECT_EQ(FakeAp().bufferStatusQueries, kSamplePolls);
-  EXPECT_EQ(FakeOs().err, "");
-}
-
-TEST_F(TimeSamplingTest, FailedReadAfterAWaitingReplyStoresNothing) {
-  // The third read is refused by the access point although a reply waits.
-  int reads = 0;
-  FakeAp().respond = [&](const FakeBytes& frame) -> std::optional<FakeBytes> {
-    if (frame[1] == 0x33 && ++reads == 3) return FakeApReply(0x33, 0);
-    return std::nullopt;
-  };
-  EXPECT_FALSE(TakeTimeSamples(22, 8, bufferStatus));
-  EXPECT_EQ(bufferStatus, 1);  // the status still says a reply waits
-  EXPECT_EQ(SampleTable.count, 2);
-  EXPECT_EQ(FakeOs().err, "..");
-}
-
-TEST_F(TimeSamplingTest, ANewPassStartsAtCountZero) {
-  ASSERT_TRUE(TakeTimeSamples(22, 8, bufferStatus));
-  ASSERT_TRUE(TakeTimeSamples(12, 8, bufferStatus));
-  EXPECT_EQ(SampleTable.count, 12);
 }
 
 }  // namespace

@@ -321,7 +321,7 @@ void ResetWorld() {
   FakeProfileReset();
   ResetSetterOptions();
   OutputRedirected = false;
-  SampleTable = TimeSampleTable{};
+  ClearTimeSamples();
   FakePorts().ports = {{5, kFakeAccessPointDescription}};
   FakeOs().readAdvance = 1000;  // the clock moves 0.1 ms per reading: spins progress
   FakeWatchClockReset();

@@ -1,0 +1,63 @@
+#include "sync/time_samples.h"
+
+#include <cstring>
+
+#include "link/rux.h"
+#include "link/sync.h"
+#include "platform/os.h"
+#include "platform/output.h"
+#include "sync/requests.h"
+
+namespace {
+
+// The one process-wide table; each pass refills it from index 0.
+TimeSampleTable g_table;
+
+// Stores one reply as the record at g_table.count.
+void StoreSample(const uint8_t* reply, int32_t subSecondPos, uint64_t sent, uint64_t received) {
+  TimeSample& sample = g_table.records[g_table.count];
+  sample.sendTime = sent;
+  sample.receiveTime = received;
+  sample.flags = reply[kTimeReplyStatusPos] & 0x7F;
+  sample.minute = reply[kTimeReplyMinutePos];
+  sample.second = reply[kTimeReplySecondPos];
+  sample.subSecond = ReadU16(reply, subSecondPos);
+  sample.irq_err = reply[kTimeReplyIrqErrPos];
+  ++g_table.count;
+}
+
+}  // namespace
+
+bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
+  g_table.count = 0;
+  if (n > kSampleTableCapacity) n = kSampleTableCapacity;
+  if (subSecondPos < 0 || subSecondPos > kSyncPacketSize - 2) return false;
+  uint8_t request[kSyncPacketSize];
+  uint8_t reply[kSyncPacketSize];
+  int32_t repeats = 0;
+  while (g_table.count < n) {
+    BuildSimpleRequest(kRequestGetTime, request);
+    memset(reply, 0, sizeof reply);
+
+    // The two time stamps bracket the send, the poll and the read alone.
+    const uint64_t sent = OsGetSystemTimeAsFileTime();
+    RUX_SYNC_SendPacket(request);
+    if (!PollForReply(bufferStatus, kSamplePolls, kSamplePollIntervalMs)) return false;
+    const bool replyRead = RUX_SYNC_ReadBuffer(reply);
+    const uint64_t received = OsGetSystemTimeAsFileTime();
+
+    if (!replyRead) return false;  // never keep a reply that did not arrive
+    if (reply[kTimeReplyStatusPos] == kTimeReplyNotASample) {
+      if (++repeats > kMaxNoSampleRepeats) return false;
+      continue;
+    }
+    repeats = 0;
+    StoreSample(reply, subSecondPos, sent, received);
+    PrintCue(".");
+  }
+  return true;
+}
+
+const TimeSampleTable& TimeSamples() { return g_table; }
+
+void ClearTimeSamples() { g_table = TimeSampleTable{}; }
