@@ -30,10 +30,11 @@ const ToolFrameValues kHeqParameterToolFrame = {
     "Simplicity protocol started - now start watch in sync mode!\n", 200, 200, 2000, 0, false,
     kBufferReplyWaiting};
 
+// An access point that is not reached is a failure of the setter (-2).
 const ToolFrameValues kTimeSetterFrame = {
     "ORV2SET / TAMB8SET (time/TZ/DST setter) built %s\n", false, true,
     "Simplicity protocol started - now start watch in sync mode and wait about 45s.\n",
-    200, 200, 2000, 0, false, kBufferReplyWaiting};
+    200, 200, 2000, -2, false, kBufferReplyWaiting};
 
 const ToolFrameValues kTempoffRoutineFrame = {
     nullptr, true, false, "Simplicity protocol started - now start watch in sync mode\n",

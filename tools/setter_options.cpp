@@ -5,16 +5,6 @@
 
 #include "platform/output.h"
 
-int32_t TzoffQuarters = 0;
-bool TzoffGiven = false;
-int32_t TempoffValue = 0;
-bool TempoffGiven = false;
-int32_t TzIndex = -1;
-bool TzGiven = false;
-int32_t DstMode = -1;
-
-bool SetterOptionsRefused = false;
-
 const SetterOption SetterOptionTable[kSetterOptionCount] = {
     {"tzoff=", OnTzoffOption},
     {"tempoff=", OnTempoffOption},
@@ -25,6 +15,7 @@ const SetterOption SetterOptionTable[kSetterOptionCount] = {
 namespace {
 
 // Why the handler just called refused its value; null when it did not.
+// ParseSetterOptions clears it before each handler and reads it after.
 const char* g_refusalReason = nullptr;
 
 enum class NumberRead { kNone, kValue, kTooWide };
@@ -67,14 +58,12 @@ bool ReadOptionValue(const char* rest, int32_t min, int32_t max, const char* rea
       return false;
     case NumberRead::kTooWide:
       g_refusalReason = "the number does not fit in 32 bits";
-      SetterOptionsRefused = true;
       return false;
     case NumberRead::kValue:
       break;
   }
   if (read < min || read > max) {
     g_refusalReason = reason;
-    SetterOptionsRefused = true;
     return false;
   }
   *value = read;
@@ -98,73 +87,63 @@ bool BeginsWithOptionName(const char* argument, const char* name) {
 
 }  // namespace
 
-bool OnTzoffOption(const char* rest) {
+bool OnTzoffOption(const char* rest, SetterSettings& settings) {
   int32_t minutes = 0;
   if (ReadOptionValue(rest, kInt32Min, kInt32Max, nullptr, &minutes)) {
-    TzoffGiven = true;
+    settings.tzoffGiven = true;
     if (minutes < -1440) minutes = -1440;
     if (minutes > 1440) minutes = 1440;
-    TzoffQuarters = minutes / 15;
+    settings.tzoffQuarters = minutes / 15;
   }
   return false;
 }
 
-bool OnTempoffOption(const char* rest) {
+bool OnTempoffOption(const char* rest, SetterSettings& settings) {
   int32_t value = 0;
   if (ReadOptionValue(rest, kTempoffMin, kTempoffMax,
                       "a temperature offset must lie within -32768..32767", &value)) {
-    TempoffValue = value;
-    TempoffGiven = true;
+    settings.tempoffValue = value;
+    settings.tempoffGiven = true;
   }
-  return TempoffGiven;
+  return settings.tempoffGiven;
 }
 
-bool OnTzOption(const char* rest) {
+bool OnTzOption(const char* rest, SetterSettings& settings) {
   int32_t row = 0;
   if (ReadOptionValue(rest, kInt32Min, kTzIndexMax, "a zone row must be 255 or less", &row)) {
-    TzIndex = row;
-    TzGiven = true;
+    settings.tzIndex = row;
+    settings.tzGiven = true;
   }
   return false;
 }
 
-bool OnDstOption(const char* rest) {
+bool OnDstOption(const char* rest, SetterSettings& settings) {
   int32_t mode = 0;
   g_refusalReason = nullptr;
   if (ReadOptionValue(rest, kInt32Min, kInt32Max, nullptr, &mode)) {
-    DstMode = mode;
+    settings.dstMode = mode;
   } else if (g_refusalReason == nullptr) {
-    DstMode = -1;  // no number: automatic
+    settings.dstMode = -1;  // no number: automatic
   }
   return false;
 }
 
-int ParseSetterOptions(int argc, char** argv) {
-  int count = 0;
+SetterCommandLine ParseSetterOptions(int argc, char** argv) {
+  SetterCommandLine line;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (argument == nullptr) continue;
     for (const SetterOption& option : SetterOptionTable) {
       if (!BeginsWithOptionName(argument, option.name)) continue;
       g_refusalReason = nullptr;
-      if (option.handler(argument + strlen(option.name))) ++count;
+      if (option.handler(argument + strlen(option.name), line.settings)) ++line.tempoffCount;
       if (g_refusalReason != nullptr) {
+        line.refused = true;
         PrintFailure("Argument \"%s\" refused: %s.\n", argument, g_refusalReason);
       }
       break;
     }
   }
-  return count;
-}
-
-void ResetSetterOptions() {
-  TzoffQuarters = 0;
-  TzoffGiven = false;
-  TempoffValue = 0;
-  TempoffGiven = false;
-  TzIndex = -1;
-  TzGiven = false;
-  DstMode = -1;
-  SetterOptionsRefused = false;
   g_refusalReason = nullptr;
+  return line;
 }

@@ -6,16 +6,16 @@
 
 #include "tools/setter_status.h"  // kSetterOptionRefused
 
-// Settings, at their initial values until ParseSetterOptions runs. Only the
-// option handlers write them, except DstMode, which the zone request turns
-// from -1 into 0 or 1.
-extern int32_t TzoffQuarters;  // UTC offset to send, in quarter hours
-extern bool TzoffGiven;
-extern int32_t TempoffValue;   // new temperature offset for the routine
-extern bool TempoffGiven;
-extern int32_t TzIndex;        // watch zone row to send; below -1: send no row
-extern bool TzGiven;
-extern int32_t DstMode;        // -1 from Windows, 0 off, 1 on, other: do not send
+// What the command line asks of the setter.
+struct SetterSettings {
+  int32_t tzoffQuarters = 0;  // UTC offset to send, in quarter hours
+  bool tzoffGiven = false;
+  int32_t tempoffValue = 0;   // new temperature offset for the routine
+  bool tempoffGiven = false;
+  int32_t tzIndex = -1;       // watch zone row to send; below -1: send no row
+  bool tzGiven = false;
+  int32_t dstMode = -1;       // -1 from Windows, 0 off, 1 on, other: do not send
+};
 
 // A value that would not survive the trip to the watch is refused rather than
 // cut to its low bits: the zone row travels in one byte (-1 as 0xFF; a row
@@ -24,27 +24,30 @@ constexpr int32_t kTzIndexMax = 255;
 constexpr int32_t kTempoffMin = -32768;
 constexpr int32_t kTempoffMax = 32767;
 
-// Each handler receives the text after the option name.
-bool OnTzoffOption(const char* rest);    // always false
-bool OnTempoffOption(const char* rest);  // TempoffGiven after the call
-bool OnTzOption(const char* rest);       // always false
-bool OnDstOption(const char* rest);      // always false
+// Each handler receives the text after the option name and the settings it
+// changes.
+bool OnTzoffOption(const char* rest, SetterSettings& settings);    // always false
+bool OnTempoffOption(const char* rest, SetterSettings& settings);  // tempoffGiven after the call
+bool OnTzOption(const char* rest, SetterSettings& settings);       // always false
+bool OnDstOption(const char* rest, SetterSettings& settings);      // always false
 
 struct SetterOption {
   const char* name;
-  bool (*handler)(const char* rest);
+  bool (*handler)(const char* rest, SetterSettings& settings);
 };
 constexpr int kSetterOptionCount = 4;
 extern const SetterOption SetterOptionTable[kSetterOptionCount];
 
-// Runs each argument after the program name through the first option whose
-// name it begins with (letters A-Z in either case); others are ignored.
-// Returns how many arguments a handler answered true for: greater than 0 means
-// the temperature offset routine runs instead of the setter. An argument whose
-// number does not fit is refused with a message naming it; SetterOptionsRefused
-// then tells the caller to stop before anything is sent.
-int ParseSetterOptions(int argc, char** argv);
-extern bool SetterOptionsRefused;
+struct SetterCommandLine {
+  SetterSettings settings;
+  // How many arguments a handler answered true for: greater than 0 means the
+  // temperature offset routine runs instead of the setter.
+  int tempoffCount = 0;
+  // An argument's number did not fit: stop before anything is sent.
+  bool refused = false;
+};
 
-// Back to the initial values (process start; tests).
-void ResetSetterOptions();
+// Runs each argument after the program name through the first option whose
+// name it begins with (letters A-Z in either case); others are ignored. An
+// argument whose number does not fit is refused with a message naming it.
+SetterCommandLine ParseSetterOptions(int argc, char** argv);

@@ -4,7 +4,6 @@
 
 #include "platform/output.h"
 #include "sync/requests.h"
-#include "tools/setter_options.h"
 #include "zones/clock.h"
 
 namespace {
@@ -62,8 +61,14 @@ int32_t ResolveDstMode(int32_t dstMode, uint32_t timeZoneId) {
   return timeZoneId == OS_TIME_ZONE_ID_DAYLIGHT ? 1 : 0;
 }
 
-int32_t BuildZoneRequest(int32_t tableType, int32_t dstMode, int32_t matchedRow,
-                         int32_t biasMinutes, uint8_t* packet) {
+int32_t ResolvedDstMode(int32_t dstMode) {
+  if (dstMode != -1) return dstMode;
+  OsTimeZoneInformation zone{};
+  return ResolveDstMode(dstMode, OsGetTimeZoneInformation(&zone));
+}
+
+int32_t BuildZoneRequest(const SetterSettings& settings, int32_t tableType, int32_t dstMode,
+                         int32_t matchedRow, int32_t biasMinutes, uint8_t* packet) {
   uint8_t mask = 0;
   uint8_t dstCode = 0;
   int8_t offsetQuarters = 0;
@@ -80,9 +85,9 @@ int32_t BuildZoneRequest(int32_t tableType, int32_t dstMode, int32_t matchedRow,
     mask |= kMaskZoneOffset;
     row = -1;
   }
-  if (TzGiven) row = TzIndex;
-  if (TzoffGiven) {
-    offsetQuarters = static_cast<int8_t>(TzoffQuarters);
+  if (settings.tzGiven) row = settings.tzIndex;
+  if (settings.tzoffGiven) {
+    offsetQuarters = static_cast<int8_t>(settings.tzoffQuarters);
     mask |= kMaskZoneOffset;
   }
 

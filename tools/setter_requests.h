@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/os.h"
+#include "tools/setter_options.h"
 
 // The setter sends the time while the local clock's milliseconds lie in
 // 250..300: the watch then takes it well away from a second boundary.
@@ -31,15 +32,18 @@ int64_t SetTimeMilliseconds(const OsSystemTime& reading, int32_t correctionMs,
 // packet cleared, when the moved time cannot be formed (an invalid reading).
 bool BuildSetTimeRequest(const OsSystemTime& reading, int64_t milliseconds, uint8_t* packet);
 
-// DstMode as the zone request uses it: -1 (automatic) becomes 1 when Windows
-// answers that daylight time is in force, 0 otherwise; other values stay.
+// The DST option's mode as the zone request uses it: -1 (automatic) becomes 1
+// when Windows answers that daylight time is in force, 0 otherwise; other
+// values stay.
 int32_t ResolveDstMode(int32_t dstMode, uint32_t timeZoneId);
+// ResolveDstMode with Windows asked only when the mode is -1.
+int32_t ResolvedDstMode(int32_t dstMode);
 
-// Fills request 0x52 (tag 197) from the option settings (TzGiven, TzIndex,
-// TzoffGiven, TzoffQuarters), the watch's table type (1 or 2), the resolved
-// DST mode, the row the Windows zone matched (negative: none) and the zone's
-// Bias in minutes (used only when nothing matched). Byte 17 is the mask; 0
-// means the request is not to be sent. Returns the row number it placed in
-// byte 2 (meaningful when mask bit 0x40 is set), for the "TZ_NDX%d" note.
-int32_t BuildZoneRequest(int32_t tableType, int32_t dstMode, int32_t matchedRow,
-                         int32_t biasMinutes, uint8_t* packet);
+// Fills request 0x52 (tag 197) from the zone options (tzGiven, tzIndex,
+// tzoffGiven, tzoffQuarters of `settings`), the watch's table type (1 or 2),
+// the resolved DST mode, the row the Windows zone matched (negative: none) and
+// the zone's Bias in minutes (used only when nothing matched). Byte 17 is the
+// mask; 0 means the request is not to be sent. Returns the row number it placed
+// in byte 2 (meaningful when mask bit 0x40 is set), for the "TZ_NDX%d" note.
+int32_t BuildZoneRequest(const SetterSettings& settings, int32_t tableType, int32_t dstMode,
+                         int32_t matchedRow, int32_t biasMinutes, uint8_t* packet);

@@ -8,7 +8,6 @@
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "tools/rate_logging.h"
-#include "tools/setter_options.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ void ReportFailedStep(const FrameRun& run, const char* message) {
 // Reads the old value, writes the new one and reads it back. Returns the
 // routine's result as far as the work decides it; the frame's final test
 // still overrides it with -1 when the link went down.
-int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply) {
+int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply, int32_t newOffset) {
   uint8_t request[kSyncPacketSize];
   uint8_t secondReply[kSyncPacketSize] = {};
 
@@ -54,11 +53,11 @@ int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply) {
   PrintCue("2");
 
   PrintResult("\n");
-  PrintResult("OLD tempoff=%d NEW tempoff=%d\n", ReadS16(firstReply, kTempoffPos), TempoffValue);
+  PrintResult("OLD tempoff=%d NEW tempoff=%d\n", ReadS16(firstReply, kTempoffPos), newOffset);
 
   // The write is not awaited; whatever the watch answered to it is dropped
   // before the read-back (which carries the written bytes) asks for the block.
-  BuildSetTempoff(TempoffValue, request);
+  BuildSetTempoff(newOffset, request);
   RUX_SYNC_SendPacket(request);
   OsSleep(kReadBackDelayMs);
   DiscardWaitingReplies();
@@ -69,9 +68,9 @@ int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply) {
   }
   const int16_t current = ReadS16(firstReply, kTempoffPos);
   PrintResult("CURRENT tempoff=%d\n", current);
-  if (current != TempoffValue) {
+  if (current != newOffset) {
     PrintFailure("The watch did not take the temperature offset: it holds %d, not %d!\n", current,
-                 TempoffValue);
+                 newOffset);
     return kTempoffNotTaken;
   }
   return kTempoffDone;
@@ -80,31 +79,32 @@ int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply) {
 // The temperature offset changes the watch's rate: a write that went out
 // (every result but the two where nothing was written) starts a new segment
 // of the rate log.
-void MarkTempoffWritten(const ProgramArgs& args, int32_t workResult, int32_t result) {
+void MarkTempoffWritten(const ProgramArgs& args, int32_t newOffset, int32_t workResult,
+                        int32_t result) {
   if (workResult == kTempoffNotWritten) return;
-  const std::string detail = "tempoff=" + std::to_string(TempoffValue);
+  const std::string detail = "tempoff=" + std::to_string(newOffset);
   AppendRateMark(args.log, RateRecordKind::kTemperatureOffsetWritten,
                  result == kTempoffDone ? detail : UnconfirmedDetail(detail));
 }
 
 }  // namespace
 
-int32_t RunTempoffRoutine(const ProgramArgs& args) {
+int32_t RunTempoffRoutine(int32_t newOffset, const ProgramArgs& args) {
   if (!FrameAnnounce(kTempoffRoutineFrame)) return kTempoffRedirectRefused;
 
   FrameRun run{};
   uint8_t firstReply[kSyncPacketSize] = {};
   if (!FrameStart(kTempoffRoutineFrame, run, firstReply, args)) return run.result;
 
-  const int32_t workResult = ReadWriteReadBack(run, firstReply);
+  const int32_t workResult = ReadWriteReadBack(run, firstReply, newOffset);
 
   FrameEndSync(run);
   if (!FrameFinalTest(kTempoffRoutineFrame, run)) {
-    MarkTempoffWritten(args, workResult, run.result);
+    MarkTempoffWritten(args, newOffset, workResult, run.result);
     return run.result;
   }
   run.result = workResult;
   const int32_t result = FrameClose(run);
-  MarkTempoffWritten(args, workResult, result);
+  MarkTempoffWritten(args, newOffset, workResult, result);
   return result;
 }

@@ -1,5 +1,5 @@
 // The temperature offset routine of ORV2SET ("tempoff="): reads the watch's
-// temperature offset, writes TempoffValue, and reads it back.
+// temperature offset, writes the new one, and reads it back.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@ constexpr int32_t kTempoffNotTaken = -4;            // read-back failed, or hold
 constexpr int32_t kTempoffNotWritten = -5;          // a read before the write failed
 constexpr int32_t kTempoffRedirectRefused = -100;   // standard output redirected
 
-// Runs its own connection to the watch; returns one of the results above.
-// With log=FILE in `args`, a write that went out is marked in the rate log.
-int32_t RunTempoffRoutine(const ProgramArgs& args = ProgramArgs());
+// Runs its own connection to the watch to write `newOffset` (the "tempoff="
+// value); returns one of the results above. With log=FILE in `args`, a write
+// that went out is marked in the rate log.
+int32_t RunTempoffRoutine(int32_t newOffset, const ProgramArgs& args = ProgramArgs());

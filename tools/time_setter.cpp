@@ -44,14 +44,6 @@ constexpr int32_t kPassGoesOn = 1;
 
 const char* const kPassNames[] = {"first", "second", "third"};
 
-// The frame as the setter runs it: an access point that is not reached is a
-// failure (-2), not a success.
-ToolFrameValues SetterFrameValues() {
-  ToolFrameValues values = kTimeSetterFrame;
-  values.initialResult = kSetterNoAccessPoint;
-  return values;
-}
-
 struct SetterRun {
   FrameRun frame;
   uint8_t firmware[kSyncPacketSize];    // reply to 0x43, kept for the run
@@ -61,6 +53,7 @@ struct SetterRun {
   int32_t tableType;                    // 2 when extra3 byte 13 has bit 0x10
   int32_t correctionMs;
   bool timeWriteSent;                   // a time write went out: the clock may have changed
+  SetterSettings settings;              // from the command line
 };
 
 // Request 0x43 with 4 further attempts; true when the watch answered.
@@ -150,26 +143,27 @@ void ReportNotSet(int step, Measured measured, const ClockStatistics& stats) {
 
 // Request 0x52 with the zone row, offset and DST state, when its mask is not 0.
 void SendZone(SetterRun& run) {
-  OsTimeZoneInformation zone{};
-  if (DstMode == -1) DstMode = ResolveDstMode(DstMode, OsGetTimeZoneInformation(&zone));
+  const int32_t dstMode = ResolvedDstMode(run.settings.dstMode);
 
   char name[kZoneNameSize] = {};
   const int32_t matched = MatchWindowsZoneToWatch(run.tableType, name, kZoneNameSize);
   int32_t bias = 0;
   if (matched == kWatchZoneNoMatch) {
     PrintCue("\nWindows TZ info does not match any in watch = %s\n", name);
+    OsTimeZoneInformation zone{};
     OsGetTimeZoneInformation(&zone);
     bias = zone.Bias;
   }
 
   uint8_t request[kSyncPacketSize];
-  const int32_t row = BuildZoneRequest(run.tableType, DstMode, matched, bias, request);
+  const int32_t row =
+      BuildZoneRequest(run.settings, run.tableType, dstMode, matched, bias, request);
   const uint8_t mask = request[17];
   if (mask != 0) {
     SendAndAwaitReply(run.frame.bufferStatus, request, run.writeReply, kWritePolls,
                       kWritePollIntervalMs);
   }
-  if (mask & kMaskDst) PrintCue("DST%d", DstMode);
+  if (mask & kMaskDst) PrintCue("DST%d", dstMode);
   if (mask & kMaskZoneIndex) PrintCue("TZ_NDX%d", row);
 }
 
@@ -229,15 +223,16 @@ void MarkClockSet(const ProgramArgs& args, const SetterRun& run, int32_t result)
 }  // namespace
 
 int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
-  const ToolFrameValues frame = SetterFrameValues();
+  const ToolFrameValues& frame = kTimeSetterFrame;
   FrameAnnounce(frame);  // the setter never refuses redirected output
 
-  const int tempoffCount = ParseSetterOptions(argc, argv);
-  if (SetterOptionsRefused) return kSetterOptionRefused;
-  if (tempoffCount > 0) return RunTempoffRoutine(args);
+  const SetterCommandLine options = ParseSetterOptions(argc, argv);
+  if (options.refused) return kSetterOptionRefused;
+  if (options.tempoffCount > 0) return RunTempoffRoutine(options.settings.tempoffValue, args);
 
   FrameRemindTiming(frame);
   SetterRun run{};
+  run.settings = options.settings;
   if (!FrameStart(frame, run.frame, run.timeReply, args)) return run.frame.result;
 
   run.frame.result = kSetterWatchSilent;

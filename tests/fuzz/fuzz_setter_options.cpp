@@ -100,17 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string& argument : arguments) argv.push_back(&argument[0]);
   argv.push_back(nullptr);
 
-  const int count = ParseSetterOptions(static_cast<int>(arguments.size()), argv.data());
+  const SetterCommandLine line = ParseSetterOptions(static_cast<int>(arguments.size()), argv.data());
+  const SetterSettings& got = line.settings;
   Settings expected;
   for (size_t i = 1; i < arguments.size(); ++i) Apply(expected, arguments[i]);
-  FUZZ_CHECK(count == expected.count);
-  FUZZ_CHECK(TzoffQuarters == expected.tzoffQuarters && TzoffGiven == expected.tzoffGiven);
-  FUZZ_CHECK(TempoffValue == expected.tempoffValue && TempoffGiven == expected.tempoffGiven);
-  FUZZ_CHECK(TzIndex == expected.tzIndex && TzGiven == expected.tzGiven);
-  FUZZ_CHECK(DstMode == expected.dstMode);
-  FUZZ_CHECK(SetterOptionsRefused == expected.refused);
+  FUZZ_CHECK(line.tempoffCount == expected.count);
+  FUZZ_CHECK(got.tzoffQuarters == expected.tzoffQuarters && got.tzoffGiven == expected.tzoffGiven);
+  FUZZ_CHECK(got.tempoffValue == expected.tempoffValue && got.tempoffGiven == expected.tempoffGiven);
+  FUZZ_CHECK(got.tzIndex == expected.tzIndex && got.tzGiven == expected.tzGiven);
+  FUZZ_CHECK(got.dstMode == expected.dstMode);
+  FUZZ_CHECK(line.refused == expected.refused);
   // A refusal is said, on both streams; no refusal, no message.
-  FUZZ_CHECK(SetterOptionsRefused == (FakeOs().out.find("refused") != std::string::npos));
+  FUZZ_CHECK(line.refused == (FakeOs().out.find("refused") != std::string::npos));
   FUZZ_CHECK(FakeOs().out == FakeOs().err);
   return 0;
 }

@@ -47,7 +47,6 @@ void FuzzResetAll() {
   FakePortsReset();
   FakeProfileReset();
   FakeRegistryReset();
-  ResetSetterOptions();
   ReleaseTimeZoneCatalogue();
   SetZoneStorageRealloc(nullptr);
   ClearTimeSamples();

@@ -319,7 +319,6 @@ void ResetWorld() {
   FakePortsReset();
   FakeRegistryReset();
   FakeProfileReset();
-  ResetSetterOptions();
   OutputRedirected = false;
   ClearTimeSamples();
   FakePorts().ports = {{5, kFakeAccessPointDescription}};

@@ -84,7 +84,7 @@ const ToolCase kTools[] = {
     {"HEQ parameter tool", &kHeqParameterToolFrame,
      "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set) built %s\n", true, false, 0},
     {"setter", &kTimeSetterFrame, "ORV2SET / TAMB8SET (time/TZ/DST setter) built %s\n", false, true,
-     0},
+     -2},
     {"temperature offset routine", &kTempoffRoutineFrame, nullptr, true, false, -3},
 };
 

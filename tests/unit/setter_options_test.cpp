@@ -19,8 +19,13 @@ struct Settings {
   int32_t dstMode = -1;
 };
 
+// What the last Parse returned.
+SetterCommandLine g_parsed;
+
 Settings Current() {
-  return {TzoffQuarters, TzoffGiven, TempoffValue, TempoffGiven, TzIndex, TzGiven, DstMode};
+  const SetterSettings& s = g_parsed.settings;
+  return {s.tzoffQuarters, s.tzoffGiven, s.tempoffValue, s.tempoffGiven,
+          s.tzIndex,       s.tzGiven,    s.dstMode};
 }
 
 bool operator==(const Settings& a, const Settings& b) {
@@ -38,12 +43,12 @@ std::ostream& operator<<(std::ostream& os, const Settings& s) {
 // Parses the arguments after a program name.
 int Parse(std::vector<std::string> args) {
   FakeOsReset();
-  ResetSetterOptions();
   std::vector<char*> argv;
   std::string program = "ORV2SET.exe";
   argv.push_back(&program[0]);
   for (std::string& a : args) argv.push_back(&a[0]);
-  return ParseSetterOptions(static_cast<int>(argv.size()), argv.data());
+  g_parsed = ParseSetterOptions(static_cast<int>(argv.size()), argv.data());
+  return g_parsed.tempoffCount;
 }
 
 Settings With(void (*change)(Settings&)) {
@@ -67,7 +72,7 @@ TEST_P(SetterOptionsTest, ParsesIntoSettings) {
   const OptionCase& c = GetParam();
   EXPECT_EQ(Parse(c.args), c.count) << c.name;
   EXPECT_EQ(Current(), c.settings) << c.name;
-  EXPECT_FALSE(SetterOptionsRefused) << c.name;
+  EXPECT_FALSE(g_parsed.refused) << c.name;
   EXPECT_EQ(FakeOs().out, "") << c.name;
   EXPECT_EQ(FakeOs().err, "") << c.name;
 }
@@ -136,13 +141,13 @@ TEST(SetterOptionsTable, NamesAndOrder) {
 }
 
 TEST(SetterOptionsHandlers, Results) {
-  ResetSetterOptions();
-  EXPECT_FALSE(OnTzoffOption("60"));
-  EXPECT_FALSE(OnTzOption("3"));
-  EXPECT_FALSE(OnDstOption("1"));
-  EXPECT_FALSE(OnTempoffOption("x"));
-  EXPECT_TRUE(OnTempoffOption("4"));
-  EXPECT_TRUE(OnTempoffOption("x"));  // TempoffGiven stays true
+  SetterSettings settings;
+  EXPECT_FALSE(OnTzoffOption("60", settings));
+  EXPECT_FALSE(OnTzOption("3", settings));
+  EXPECT_FALSE(OnDstOption("1", settings));
+  EXPECT_FALSE(OnTempoffOption("x", settings));
+  EXPECT_TRUE(OnTempoffOption("4", settings));
+  EXPECT_TRUE(OnTempoffOption("x", settings));  // tempoffGiven stays true
 }
 
 struct RefusalCase {
@@ -158,7 +163,7 @@ class SetterOptionRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(SetterOptionRefusalTest, RefusesWithMessageNamingTheArgument) {
   const RefusalCase& c = GetParam();
   Parse(c.args);
-  EXPECT_TRUE(SetterOptionsRefused);
+  EXPECT_TRUE(g_parsed.refused);
   EXPECT_EQ(FakeOs().out, c.message);
   EXPECT_EQ(FakeOs().err, c.message);
   EXPECT_EQ(Current(), c.settings);
@@ -201,18 +206,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SetterOptionRefusal, EveryRefusedArgumentIsNamed) {
   Parse({"tz=300", "tempoff=40000", "tz=5"});
-  EXPECT_TRUE(SetterOptionsRefused);
+  EXPECT_TRUE(g_parsed.refused);
   EXPECT_EQ(FakeOs().err,
             "Argument \"tz=300\" refused: a zone row must be 255 or less.\n"
             "Argument \"tempoff=40000\" refused: a temperature offset must lie within "
             "-32768..32767.\n");
 }
 
-TEST(SetterOptionRefusal, ResetClearsTheRefusal) {
+TEST(SetterOptionRefusal, ANewParseStartsWithoutTheRefusal) {
   Parse({"tz=300"});
-  ASSERT_TRUE(SetterOptionsRefused);
-  ResetSetterOptions();
-  EXPECT_FALSE(SetterOptionsRefused);
+  ASSERT_TRUE(g_parsed.refused);
+  Parse({"tz=3"});
+  EXPECT_FALSE(g_parsed.refused);
 }
 
 }  // namespace

@@ -13,14 +13,14 @@ namespace {
 
 FakeBytes Packet(const uint8_t* bytes) { return FakeBytes(bytes, bytes + 19); }
 
-void ParseOptions(std::vector<std::string> args) {
-  ResetSetterOptions();
+SetterSettings ParseOptions(std::vector<std::string> args) {
   std::vector<char*> argv;
   std::string program = "ORV2SET.exe";
   argv.push_back(&program[0]);
   for (std::string& a : args) argv.push_back(&a[0]);
-  ParseSetterOptions(static_cast<int>(argv.size()), argv.data());
-  ASSERT_FALSE(SetterOptionsRefused);
+  const SetterCommandLine line = ParseSetterOptions(static_cast<int>(argv.size()), argv.data());
+  EXPECT_FALSE(line.refused);
+  return line.settings;
 }
 
 // ---- Request 0x52: zone offset, zone row, DST code
@@ -43,10 +43,11 @@ class ZoneRequestTest : public ::testing::TestWithParam<ZoneCase> {};
 TEST_P(ZoneRequestTest, BytesAndMask) {
   const ZoneCase& c = GetParam();
   FakeOsReset();
-  ParseOptions(c.options);
+  const SetterSettings settings = ParseOptions(c.options);
   uint8_t packet[19];
   memset(packet, 0xAA, sizeof packet);
-  const int32_t row = BuildZoneRequest(c.tableType, c.dstMode, c.matchedRow, c.bias, packet);
+  const int32_t row =
+      BuildZoneRequest(settings, c.tableType, c.dstMode, c.matchedRow, c.bias, packet);
   FakeBytes expected = FakeWatchPacket({{0, 0x52},
                                         {1, c.offsetByte},
                                         {2, c.rowByte},
@@ -106,6 +107,16 @@ TEST(DstResolution, AutomaticFollowsWindows) {
   EXPECT_EQ(ResolveDstMode(0, OS_TIME_ZONE_ID_DAYLIGHT), 0);
   EXPECT_EQ(ResolveDstMode(1, OS_TIME_ZONE_ID_STANDARD), 1);
   EXPECT_EQ(ResolveDstMode(7, OS_TIME_ZONE_ID_DAYLIGHT), 7);
+}
+
+TEST(DstResolution, ResolvedModeAsksWindowsOnlyWhenAutomatic) {
+  FakeOsReset();
+  FakeOs().zoneId = OS_TIME_ZONE_ID_DAYLIGHT;
+  EXPECT_EQ(ResolvedDstMode(-1), 1);
+  EXPECT_EQ(ResolvedDstMode(0), 0);
+  EXPECT_EQ(ResolvedDstMode(7), 7);
+  FakeOs().zoneId = OS_TIME_ZONE_ID_STANDARD;
+  EXPECT_EQ(ResolvedDstMode(-1), 0);
 }
 
 // ---- Request 0x50: the time

@@ -31,7 +31,6 @@ inline void ResetSetterWorld() {
   FakeApReset();
   FakePortsReset();
   FakeRegistryReset();
-  ResetSetterOptions();
   OutputRedirected = false;
   FakePorts().ports = {{5, kFakeAccessPointDescription}};
   FakeOs().readAdvance = 1000;
