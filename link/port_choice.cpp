@@ -26,6 +26,18 @@ bool NamesAccessPoint(const std::string& text) {
   return false;
 }
 
+// A USB device chooses its own descriptor texts: a control character in one
+// (a line break, an escape sequence) is shown as '?', so that it can neither
+// split the list of ports nor reach the terminal as a command.
+std::string Printable(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 void PrintCandidates(const std::vector<UsbSerialPort>& ports, const PortChoice& choice) {
   PrintRefusal("Several serial ports could be the access point; none was opened:\n");
   for (std::size_t index : choice.candidates) {
@@ -79,7 +91,7 @@ std::string DescribePort(const UsbSerialPort& port) {
   for (const std::string* text : {&port.manufacturer, &port.product, &port.serial}) {
     if (text->empty()) continue;
     if (!details.empty()) details += ", ";
-    details += *text;
+    details += Printable(*text);
   }
   return details.empty() ? port.path : port.path + " (" + details + ")";
 }

@@ -31,7 +31,8 @@ bool PortNamesAccessPoint(const UsbSerialPort& port);
 PortChoice ChooseAccessPointPort(const std::vector<UsbSerialPort>& ports);
 
 // One line describing a port for the user: its path, then the USB ids and
-// texts that are known, e.g. "/dev/ttyACM0 (USB 0451:16a6, Maker, Product)".
+// texts that are known, e.g. "/dev/ttyACM0 (USB 0451:16a6, Maker, Product)";
+// a control character in a text is shown as '?'.
 std::string DescribePort(const UsbSerialPort& port);
 
 enum class PortSearch { kFound, kNotFound, kUnsupported };

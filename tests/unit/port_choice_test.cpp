@@ -97,6 +97,17 @@ TEST(DescribePort, PathThenWhatIsKnown) {
   EXPECT_EQ(DescribePort(full), "/dev/ttyACM1 (USB 0451:16a6, Maker, Radio AP, 0042)");
 }
 
+// A device chooses its own descriptor texts: a line break or an escape
+// sequence in one must neither split the list of ports nor reach the
+// terminal as a control code.
+TEST(DescribePort, ControlCharactersInDescriptorsShownAsQuestionMarks) {
+  UsbSerialPort odd = Acm("/dev/ttyACM2", "Ma\nker", "\x1b[2JRadio\x7f", 0x0451, 0x16a6);
+  odd.serial = "00\r42\t";
+  EXPECT_EQ(DescribePort(odd), "/dev/ttyACM2 (USB 0451:16a6, Ma?ker, ?[2JRadio?, 00?42?)");
+  // Text beyond ASCII is the device's own spelling and stays.
+  EXPECT_EQ(DescribePort(Acm("/dev/ttyACM3", "M\xc3\xa4ker")), "/dev/ttyACM3 (USB, M\xc3\xa4ker)");
+}
+
 // What discovery says on standard error for each outcome.
 TEST(FindUsbAccessPoint, MessagesAndResults) {
   const struct {
