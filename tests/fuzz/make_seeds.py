@@ -266,6 +266,29 @@ def zone_seeds():
           zone_seed(dynamic, in_force(-330, "India Standard Time", tzi(-330, 0, bytes(16), bytes(16)))))
 
 
+# ---- fuzz_port_choice: the ports (path after "/dev/", USB, CDC ACM, ids, texts),
+# then the command line split at zero bytes
+def port_seed(ports, arguments):
+    seed = Input().int(0, 5, len(ports))
+    for path, usb, acm, vid, pid, manufacturer, product, serial in ports:
+        seed.string(path).bool(usb).bool(acm).int(-1, 0x1FFFF, vid).int(-1, 0x1FFFF, pid)
+        seed.string(manufacturer).string(product).string(serial)
+    seed.bytes(b"\0".join(arguments))
+    return seed
+
+
+def port_seeds():
+    access_point = (b"ttyACM1", True, True, 0x0451, 0x16A6, b"Texas Instruments",
+                    b"CC1111 Low-Power RF to USB CDC Serial Port", b"0042")
+    modem = (b"ttyACM0", True, True, 0x1D50, 0x6089, b"Maker", b"Modem", b"")
+    native = (b"ttyS0", False, False, -1, -1, b"", b"", b"")
+    write("fuzz_port_choice", "named_among_others", port_seed([native, modem, access_point], [b"orv2get"]))
+    write("fuzz_port_choice", "only_cdc_acm_and_port_argument",
+          port_seed([native, modem], [b"PORT=/dev/ttyACM9", b"tz=3", b"port=", b"Port=/dev/ttyACM0"]))
+    line_break = (b"ttyACM2", True, True, 1, 2, b"Ma\nker", b"\x1b[2JRadio", b"")
+    write("fuzz_port_choice", "several_one_with_line_break", port_seed([modem, line_break], []))
+
+
 if __name__ == "__main__":
     ap_seeds()
     sync_seeds()
@@ -273,3 +296,4 @@ if __name__ == "__main__":
     time_seeds()
     dump_seeds()
     zone_seeds()
+    port_seeds()
