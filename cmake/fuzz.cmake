@@ -14,17 +14,22 @@ set(ORV_FUZZ_SANITIZERS address,undefined)
 add_compile_options(-fsanitize=fuzzer-no-link,${ORV_FUZZ_SANITIZERS} -fno-sanitize-recover=all
   -fno-omit-frame-pointer)
 
+# The portable logic is compiled once for both kinds of target.
+add_library(orv_fuzz_portable OBJECT ${ORV_PORTABLE_SOURCES})
+target_include_directories(orv_fuzz_portable PUBLIC ${ORV_INCLUDE_DIRS})
+target_compile_options(orv_fuzz_portable PRIVATE ${ORV_WARNINGS})
+
 file(GLOB ORV_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
-add_library(orv_fuzz_core STATIC ${ORV_PORTABLE_SOURCES} ${ORV_FAKE_SOURCES}
+add_library(orv_fuzz_core STATIC $<TARGET_OBJECTS:orv_fuzz_portable> ${ORV_FAKE_SOURCES}
   ${CMAKE_SOURCE_DIR}/tests/fuzz/support.cpp
-  # The rate log's target checks its plot with the unit tests' XML checker.
+  # The rate log's targets check the plot with the unit tests' XML checker.
   ${CMAKE_SOURCE_DIR}/tests/unit/rate_test_support.cpp)
 target_include_directories(orv_fuzz_core PUBLIC ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(orv_fuzz_core PRIVATE ${ORV_WARNINGS})
 
 if(ORV_POSIX_SOURCES)
   find_package(ICU REQUIRED COMPONENTS i18n uc)
-  add_library(orv_fuzz_posix STATIC ${ORV_PORTABLE_SOURCES} ${ORV_POSIX_SOURCES})
+  add_library(orv_fuzz_posix STATIC $<TARGET_OBJECTS:orv_fuzz_portable> ${ORV_POSIX_SOURCES})
   target_include_directories(orv_fuzz_posix PUBLIC ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(orv_fuzz_posix PRIVATE ${ORV_WARNINGS})
   target_link_libraries(orv_fuzz_posix PUBLIC ICU::i18n ICU::uc)
