@@ -50,3 +50,12 @@ if(ORV_NATIVE_PYTHON3)
       LABELS native-e2e TIMEOUT 1200)
   endforeach()
 endif()
+
+# Native benchmark programs: one executable per source under bench/native/.
+file(GLOB ORV_NATIVE_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/native/*.cpp)
+foreach(src ${ORV_NATIVE_BENCH_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
+  target_link_libraries(${name} PRIVATE orv_native)
+endforeach()
