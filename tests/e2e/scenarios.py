@@ -24,11 +24,13 @@ TEMPOFF_WAIT = "Simplicity protocol started - now start watch in sync mode\n"
 
 END_SYNC = bytes([0x07]) + bytes(18)
 # How far ORV2GET's average may lie from the simulator's truth, and ORV2SET's
-# result from the 25 ms it aims for: timing on a shared machine is noisy, the
-# faults looked for are far larger (see test_get.py and test_set.py).
+# result from the 25 ms it aims for: timing on a shared machine is noisy (a
+# write held up by the scheduler moves the result by tens of ms), the faults
+# looked for here are far larger: a time not set at all, a zone mistake, a
+# correction lost. test_set.py and the benchmarks look closer.
 GET_TOLERANCE_MS = 25.0
 SET_AIM_MS = 25.0
-SET_TOLERANCE_MS = 10.0
+SET_TOLERANCE_MS = 100.0
 
 PARAM_KEYS = ["heq_a", "heq_b", "heq_c", "heq_temp_offset", "inhibition_correction",
               "TC_flags", "T2_b", "T2_a5"]
