@@ -56,13 +56,24 @@ RUX_API bool RUX_SYNC_ReadBuffer(uint8_t* packet) {
   return true;
 }
 
-bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs, bool* lastQueryOk) {
+uint64_t ClockMiddle(uint64_t before, uint64_t after) {
+  return before + static_cast<uint64_t>(static_cast<int64_t>(after - before) / 2);
+}
+
+bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs, bool* lastQueryOk,
+                  ReplyWindow* window) {
   bool queryOk = false;
   bool waiting = false;
   for (int32_t poll = 0; poll < polls && !waiting; ++poll) {
     OsSleepEx(intervalMs, true);
+    const uint64_t asked = window ? OsGetSystemTimeAsFileTime() : 0;
     queryOk = RUX_SYNC_GetBufferStatus(bufferStatus);
     waiting = queryOk && bufferStatus == kBufferReplyWaiting;
+    if (window && queryOk) {
+      // A failed query tells nothing about the reply.
+      const uint64_t middle = ClockMiddle(asked, OsGetSystemTimeAsFileTime());
+      (waiting ? window->waiting : window->notWaiting) = middle;
+    }
   }
   if (lastQueryOk) *lastQueryOk = queryOk;
   return waiting;

@@ -14,13 +14,29 @@ constexpr uint16_t kBufferReplyWaiting = 1;
 // Visible to the tools, not exported.
 bool RUX_SYNC_SendPacket(const uint8_t* packet);
 
+// When a reply reached the access point, on the PC's clock (file times): after
+// `notWaiting`, the middle of the last exchange that found no reply, and by
+// `waiting`, the middle of the status query that found it. The middle of an
+// exchange is halfway between the clock readings just before and just after
+// it. The caller sets `notWaiting` to the middle of its send; each successful
+// query that finds nothing moves it on.
+struct ReplyWindow {
+  uint64_t notWaiting;
+  uint64_t waiting;
+};
+
+// Halfway from `before` to `after`, two readings of the PC's clock.
+uint64_t ClockMiddle(uint64_t before, uint64_t after);
+
 // Up to `polls` times: sleeps `intervalMs` (alertable), then asks the buffer
 // status into `bufferStatus`; stops at the first query that succeeds with
 // kBufferReplyWaiting. Returns whether one did: a failed query does not end the
 // polling, and a status from a failed query never counts. `lastQueryOk`, when
 // given, receives the success flag of the last query made (false when none was).
+// `window`, when given, is narrowed by each query as ReplyWindow describes (the
+// clock is read around every query only then).
 bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs,
-                  bool* lastQueryOk = nullptr);
+                  bool* lastQueryOk = nullptr, ReplyWindow* window = nullptr);
 
 // Sends `request`, polls the buffer status up to 150 times at 10 ms, reads the
 // reply into `reply` and checks its byte 18 against `expectedTag` (0: any);

@@ -39,12 +39,18 @@ bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
     BuildSimpleRequest(kRequestGetTime, request);
     memset(reply, 0, sizeof reply);
 
-    // The two time stamps bracket the send, the poll and the read alone.
+    // The send stamp is read just before the request goes out; the receive
+    // stamp is where the reply is known to have reached the access point:
+    // halfway through the window the polls narrow it to (see
+    // docs/benchmarks.md for the measurements behind the choice).
     const uint64_t sent = OsGetSystemTimeAsFileTime();
     RUX_SYNC_SendPacket(request);
-    if (!PollForReply(bufferStatus, kSamplePolls, kSamplePollIntervalMs)) return false;
+    ReplyWindow window{ClockMiddle(sent, OsGetSystemTimeAsFileTime()), 0};
+    if (!PollForReply(bufferStatus, kSamplePolls, kSamplePollIntervalMs, nullptr, &window)) {
+      return false;
+    }
+    const uint64_t received = ClockMiddle(window.notWaiting, window.waiting);
     const bool replyRead = RUX_SYNC_ReadBuffer(reply);
-    const uint64_t received = OsGetSystemTimeAsFileTime();
 
     if (!replyRead) return false;  // never keep a reply that did not arrive
     if (reply[kTimeReplyStatusPos] == kTimeReplyNotASample) {

@@ -18,7 +18,8 @@ constexpr uint32_t kSamplePollIntervalMs = 1;
 
 struct TimeSample {
   uint64_t sendTime;     // PC clock just before the request was sent
-  uint64_t receiveTime;  // PC clock just after the reply was read
+  uint64_t receiveTime;  // PC clock when the reply is taken to have reached the
+                         // access point: halfway through its ReplyWindow
   uint8_t minute;        // reply byte 2
   uint8_t second;        // reply byte 3
   uint8_t irq_err;       // reply byte 18

@@ -14,7 +14,7 @@ ClockStatistics PrintClockEstimate(const ClockEstimate& estimate) {
   for (int32_t i = 2; i < count && i < kSampleTableCapacity; ++i) {
     const SampleDifference& sample = estimate.samples[i];
     if (sample.usable) {
-      PrintResult("diff %02d = %" PRId64 "\n", i, sample.diffMs);
+      PrintResult("diff %02d = %" PRId64 "\n", i, UnitsToNearestMs(sample.diffUnits));
     } else {
       PrintRefusal("Sample %02d left out: watch time %u:%u is not a valid minute and second\n", i,
                    sample.minute, sample.second);

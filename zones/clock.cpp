@@ -7,13 +7,14 @@
 namespace {
 
 constexpr int32_t kSubSecondFold = 0x8000;
-constexpr int64_t kHourMs = 3600000;
-constexpr int64_t kHalfHourMs = 1800000;
+constexpr int64_t kSubSecondsPerSecond = 32768;
+constexpr int64_t kHourUnits = 3600 * kFileTimeUnitsPerSecond;
+constexpr int64_t kHalfHourUnits = kHourUnits / 2;
 
-// Watch minus PC in ms for one sample, against the PC's local time at the
-// midpoint of the exchange, folded into -30 min < d <= +30 min. False when
-// the watch's minute and second cannot form a time.
-bool DifferenceMs(const TimeSample& sample, int64_t* diffMs) {
+// Watch minus PC in 100 ns units for one sample, against the PC's local time
+// at the midpoint of the exchange, folded into -30 min < d <= +30 min. False
+// when the watch's minute and second cannot form a time.
+bool DifferenceUnits(const TimeSample& sample, int64_t* diffUnits) {
   if (sample.minute >= 60 || sample.second >= 60) return false;
   uint64_t midpoint = sample.sendTime;
   FileTimeAdd(midpoint, FileTimeDiff(sample.receiveTime, sample.sendTime) / 2);
@@ -28,14 +29,14 @@ bool DifferenceMs(const TimeSample& sample, int64_t* diffMs) {
   if (subSecond >= kSubSecondFold) subSecond -= kSubSecondFold;
   local.wMinute = sample.minute;
   local.wSecond = sample.second;
-  local.wMilliseconds = static_cast<uint16_t>(SubSecondToMs(subSecond));
-  uint64_t watchLocal;
-  if (!OsSystemTimeToFileTime(&local, &watchLocal)) return false;
+  local.wMilliseconds = 0;
+  uint64_t watchSecond;
+  if (!OsSystemTimeToFileTime(&local, &watchSecond)) return false;
 
-  int64_t d = (FileTimeDiff(watchLocal, pcLocal) - belowMs) / kFileTimeUnitsPerMillisecond;
-  if (d > kHalfHourMs) d -= kHourMs;
-  if (d <= -kHalfHourMs) d += kHourMs;
-  *diffMs = d;
+  int64_t d = FileTimeDiff(watchSecond, pcLocal) + SubSecondToUnits(subSecond) - belowMs;
+  if (d > kHalfHourUnits) d -= kHourUnits;
+  if (d <= -kHalfHourUnits) d += kHourUnits;
+  *diffUnits = d;
   return true;
 }
 
@@ -49,12 +50,25 @@ uint64_t FileTimeAdd(uint64_t& t, int64_t amount) {
   return before;
 }
 
-int32_t SubSecondToMs(int32_t subSecond) { return subSecond * 1000 / 32768; }
+int64_t DivideToNearest(int64_t a, int64_t b) {
+  const int64_t quotient = a / b;
+  const int64_t remainder = a % b;  // carries a's sign
+  if (2 * remainder >= b) return quotient + 1;
+  if (2 * remainder <= -b) return quotient - 1;
+  return quotient;
+}
 
-int32_t MsToSubSecond(int32_t ms) {
-  // 64-bit so that an unclamped value cannot overflow; equal to the 32-bit
-  // result for every value the callers pass (0..999).
-  return static_cast<int32_t>(static_cast<int64_t>(ms) * 32768 / 1000);
+int64_t UnitsToNearestMs(int64_t units) {
+  return DivideToNearest(units, kFileTimeUnitsPerMillisecond);
+}
+
+int64_t SubSecondToUnits(int32_t subSecond) {
+  return DivideToNearest(static_cast<int64_t>(subSecond) * kFileTimeUnitsPerSecond,
+                         kSubSecondsPerSecond);
+}
+
+int32_t UnitsToSubSecond(int64_t units) {
+  return static_cast<int32_t>(units * kSubSecondsPerSecond / kFileTimeUnitsPerSecond);
 }
 
 ClockEstimate EstimateClock(const TimeSampleTable& table) {
@@ -85,30 +99,34 @@ ClockEstimate EstimateClock(const TimeSampleTable& table) {
     SampleDifference& difference = estimate.samples[i];
     difference.minute = sample.minute;
     difference.second = sample.second;
-    difference.usable = DifferenceMs(sample, &difference.diffMs);
+    difference.usable = DifferenceUnits(sample, &difference.diffUnits);
     if (!difference.usable) continue;
-    sum += difference.diffMs;
+    sum += difference.diffUnits;
     roundTrips += roundTrip;
     if (first < 0) first = i;
     ++stats.used;
   }
   // Without a usable sample the delay is still the link's: the setter's first
-  // set needs nothing else.
-  stats.averageDelayMs = stats.used > 0
-                             ? roundTrips / stats.used / kFileTimeUnitsPerMillisecond
-                             : allRoundTrips / (count - 2) / kFileTimeUnitsPerMillisecond;
+  // set needs nothing else. Each figure is rounded once, from its exact sum.
+  const int64_t delaySum = stats.used > 0 ? roundTrips : allRoundTrips;
+  const int64_t delayCount = stats.used > 0 ? stats.used : count - 2;
+  stats.averageDelayUnits = DivideToNearest(delaySum, delayCount);
+  stats.averageDelayMs = DivideToNearest(delaySum, delayCount * kFileTimeUnitsPerMillisecond);
   if (stats.used == 0) return estimate;
 
-  stats.averageMs = sum / stats.used;
-  int64_t squares = 0;
+  stats.averageUnits = DivideToNearest(sum, stats.used);
+  stats.averageMs = DivideToNearest(sum, stats.used * kFileTimeUnitsPerMillisecond);
+  // In double: a deviation of up to an hour in 100 ns units squares past 64 bits.
+  const double mean = static_cast<double>(sum) / stats.used;
+  double squares = 0;
   for (int32_t i = 2; i < count; ++i) {
     const SampleDifference& difference = estimate.samples[i];
     if (!difference.usable) continue;
-    const int64_t deviation = difference.diffMs - stats.averageMs;
+    const double deviation = static_cast<double>(difference.diffUnits) - mean;
     squares += deviation * deviation;
   }
   estimate.firstUsedSendTime = table.records[first].sendTime;
-  stats.stdDevMs = std::sqrt(static_cast<double>(squares / stats.used));
+  stats.stdDevMs = std::sqrt(squares / stats.used) / kFileTimeUnitsPerMillisecond;
   stats.ok = true;
   return estimate;
 }

@@ -15,32 +15,45 @@
 #include "sync/time_samples.h"
 
 constexpr int64_t kFileTimeUnitsPerMillisecond = 10000;
+constexpr int64_t kFileTimeUnitsPerSecond = 10000000;
 
 // a - b in 100 ns units.
 int64_t FileTimeDiff(uint64_t a, uint64_t b);
 // Adds `amount` to `t` in place; returns the value `t` had before.
 uint64_t FileTimeAdd(uint64_t& t, int64_t amount);
 
-// Watch sub-second count (0..0x7FFF after folding) to milliseconds 0..999.
-int32_t SubSecondToMs(int32_t subSecond);
-// Milliseconds (the caller keeps them within 0..999) to the sub-second count.
-int32_t MsToSubSecond(int32_t ms);
+// Figures stay in 100 ns units from the time stamps and the watch's
+// sub-second count to the statistics; a number is rounded to the nearest
+// millisecond only where it is printed, half-way cases away from zero (so a
+// difference and its negation print as negations of each other).
+int64_t UnitsToNearestMs(int64_t units);
+// a / b (b > 0) to the nearest whole number, half-way cases away from zero.
+int64_t DivideToNearest(int64_t a, int64_t b);
+
+// Watch sub-second count (0..0x7FFF after folding) to 100 ns units within the
+// second (0..9999695), to the nearest unit.
+int64_t SubSecondToUnits(int32_t subSecond);
+// 100 ns units within the second (0..9999999) to the sub-second count,
+// truncated: whole milliseconds give (ms * 32768) / 1000 exactly.
+int32_t UnitsToSubSecond(int64_t units);
 
 struct ClockStatistics {
-  bool ok;                 // false: fewer than 3 stored samples, or none usable
-  int64_t averageMs;       // watch minus PC, truncated toward zero
-  double stdDevMs;         // square root of the integer population variance
-  int64_t averageDelayMs;  // mean round trip (receive - send) of the same samples; when none
-                           // is usable, of all stored from the third on (set whenever 3 or
-                           // more samples were stored, also with ok = false)
-  int32_t used;            // samples that entered the figures
+  bool ok;                    // false: fewer than 3 stored samples, or none usable
+  int64_t averageUnits;       // mean difference, watch minus PC, 100 ns units
+  int64_t averageDelayUnits;  // mean round trip (receive - send) of the same samples; when
+                              // none is usable, of all stored from the third on (set
+                              // whenever 3 or more samples were stored, also with ok = false)
+  double stdDevMs;            // population standard deviation of the differences
+  int64_t averageMs;          // the mean difference to the nearest ms, as printed
+  int64_t averageDelayMs;     // the mean round trip to the nearest ms, as printed
+  int32_t used;               // samples that entered the figures
 };
 
 // What one sample (index 2 and up) says.
 struct SampleDifference {
-  bool usable;     // the watch's minute and second form a time
-  int64_t diffMs;  // watch minus PC, ms; 0 when not usable
-  uint8_t minute;  // the watch's, as stored
+  bool usable;        // the watch's minute and second form a time
+  int64_t diffUnits;  // watch minus PC, 100 ns units; 0 when not usable
+  uint8_t minute;     // the watch's, as stored
   uint8_t second;
 };
 

@@ -1,15 +1,14 @@
 // Where the accuracy reader's error comes from: one pass of 22 time samples
 // (the reader's own TakeTimeSamples) against an access point on PORT, then,
-// for each counted sample, the difference the reader reports beside the same
-// difference computed without rounding (the midpoint and the watch's
-// sub-second count kept to 100 ns). Their gap is what the integer arithmetic
-// costs; the exact difference minus the true offset is what the timing of the
-// exchange (polling, serial round trips) costs.
+// for each counted sample, its difference in 100 ns units beside the line the
+// reader prints for it. The exact mean minus the true offset is what the
+// timing of the exchanges (the stamps around them) costs; the printed average
+// minus the exact mean is what rounding to whole milliseconds costs.
 //
 //   bench_get_timing PORT       e.g. \\.\COM5
 //
-// Prints "sample <i> <round trip ms> <exact ms> <reported ms>" per sample and
-// "mean <round trip> <exact> <reported>" (standard output), after the
+// Prints "sample <i> <round trip ms> <exact ms> <printed ms>" per sample and
+// "mean <round trip> <exact> <printed average>" (standard output), after the
 // reader's own "diff" and "UTC time" lines. Exit status 0, or 1 when the
 // watch did not answer.
 #include <cstdio>
@@ -27,31 +26,6 @@
 namespace {
 
 constexpr double kUnitsPerMs = 10000.0;
-constexpr double kHourMs = 3600000.0;
-
-// Watch minus PC local time at the exact midpoint, in ms, folded into the hour
-// as the reader folds it.
-double ExactDifferenceMs(const TimeSample& sample) {
-  const double midpoint = static_cast<double>(sample.sendTime) +
-                          static_cast<double>(FileTimeDiff(sample.receiveTime, sample.sendTime)) / 2;
-  const uint64_t whole = static_cast<uint64_t>(midpoint);
-  OsSystemTime local{};
-  OsFileTimeToLocalSystemTime(whole, &local);
-  uint64_t pcLocal = 0;
-  OsSystemTimeToFileTime(&local, &pcLocal);  // whole milliseconds
-  const double pcExact = static_cast<double>(pcLocal) + (midpoint - static_cast<double>(whole - whole % 10000));
-  local.wMinute = sample.minute;
-  local.wSecond = sample.second;
-  local.wMilliseconds = 0;
-  uint64_t watchSecond = 0;
-  OsSystemTimeToFileTime(&local, &watchSecond);
-  const double subSecond = static_cast<double>(sample.subSecond & 0x7FFF);
-  const double watchExact = static_cast<double>(watchSecond) + subSecond * 1e7 / 32768.0;
-  double d = (watchExact - pcExact) / kUnitsPerMs;
-  if (d > kHourMs / 2) d -= kHourMs;
-  if (d <= -kHourMs / 2) d += kHourMs;
-  return d;
-}
 
 }  // namespace
 
@@ -96,20 +70,21 @@ int main(int argc, char** argv) {
   const ClockEstimate estimate = EstimateClock(table);
   const ClockStatistics stats = PrintClockEstimate(estimate);
   if (!stats.ok) return 1;
-  double sumRoundTrip = 0, sumExact = 0, sumReported = 0;
+  double sumRoundTrip = 0, sumExact = 0;
   for (int32_t i = 2; i < table.count; ++i) {
     const TimeSample& sample = table.records[i];
-    const int64_t reported = estimate.samples[i].diffMs;
+    const SampleDifference& difference = estimate.samples[i];
+    if (!difference.usable) continue;
     const double roundTrip =
         static_cast<double>(FileTimeDiff(sample.receiveTime, sample.sendTime)) / kUnitsPerMs;
-    const double exact = ExactDifferenceMs(sample);
+    const double exact = static_cast<double>(difference.diffUnits) / kUnitsPerMs;
     std::printf("sample %d %.4f %.4f %lld\n", i, roundTrip, exact,
-                static_cast<long long>(reported));
+                static_cast<long long>(UnitsToNearestMs(difference.diffUnits)));
     sumRoundTrip += roundTrip;
     sumExact += exact;
-    sumReported += static_cast<double>(reported);
   }
   const double used = static_cast<double>(stats.used);
-  std::printf("mean %.4f %.4f %.4f\n", sumRoundTrip / used, sumExact / used, sumReported / used);
+  std::printf("mean %.4f %.4f %lld\n", sumRoundTrip / used, sumExact / used,
+              static_cast<long long>(stats.averageMs));
   return 0;
 }

@@ -52,7 +52,9 @@ class AccuracyReaderTest(harness.WineTestCase):
         average = int(average_line.split()[3])
         self.assertEqual(average_line, "average diff = %d    std. dev. = %4.1f"
                          % (average, float(average_line.split("= ")[2])))
-        self.assertEqual(average, int(sum(diffs) / len(diffs)))
+        # Each line and the average round the exact figures to the nearest
+        # millisecond: both lie within 0.5 ms of the exact mean.
+        self.assertLessEqual(abs(average - statistics.mean(diffs)), 1.0, (average, diffs))
         truth = statistics.mean(sim.truth())
         self.assertLessEqual(abs(average - truth), TOLERANCE_MS, (average, truth, result.stdout))
         self.assertTrue(lines[23].startswith("irq_err_min = "), lines[23])

@@ -33,29 +33,66 @@ TEST(FileTimeArithmetic, DiffIsSignedAndAddReturnsThePreviousValue) {
   EXPECT_EQ(moved, t - 7 + 0x100000000ull);
 }
 
-struct ConversionCase {
-  int32_t input;
-  int32_t expected;
+struct RoundingCase {
+  int64_t units;
+  int64_t expectedMs;
 };
 
-class SubSecondToMsTest : public ::testing::TestWithParam<ConversionCase> {};
-TEST_P(SubSecondToMsTest, Truncates) {
-  EXPECT_EQ(SubSecondToMs(GetParam().input), GetParam().expected) << GetParam().input;
+class UnitsToNearestMsTest : public ::testing::TestWithParam<RoundingCase> {};
+TEST_P(UnitsToNearestMsTest, RoundsHalfWayAwayFromZero) {
+  EXPECT_EQ(UnitsToNearestMs(GetParam().units), GetParam().expectedMs) << GetParam().units;
+  // A difference and its negation print as negations of each other.
+  EXPECT_EQ(UnitsToNearestMs(-GetParam().units), -GetParam().expectedMs) << GetParam().units;
 }
-INSTANTIATE_TEST_SUITE_P(FoldedCounts, SubSecondToMsTest,
-                         ::testing::Values(ConversionCase{0, 0}, ConversionCase{1, 0},
-                                           ConversionCase{0x4000, 500},
-                                           ConversionCase{0x7FFF, 999},
-                                           ConversionCase{33, 1}, ConversionCase{32, 0}));
+INSTANTIATE_TEST_SUITE_P(Units, UnitsToNearestMsTest,
+                         ::testing::Values(RoundingCase{0, 0}, RoundingCase{1, 0},
+                                           RoundingCase{4999, 0}, RoundingCase{5000, 1},
+                                           RoundingCase{5001, 1}, RoundingCase{14999, 1},
+                                           RoundingCase{15000, 2}, RoundingCase{25000, 3},
+                                           RoundingCase{123456789, 12346},
+                                           RoundingCase{18000000000, 1800000}));
 
-class MsToSubSecondTest : public ::testing::TestWithParam<ConversionCase> {};
-TEST_P(MsToSubSecondTest, Truncates) {
-  EXPECT_EQ(MsToSubSecond(GetParam().input), GetParam().expected) << GetParam().input;
+TEST(DivideToNearest, RoundsTheQuotientHalfWayAwayFromZero) {
+  EXPECT_EQ(DivideToNearest(7, 2), 4);
+  EXPECT_EQ(DivideToNearest(-7, 2), -4);
+  EXPECT_EQ(DivideToNearest(5, 3), 2);
+  EXPECT_EQ(DivideToNearest(-5, 3), -2);
+  EXPECT_EQ(DivideToNearest(4, 3), 1);
+  EXPECT_EQ(DivideToNearest(-4, 3), -1);
+  EXPECT_EQ(DivideToNearest(-6, 3), -2);
+  EXPECT_EQ(DivideToNearest(0, 20), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Milliseconds, MsToSubSecondTest,
-                         ::testing::Values(ConversionCase{0, 0}, ConversionCase{1, 32},
-                                           ConversionCase{500, 16384},
-                                           ConversionCase{999, 32735}));
+
+struct ConversionCase {
+  int64_t input;
+  int64_t expected;
+};
+
+class SubSecondToUnitsTest : public ::testing::TestWithParam<ConversionCase> {};
+TEST_P(SubSecondToUnitsTest, ToTheNearestUnit) {
+  EXPECT_EQ(SubSecondToUnits(static_cast<int32_t>(GetParam().input)), GetParam().expected)
+      << GetParam().input;
+}
+// One count is 305.17578125 units: 256 counts are 78125 units exactly.
+INSTANTIATE_TEST_SUITE_P(FoldedCounts, SubSecondToUnitsTest,
+                         ::testing::Values(ConversionCase{0, 0}, ConversionCase{1, 305},
+                                           ConversionCase{2, 610}, ConversionCase{32, 9766},
+                                           ConversionCase{33, 10071}, ConversionCase{256, 78125},
+                                           ConversionCase{0x2000, 2500000},
+                                           ConversionCase{0x4000, 5000000},
+                                           ConversionCase{0x7FFF, 9999695}));
+
+class UnitsToSubSecondTest : public ::testing::TestWithParam<ConversionCase> {};
+TEST_P(UnitsToSubSecondTest, Truncates) {
+  EXPECT_EQ(UnitsToSubSecond(GetParam().input), GetParam().expected) << GetParam().input;
+}
+// Whole milliseconds give (ms * 32768) / 1000: 0, 32, 16384, 32735.
+INSTANTIATE_TEST_SUITE_P(WithinTheSecond, UnitsToSubSecondTest,
+                         ::testing::Values(ConversionCase{0, 0}, ConversionCase{305, 0},
+                                           ConversionCase{306, 1}, ConversionCase{1 * kMs, 32},
+                                           ConversionCase{500 * kMs, 16384},
+                                           ConversionCase{999 * kMs, 32735},
+                                           ConversionCase{9999999, 32767}));
 
 // ---- Statistics over a filled table
 
@@ -96,12 +133,17 @@ class ClockStatisticsTest : public ::testing::Test {
     Store(t, t, 5, 5, 0);
   }
 
-  // A sample taken in an instant at `pc` (UTC) from a watch `diffMs` ahead of
-  // the PC's local time.
+  // A sample taken in an instant at `pc` (UTC, whole milliseconds) from a
+  // watch exactly `diffMs` ahead of the PC's local time. The watch's count
+  // lies a little past the millisecond (FakeSubSecondFor rounds up), so the
+  // instant moves by as much.
   static void StoreWithDiff(uint64_t pc, int64_t diffMs) {
     OsSystemTime local{};
     OsFileTimeToLocalSystemTime(pc + static_cast<uint64_t>(diffMs * kMs), &local);
-    Store(pc, pc, local.wMinute, local.wSecond, FakeSubSecondFor(local.wMilliseconds));
+    const uint16_t count = FakeSubSecondFor(local.wMilliseconds);
+    const uint64_t at = pc + static_cast<uint64_t>(SubSecondToUnits(count) -
+                                                   int64_t{local.wMilliseconds} * kMs);
+    Store(at, at, local.wMinute, local.wSecond, count);
   }
 };
 
@@ -119,8 +161,8 @@ TEST_F(ClockStatisticsTest, PrintsOneLinePerSampleAndTheUtcTimeOfTheFirst) {
   EXPECT_EQ(stats.averageMs, 110);
   EXPECT_EQ(FakeOs().out, "diff 02 = 250\ndiff 03 = -30\nUTC time = 2026-12-17 10:20:32\n");
   EXPECT_EQ(FakeOs().err, "");
-  EXPECT_EQ(estimate_.samples[2].diffMs, 250);
-  EXPECT_EQ(estimate_.samples[3].diffMs, -30);
+  EXPECT_EQ(estimate_.samples[2].diffUnits, 250 * kMs);
+  EXPECT_EQ(estimate_.samples[3].diffUnits, -30 * kMs);
 }
 
 struct DiffCase {
@@ -168,15 +210,25 @@ INSTANTIATE_TEST_SUITE_P(
                  3},
         DiffCase{"midpoint 1.9 ms in, from a 3.8 ms round trip", 0, kT, 38000, 20, 30,
                  FakeSubSecondFor(5), 3},
+        // 998.016 ms (count 32703) against 30 s 1.9 ms: 3.884 ms behind.
         DiffCase{"watch behind a midpoint 1.9 ms in", 0, kT + 19000, 0, 20, 29,
-                 FakeSubSecondFor(998), -3},
-        // -123 456 789 units truncate toward zero to -12 345 ms.
-        DiffCase{"-123456789 units", 0, kT + 123456789, 0, 20, 30, 0, -12345},
+                 FakeSubSecondFor(998), -4},
+        // -12 345.6789 ms rounds to the nearest millisecond.
+        DiffCase{"-123456789 units", 0, kT + 123456789, 0, 20, 30, 0, -12346},
+        // 0.5 ms after the second: 249.5 ms ahead rounds away from zero, and
+        // 1500.5 ms behind as well.
+        DiffCase{"half-way ahead", 0, kT, 1 * kMs, 20, 30, 0x2000, 250},
+        DiffCase{"half-way behind", 0, kT, 1 * kMs, 20, 28, 0x4000, -1501},
+        // The watch's count keeps its fraction of a millisecond: 8208 counts
+        // are 250.488 ms, 8209 are 250.519 ms.
+        DiffCase{"count just below half a millisecond", 0, kT, 0, 20, 30, 0x2010, 250},
+        DiffCase{"count just above half a millisecond", 0, kT, 0, 20, 30, 0x2011, 251},
         // The sub-second count is folded below 0x8000.
         DiffCase{"count 0x8000 is 0 ms", 0, kT, 0, 20, 30, 0x8000, 0},
         DiffCase{"count 0x8001 is 0 ms", 0, kT, 0, 20, 30, 0x8001, 0},
         DiffCase{"count 0xC000 is 500 ms", 0, kT, 0, 20, 30, 0xC000, 500},
-        DiffCase{"count 0xFFFF is 999 ms", 0, kT, 0, 20, 30, 0xFFFF, 999},
+        // 0x7FFF is 999.97 ms: a watch at that count is 1000 ms ahead.
+        DiffCase{"count 0xFFFF is 1000 ms", 0, kT, 0, 20, 30, 0xFFFF, 1000},
         // Hour boundaries fold into -30 min < d <= +30 min.
         DiffCase{"watch past the hour", 0, kBeforeEleven, 0, 0, 0, FakeSubSecondFor(100), 200},
         DiffCase{"watch before the hour", 0, kAfterEleven, 0, 59, 59, FakeSubSecondFor(900), -200},
@@ -202,7 +254,7 @@ struct SpreadCase {
 class StatisticsSpreadTest : public ClockStatisticsTest,
                              public ::testing::WithParamInterface<SpreadCase> {};
 
-TEST_P(StatisticsSpreadTest, IntegerAverageAndPopulationVariance) {
+TEST_P(StatisticsSpreadTest, AverageAndPopulationStandardDeviationOfTheExactDifferences) {
   StoreTwoIgnored();
   uint64_t t = kT;
   for (int64_t d : GetParam().diffs) {
@@ -213,18 +265,49 @@ TEST_P(StatisticsSpreadTest, IntegerAverageAndPopulationVariance) {
   ASSERT_TRUE(stats.ok);
   EXPECT_EQ(stats.used, static_cast<int32_t>(GetParam().diffs.size()));
   EXPECT_EQ(stats.averageMs, GetParam().average);
-  EXPECT_DOUBLE_EQ(stats.stdDevMs, GetParam().stdDev);
+  EXPECT_NEAR(stats.stdDevMs, GetParam().stdDev, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Spreads, StatisticsSpreadTest,
-    ::testing::Values(SpreadCase{{-3, -4}, -3, 0.0},   // -7 over 2 truncates toward zero
-                      SpreadCase{{1, 2}, 1, 0.0},      // squares 0 and 1, variance 1 / 2 = 0
+    ::testing::Values(SpreadCase{{-3, -4}, -4, 0.5},  // -3.5 rounds away from zero
+                      SpreadCase{{1, 2}, 2, 0.5},
                       SpreadCase{{0, 4}, 2, 2.0},
+                      SpreadCase{{1, 1, 2}, 1, std::sqrt(2.0) / 3},  // 1.333
                       SpreadCase{{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10,
                                   10, 10, 10, 10, 10},
                                  10, 0.0},
-                      SpreadCase{{-1500, -1490, -1510}, -1500, std::sqrt(66.0)}));  // 200 / 3 = 66
+                      SpreadCase{{-1500, -1490, -1510}, -1500, std::sqrt(200.0 / 3)}));
+
+TEST_F(ClockStatisticsTest, AverageKeepsTheSubMillisecondPartOfEverySample) {
+  // Twenty samples 249.6 ms ahead: each prints as 250, and so does the average,
+  // which is 249.6 in 100 ns units; with the differences truncated to 249
+  // each the average would have been 249.
+  StoreTwoIgnored();
+  for (int i = 0; i < 20; ++i) {
+    const uint64_t send = kT + static_cast<uint64_t>(i) * 1000 * kMs + 4 * kMs / 10;
+    Store(send, send, 20, 30 + i, 0x2000);
+  }
+  const ClockStatistics stats = ComputeClockStatistics();
+  ASSERT_TRUE(stats.ok);
+  EXPECT_EQ(stats.averageUnits, 2496000);
+  EXPECT_EQ(stats.averageMs, 250);
+  EXPECT_NEAR(stats.stdDevMs, 0.0, 1e-9);
+  EXPECT_EQ(FakeOs().out.substr(0, 28), "diff 02 = 250\ndiff 03 = 250\n");
+}
+
+TEST_F(ClockStatisticsTest, AverageIsRoundedOnceFromTheExactSum) {
+  // 0.4999 ms and 0.5 ms ahead print as 0 and 1; their mean, 0.49995 ms, is
+  // 5000 units to the nearest unit but 0 ms to the nearest ms.
+  StoreTwoIgnored();
+  Store(kT - 4999, kT - 4999, 20, 30, 0);
+  Store(kT + 1000 * kMs - 5000, kT + 1000 * kMs - 5000, 20, 31, 0);
+  const ClockStatistics stats = ComputeClockStatistics();
+  ASSERT_TRUE(stats.ok);
+  EXPECT_EQ(stats.averageUnits, 5000);
+  EXPECT_EQ(stats.averageMs, 0);
+  EXPECT_EQ(FakeOs().out, "diff 02 = 0\ndiff 03 = 1\nUTC time = 2026-12-17 10:20:29\n");
+}
 
 TEST_F(ClockStatisticsTest, AverageDelayIsTheMeanRoundTripOfTheSameSamples) {
   StoreTwoIgnored();
@@ -234,7 +317,9 @@ TEST_F(ClockStatisticsTest, AverageDelayIsTheMeanRoundTripOfTheSameSamples) {
   const ClockStatistics stats = ComputeClockStatistics();
   ASSERT_TRUE(stats.ok);
   EXPECT_EQ(stats.used, 2);
-  EXPECT_EQ(stats.averageDelayMs, 5);  // 10.9999 ms / 2, truncated
+  // 5.49995 ms: 55000 units to the nearest unit, but 5 ms to the nearest ms.
+  EXPECT_EQ(stats.averageDelayUnits, 55000);
+  EXPECT_EQ(stats.averageDelayMs, 5);
 }
 
 class TooFewSamplesTest : public ClockStatisticsTest,
@@ -294,7 +379,7 @@ TEST_F(ClockStatisticsTest, EstimateAloneWritesNothing) {
   EXPECT_FALSE(estimate.samples[2].usable);
   EXPECT_EQ(estimate.samples[2].minute, 60);
   EXPECT_TRUE(estimate.samples[3].usable);
-  EXPECT_EQ(estimate.samples[3].diffMs, 100);
+  EXPECT_EQ(estimate.samples[3].diffUnits, 100 * kMs);
   EXPECT_EQ(FakeOs().out, "");
   EXPECT_EQ(FakeOs().err, "");
 }

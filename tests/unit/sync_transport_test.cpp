@@ -228,6 +228,48 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{"noPollsNoQuery", {{6, 1}}, 0, false, 0, false}),
     [](const ::testing::TestParamInfo<PollCase>& info) { return info.param.name; });
 
+// Each query costs 2 ms after a 7 ms sleep: they run from 7 to 9 ms, 16 to 18,
+// 25 to 27 and 34 to 36 after the start. The window ends at the middle of the
+// query that found the reply; it starts at the middle of the last successful
+// query that did not, or where the caller put it.
+TEST_F(SyncExchangeTest, PollNarrowsTheReplyWindowToTheMiddlesOfItsQueries) {
+  struct {
+    std::vector<std::pair<uint8_t, uint8_t>> answers;
+    int64_t notWaitingMs;  // after the start; -1: the caller's value stays
+    int64_t waitingMs;
+  } cases[] = {
+      {{{6, 1}}, -1, 8},
+      {{{6, 0}, {6, 1}}, 8, 17},
+      // The failed second query tells nothing: the window starts at the first.
+      {{{6, 0}, {5, 0}, {6, 1}}, 8, 26},
+      {{{6, 0}, {5, 0}, {6, 0}, {6, 1}}, 26, 35},
+  };
+  FakeAp().roundTripMs = 2;
+  for (const auto& c : cases) {
+    size_t query = 0;
+    FakeAp().respond = [&](const FakeBytes& frame) -> std::optional<FakeBytes> {
+      if (frame[1] != 0x32) return std::nullopt;
+      const std::pair<uint8_t, uint8_t> answer = c.answers[query++];
+      return FakeApReply(0x32, answer.first, FakeBytes{answer.second});
+    };
+    const uint64_t start = FakeOs().now;
+    const uint64_t callers = start - 5;
+    ReplyWindow window{callers, 0};
+    EXPECT_TRUE(PollForReply(bufferStatus_, 10, 7, nullptr, &window));
+    EXPECT_EQ(window.notWaiting,
+              c.notWaitingMs < 0 ? callers : start + c.notWaitingMs * kFileTimeUnitsPerMs)
+        << c.answers.size();
+    EXPECT_EQ(window.waiting, start + c.waitingMs * kFileTimeUnitsPerMs) << c.answers.size();
+  }
+}
+
+TEST(ClockMiddle, IsHalfwayAndTruncatesTowardTheFirstReading) {
+  EXPECT_EQ(ClockMiddle(1000, 1010), 1005u);
+  EXPECT_EQ(ClockMiddle(1000, 1003), 1001u);
+  EXPECT_EQ(ClockMiddle(1010, 1000), 1005u);  // a clock that stepped back
+  EXPECT_EQ(ClockMiddle(0xFFFFFFFFull, 0x100000001ull), 0x100000000ull);
+}
+
 TEST(SyncClosedPort, ExchangeSendsNothingAndKeepsTheCallersValues) {
   FakeOsReset();
   FakeApReset();

@@ -49,27 +49,65 @@ TEST_F(TimeSamplingTest, StoresTheAskedNumberWithADotEach) {
   ASSERT_TRUE(stats.ok);
   EXPECT_EQ(stats.used, 20);
   EXPECT_EQ(stats.averageMs, 250);
-  EXPECT_EQ(stats.stdDevMs, 0.0);
+  // The scripted watch's counts lie up to 0.03 ms past its milliseconds.
+  EXPECT_LT(stats.stdDevMs, 0.05);
 }
 
-TEST_F(TimeSamplingTest, TimeStampsBracketTheExchangeAndNothingElse) {
-  // Each frame to the access point costs 1 ms; the reply is ready after 4 ms.
+struct StampCase {
+  uint32_t replyDelayMs;      // the reply is ready this long after the send began
+  int64_t receiveAfterUnits;  // expected receive stamp after the send stamp
+};
+
+class ReceiveStampTest : public TimeSamplingTest, public ::testing::WithParamInterface<StampCase> {};
+
+// Every frame to the access point costs 1 ms, answered as it is written; the
+// polls sleep 1 ms first. The send runs from 0 to 1 ms, the status queries
+// from 2 to 3 ms, 4 to 5 ms, and so on. The reply is taken to have arrived
+// halfway between the middles of the last exchange that did not find it and
+// of the query that did.
+TEST_P(ReceiveStampTest, IsHalfwayThroughTheWindowTheReplyArrivedIn) {
   FakeAp().roundTripMs = 1;
-  std::vector<uint64_t> sendAt, readAt;
+  FakeWatchClock().replyDelayMs = GetParam().replyDelayMs;
+  std::vector<uint64_t> sendAt;
   FakeAp().respond = [&](const FakeBytes& frame) -> std::optional<FakeBytes> {
     if (frame[1] == 0x31) sendAt.push_back(FakeOs().now);
-    if (frame[1] == 0x33) readAt.push_back(FakeOs().now + kMs);  // after its 1 ms
     return std::nullopt;
   };
   ASSERT_TRUE(TakeTimeSamples(3, 8, bufferStatus));
   ASSERT_EQ(sendAt.size(), 3u);
-  ASSERT_EQ(readAt.size(), 3u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(TimeSamples().records[i].sendTime, sendAt[i]) << i;
-    EXPECT_EQ(TimeSamples().records[i].receiveTime, readAt[i]) << i;
+    EXPECT_EQ(FileTimeDiff(TimeSamples().records[i].receiveTime, TimeSamples().records[i].sendTime),
+              GetParam().receiveAfterUnits)
+        << i;
   }
-  // Polls sleep 1 ms each, alertable.
   for (uint32_t ms : FakeOs().sleeps) EXPECT_EQ(ms, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ReceiveStampTest,
+    ::testing::Values(
+        // Found by the first query (2-3 ms): after the send's middle, 0.5 ms.
+        StampCase{1, 15 * kMs / 10},
+        // Not found at 2-3 ms, found at 4-5 ms.
+        StampCase{4, 35 * kMs / 10},
+        // Found by the fourth query (8-9 ms), after the third (6-7 ms).
+        StampCase{7, 75 * kMs / 10}));
+
+TEST_F(TimeSamplingTest, SymmetricPathGivesTheTrueDifferenceWithinHalfAPoll) {
+  // The watch reads its clock 5 ms after the request and its reply is ready
+  // 10 ms after it: the true midpoint. The reply is found by the query at
+  // 10 ms (the one at 9 ms did not), so the midpoint is taken at 4.75 ms.
+  FakeWatchClock().offsetMs = -37;
+  FakeWatchClock().readDelayMs = 5;
+  FakeWatchClock().replyDelayMs = 10;
+  ASSERT_TRUE(TakeTimeSamples(3, 8, bufferStatus));
+  const ClockStatistics stats = EstimateClock(TimeSamples()).figures;
+  ASSERT_TRUE(stats.ok);
+  EXPECT_EQ(stats.averageDelayUnits, 95 * kMs / 10);
+  // -37 ms, 0.25 ms later than the midpoint taken, and the count's excess.
+  EXPECT_NEAR(static_cast<double>(stats.averageUnits) / kMs, -37 + 0.25, 0.035);
+  EXPECT_EQ(stats.averageMs, -37);
 }
 
 TEST_F(TimeSamplingTest, SubSecondComesFromTheGivenPosition) {
