@@ -34,25 +34,31 @@ OsSystemTime AwaitSetTimeWindow() {
   return reading;
 }
 
-int64_t SetTimeMilliseconds(const OsSystemTime& reading, int32_t correctionMs,
-                            int64_t averageDelayMs) {
-  const int32_t halfDelay = static_cast<int32_t>(averageDelayMs) / 2;
-  return static_cast<int64_t>(reading.wMilliseconds) + correctionMs + halfDelay;
+int64_t SetTimeWithinSecond(const OsSystemTime& reading, int64_t correctionUnits,
+                            int64_t averageDelayUnits) {
+  return static_cast<int64_t>(reading.wMilliseconds) * kFileTimeUnitsPerMillisecond +
+         correctionUnits + averageDelayUnits / 2;
 }
 
-bool BuildSetTimeRequest(const OsSystemTime& reading, int64_t milliseconds, uint8_t* packet) {
+bool BuildSetTimeRequest(const OsSystemTime& reading, int64_t withinSecondUnits, uint8_t* packet) {
   memset(packet, 0, kSyncPacketSize);
-  if (milliseconds < 0 || milliseconds > 999) {
-    PrintCue("\nms = %d\n", static_cast<int>(milliseconds));
+  if (withinSecondUnits < 0 || withinSecondUnits >= kFileTimeUnitsPerSecond) {
+    int64_t ms = withinSecondUnits / kFileTimeUnitsPerMillisecond;
+    if (ms * kFileTimeUnitsPerMillisecond > withinSecondUnits) --ms;  // the millisecond it falls in
+    PrintCue("\nms = %d\n", static_cast<int>(ms));
   }
   // Move the whole reading, not just its millisecond field, so that a
   // correction past either end of the second carries into the date.
   uint64_t at = 0;
   if (!OsSystemTimeToFileTime(&reading, &at)) return false;
-  FileTimeAdd(at, (milliseconds - reading.wMilliseconds) * kFileTimeUnitsPerMillisecond);
+  FileTimeAdd(at, withinSecondUnits -
+                      static_cast<int64_t>(reading.wMilliseconds) * kFileTimeUnitsPerMillisecond);
   OsSystemTime sent{};
   if (!OsFileTimeToSystemTime(at, &sent)) return false;
-  BuildSetTime(static_cast<uint16_t>(MsToSubSecond(sent.wMilliseconds)), sent, packet);
+  // File times count whole seconds from 1601, so the remainder is the time
+  // within the second sent.
+  const int64_t withinSentSecond = static_cast<int64_t>(at % kFileTimeUnitsPerSecond);
+  BuildSetTime(static_cast<uint16_t>(UnitsToSubSecond(withinSentSecond)), sent, packet);
   return true;
 }
 

@@ -20,17 +20,21 @@ constexpr uint16_t kSetTimeWindowLastMs = 300;
 // that runs normally reaches the window within one second.
 OsSystemTime AwaitSetTimeWindow();
 
-// Milliseconds to send: the reading's milliseconds + the correction + half
-// the pass's average delay (its low 32 bits, halved toward zero).
-int64_t SetTimeMilliseconds(const OsSystemTime& reading, int32_t correctionMs,
-                            int64_t averageDelayMs);
+// Where in the reading's second to set the watch, in 100 ns units: the
+// reading's milliseconds + the correction + half the pass's average delay
+// (halved toward zero).
+int64_t SetTimeWithinSecond(const OsSystemTime& reading, int64_t correctionUnits,
+                            int64_t averageDelayUnits);
 
-// Fills request 0x50 (mask 0x18, tag 90) with `reading` moved so that its
-// milliseconds become `milliseconds`. A value outside 0..999 is noted with
-// "\nms = %d\n" on standard error and carried into the seconds, minutes,
-// hours and date, so the watch still gets the right time. False, with the
-// packet cleared, when the moved time cannot be formed (an invalid reading).
-bool BuildSetTimeRequest(const OsSystemTime& reading, int64_t milliseconds, uint8_t* packet);
+// Fills request 0x50 (mask 0x18, tag 90) with `reading` moved so that its time
+// within the second becomes `withinSecondUnits` (100 ns units); the sub-second
+// count sent is truncated, so whole milliseconds give (ms * 32768) / 1000. A
+// time outside the reading's second is noted with "\nms = %d\n" (the
+// millisecond it falls in, counted from the start of the reading's second) on
+// standard error and carried into the seconds, minutes, hours and date, so the
+// watch still gets the right time. False, with the packet cleared, when the
+// moved time cannot be formed (an invalid reading).
+bool BuildSetTimeRequest(const OsSystemTime& reading, int64_t withinSecondUnits, uint8_t* packet);
 
 // The DST option's mode as the zone request uses it: -1 (automatic) becomes 1
 // when Windows answers that daylight time is in force, 0 otherwise; other

@@ -51,7 +51,7 @@ struct SetterRun {
   uint8_t writeReply[kSyncPacketSize];  // replies to 0x50 and 0x52, not examined
   bool extended;                        // firmware kind byte 0xCC
   int32_t tableType;                    // 2 when extra3 byte 13 has bit 0x10
-  int32_t correctionMs;
+  int64_t correctionUnits;              // 100 ns units
   bool timeWriteSent;                   // a time write went out: the clock may have changed
   SetterSettings settings;              // from the command line
 };
@@ -92,8 +92,9 @@ void ReadExtra2(SetterRun& run) {
 bool SendTime(SetterRun& run, const ClockStatistics& stats) {
   uint8_t request[kSyncPacketSize];
   const OsSystemTime reading = AwaitSetTimeWindow();
-  const int64_t ms = SetTimeMilliseconds(reading, run.correctionMs, stats.averageDelayMs);
-  if (!BuildSetTimeRequest(reading, ms, request)) return false;
+  const int64_t withinSecond =
+      SetTimeWithinSecond(reading, run.correctionUnits, stats.averageDelayUnits);
+  if (!BuildSetTimeRequest(reading, withinSecond, request)) return false;
   uint16_t writeStatus = 0;
   SendAndAwaitReply(writeStatus, request, run.writeReply, kWritePolls, kWritePollIntervalMs);
   DiscardWaitingReplies();
@@ -188,7 +189,10 @@ int32_t RunPass(SetterRun& run, int step) {
   const Measured measured = passComplete ? JudgeMeasurement(step, stats) : Measured::GoesOn;
   bool timeSent = true;
   if (step < kLastStep && passComplete && measured == Measured::GoesOn) {
-    if (step == 1) run.correctionMs = kSecondSetAllowanceMs - static_cast<int32_t>(stats.averageMs);
+    if (step == 1) {
+      run.correctionUnits =
+          int64_t{kSecondSetAllowanceMs} * kFileTimeUnitsPerMillisecond - stats.averageUnits;
+    }
     timeSent = SendTime(run, stats);
   }
   if (step == kLastStep && run.extended) SendZone(run);

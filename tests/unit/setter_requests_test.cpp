@@ -153,12 +153,14 @@ FakeBytes SetTimePacket(const SentTime& t) {
                           {18, 0x5A}});
 }
 
+constexpr int64_t kMs = 10000;  // 100 ns units
+
 struct SetTimeCase {
   const char* name;
   OsSystemTime reading;
-  int32_t correction;
-  int64_t averageDelay;
-  int64_t milliseconds;  // before carrying
+  int64_t correction;    // 100 ns units
+  int64_t averageDelay;  // 100 ns units
+  int64_t withinSecond;  // 100 ns units, before carrying
   SentTime sent;
   const char* notice;    // standard error
 };
@@ -170,10 +172,10 @@ class SetTimeRequestTest : public ::testing::TestWithParam<SetTimeCase> {};
 TEST_P(SetTimeRequestTest, CarriesTheCorrectionIntoTheWholeTime) {
   const SetTimeCase& c = GetParam();
   FakeOsReset();
-  const int64_t ms = SetTimeMilliseconds(c.reading, c.correction, c.averageDelay);
-  EXPECT_EQ(ms, c.milliseconds) << c.name;
+  const int64_t withinSecond = SetTimeWithinSecond(c.reading, c.correction, c.averageDelay);
+  EXPECT_EQ(withinSecond, c.withinSecond) << c.name;
   uint8_t packet[19];
-  ASSERT_TRUE(BuildSetTimeRequest(c.reading, ms, packet)) << c.name;
+  ASSERT_TRUE(BuildSetTimeRequest(c.reading, withinSecond, packet)) << c.name;
   EXPECT_EQ(FakeHex(Packet(packet)), FakeHex(SetTimePacket(c.sent))) << c.name;
   EXPECT_EQ(FakeOs().err, c.notice) << c.name;
   EXPECT_EQ(FakeOs().out, "") << c.name;
@@ -182,33 +184,45 @@ TEST_P(SetTimeRequestTest, CarriesTheCorrectionIntoTheWholeTime) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetTimeRequestTest,
     ::testing::Values(
-        SetTimeCase{"first set: half the delay", Reading(2026, 12, 17, 10, 20, 30, 260), 0, 8, 264,
-                    {2026, 12, 17, 10, 20, 30, 8650}, ""},
-        SetTimeCase{"half an odd delay truncates", Reading(2026, 12, 17, 10, 20, 30, 260), 0, 9,
-                    264, {2026, 12, 17, 10, 20, 30, 8650}, ""},
+        SetTimeCase{"first set: half the delay", Reading(2026, 12, 17, 10, 20, 30, 260), 0,
+                    8 * kMs, 264 * kMs, {2026, 12, 17, 10, 20, 30, 8650}, ""},
+        // 264.5 ms is 8667.1 counts, sent as 8667 (264 ms would be 8650).
+        SetTimeCase{"half an odd delay keeps its half millisecond",
+                    Reading(2026, 12, 17, 10, 20, 30, 260), 0, 9 * kMs, 2645000,
+                    {2026, 12, 17, 10, 20, 30, 8667}, ""},
         SetTimeCase{"a negative delay halves toward zero", Reading(2026, 12, 17, 10, 20, 30, 260),
-                    0, -9, 256, {2026, 12, 17, 10, 20, 30, 8388}, ""},
-        SetTimeCase{"only the delay's low 32 bits count", Reading(2026, 12, 17, 10, 20, 30, 260), 0,
-                    (int64_t{1} << 32) + 10, 265, {2026, 12, 17, 10, 20, 30, 8683}, ""},
-        SetTimeCase{"999 ms is the last count sent without a notice",
-                    Reading(2026, 12, 17, 10, 20, 30, 260), 739, 0, 999,
+                    0, -9 * kMs - 1, 2555000, {2026, 12, 17, 10, 20, 30, 8372}, ""},
+        // 260 + 21.37 + 4 = 285.37 ms: 9351.0 counts.
+        SetTimeCase{"a correction with a fraction of a millisecond",
+                    Reading(2026, 12, 17, 10, 20, 30, 260), 213700, 8 * kMs, 2853700,
+                    {2026, 12, 17, 10, 20, 30, 9351}, ""},
+        SetTimeCase{"999 ms is 32735 counts, sent without a notice",
+                    Reading(2026, 12, 17, 10, 20, 30, 260), 739 * kMs, 0, 999 * kMs,
                     {2026, 12, 17, 10, 20, 30, 32735}, ""},
-        SetTimeCase{"0 ms sends a count of 0", Reading(2026, 12, 17, 10, 20, 30, 300), -300, 0, 0,
-                    {2026, 12, 17, 10, 20, 30, 0}, ""},
-        SetTimeCase{"below 0 borrows from the second", Reading(2026, 12, 17, 10, 20, 30, 260), -375,
-                    -50, -140, {2026, 12, 17, 10, 20, 29, 28180}, "\nms = -140\n"},
+        SetTimeCase{"the last unit of the second is still in it",
+                    Reading(2026, 12, 17, 10, 20, 30, 260), 740 * kMs - 1, 0, 9999999,
+                    {2026, 12, 17, 10, 20, 30, 32767}, ""},
+        SetTimeCase{"0 ms sends a count of 0", Reading(2026, 12, 17, 10, 20, 30, 300), -300 * kMs,
+                    0, 0, {2026, 12, 17, 10, 20, 30, 0}, ""},
+        SetTimeCase{"one unit below 0 is in millisecond -1 of the second",
+                    Reading(2026, 12, 17, 10, 20, 30, 300), -300 * kMs - 1, 0, -1,
+                    {2026, 12, 17, 10, 20, 29, 32767}, "\nms = -1\n"},
+        SetTimeCase{"below 0 borrows from the second", Reading(2026, 12, 17, 10, 20, 30, 260),
+                    -375 * kMs, -50 * kMs, -140 * kMs, {2026, 12, 17, 10, 20, 29, 28180},
+                    "\nms = -140\n"},
         SetTimeCase{"above 999 carries into the minute", Reading(2026, 12, 17, 10, 20, 59, 280),
-                    800, 0, 1080, {2026, 12, 17, 10, 21, 0, 2621}, "\nms = 1080\n"},
-        SetTimeCase{"1000 ms is the next second", Reading(2026, 12, 17, 10, 59, 59, 300), 700, 0,
-                    1000, {2026, 12, 17, 11, 0, 0, 0}, "\nms = 1000\n"},
+                    800 * kMs, 0, 1080 * kMs, {2026, 12, 17, 10, 21, 0, 2621}, "\nms = 1080\n"},
+        SetTimeCase{"1000 ms is the next second", Reading(2026, 12, 17, 10, 59, 59, 300),
+                    700 * kMs, 0, 1000 * kMs, {2026, 12, 17, 11, 0, 0, 0}, "\nms = 1000\n"},
         SetTimeCase{"carry across midnight and the year", Reading(2026, 12, 31, 23, 59, 59, 260),
-                    800, 0, 1060, {2027, 1, 1, 0, 0, 0, 1966}, "\nms = 1060\n"},
-        SetTimeCase{"borrow across midnight and the year", Reading(2027, 1, 1, 0, 0, 0, 250), -300,
-                    0, -50, {2026, 12, 31, 23, 59, 59, 31129}, "\nms = -50\n"},
-        SetTimeCase{"carry into a leap day", Reading(2028, 2, 28, 23, 59, 59, 290), 720, 0, 1010,
-                    {2028, 2, 29, 0, 0, 0, 327}, "\nms = 1010\n"},
+                    800 * kMs, 0, 1060 * kMs, {2027, 1, 1, 0, 0, 0, 1966}, "\nms = 1060\n"},
+        SetTimeCase{"borrow across midnight and the year", Reading(2027, 1, 1, 0, 0, 0, 250),
+                    -300 * kMs, 0, -50 * kMs, {2026, 12, 31, 23, 59, 59, 31129}, "\nms = -50\n"},
+        SetTimeCase{"carry into a leap day", Reading(2028, 2, 28, 23, 59, 59, 290), 720 * kMs, 0,
+                    1010 * kMs, {2028, 2, 29, 0, 0, 0, 327}, "\nms = 1010\n"},
         SetTimeCase{"a correction of several seconds", Reading(2026, 12, 17, 10, 20, 30, 260),
-                    -5000, 12, -4734, {2026, 12, 17, 10, 20, 25, 8716}, "\nms = -4734\n"}));
+                    -5000 * kMs, 12 * kMs, -4734 * kMs, {2026, 12, 17, 10, 20, 25, 8716},
+                    "\nms = -4734\n"}));
 
 TEST(SetTimeRequest, InvalidReadingIsNotSent) {
   FakeOsReset();
