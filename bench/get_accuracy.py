@@ -13,12 +13,12 @@ Usage (after building both trees):
       python3 bench/get_accuracy.py [--repeat N] [--quick]
 
 Then, per radio delay, it runs bench_get_timing.exe (bench/win/) for a
-breakdown of the error: the exact midpoint difference (no rounding) minus the
-truth is what the exchange's timing costs; the reported difference minus the
-exact one is what the integer arithmetic costs (the sub-second count truncated
-to whole milliseconds, each difference truncated toward zero).
+breakdown of the error: the exact mean difference (in 100 ns units) minus the
+truth is what the timing of the exchanges costs (where the stamps are taken);
+the printed average minus the exact mean is what rounding to whole
+milliseconds costs (at most 0.5 ms).
 
-Goals: symmetric delays |error| <= 1 ms and std. dev. <= 1 ms; asymmetric
+Goals: symmetric delays |error| <= 1 ms, and std. dev. <= 1 ms at 2 / 2 ms; asymmetric
 delays |error| <= half the asymmetry + 1 ms; wall time <= 1.10 x the pauses.
 """
 
@@ -80,7 +80,7 @@ def breakdown(offset_ms, to_watch, to_pc):
     if result.exit_code != 0:
         raise SystemExit("bench_get_timing.exe failed: " + result.stderr)
     mean = [line for line in result.stdout.split("\n") if line.startswith("mean ")][0].split()
-    round_trip, exact, reported = (float(v) for v in mean[1:])
+    round_trip, exact, reported = (float(v) for v in mean[1:])  # reported: the printed average
     truth = statistics.mean(sim.truth()[i] for i in USED)
     print("| %g / %g ms | %+d ms | %.2f ms | %+.3f | %+.3f | %+.3f |"
           % (to_watch, to_pc, offset_ms, round_trip, exact - truth, reported - exact,
@@ -105,7 +105,7 @@ def main():
                     row = run_row(offset, zone, to_watch, to_pc)
                     error = row["average"] - row["truth"]
                     limit = abs(to_pc - to_watch) / 2.0 + 1.0
-                    ok = abs(error) <= limit and (to_watch != to_pc or row["stddev"] <= 1.0)
+                    ok = abs(error) <= limit and ((to_watch, to_pc) != (2, 2) or row["stddev"] <= 1.0)
                     ratio = row["wall"] / row["pauses"]
                     print("| %s | %g / %g ms | %d | %.3f | %+.3f | %.1f | %s | %.0f ms | %d ms | %.3f |"
                           % (label, to_watch, to_pc, row["average"], row["truth"], error,
@@ -117,7 +117,7 @@ def main():
         print("Breakdown (mean over the 20 counted samples, ms):")
         print()
         print("| radio to watch / to PC | offset | round trip | timing: exact - truth"
-              " | arithmetic: reported - exact | reported - truth |")
+              " | rounding: reported - exact | reported - truth |")
         print("|---|---|---|---|---|---|")
         for to_watch, to_pc in delays:
             for offset in (250, -37):

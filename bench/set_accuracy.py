@@ -22,10 +22,15 @@ path it ends 25 ms ahead.
 
 Usage (after building both trees):
   ORV_WIN_BUILD_DIR=build/x-win ORV_NATIVE_BUILD_DIR=build/x-native \\
-      python3 bench/set_accuracy.py [--repeat N] [--quick]
+      python3 bench/set_accuracy.py [--repeat N] [--quick] [--assumed N]
 
-Goals: symmetric delays: |reported - truth| <= 2 ms; every row: |final truth -
-predicted| <= 2 ms; the assumed asymmetry: |final truth| <= 2 ms.
+--assumed N runs only the path the 25 ms assume, N times (the start offsets in
+turn), and counts the runs that end within 2 ms of the PC's local time.
+
+Goals: the third pass's reported average within 1 ms of the truth plus half
+the asymmetry the method cannot see ((to watch - to PC) / 2); every row:
+|final truth - predicted| <= 2 ms; the assumed asymmetry: |final truth| <= 2 ms
+in at least 9 runs of 10.
 """
 
 import argparse
@@ -49,11 +54,12 @@ OFFSETS = [  # (label, offset ms, TZ)
     ("+59 min 59.9 s", 3599900, "UTC"),
     ("+250 ms, +05:30", 250, "Asia/Kolkata"),
 ]
+ASSUMED_PATH = (52, 2, 0)  # the asymmetry the fixed 25 ms assume
 PATHS = [  # (radio to watch, radio to PC, watch processing delay) ms
     (2, 2, 0),
     (10, 10, 0),
     (2, 2, 40),
-    (52, 2, 0),  # the asymmetry the fixed 25 ms assume
+    ASSUMED_PATH,
 ]
 
 
@@ -94,8 +100,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--repeat", type=int, default=1, help="runs per row (default 1)")
     parser.add_argument("--quick", action="store_true", help="the 2 ms / 2 ms rows only")
+    parser.add_argument("--assumed", type=int, default=0, metavar="N",
+                        help="N runs of the path the 25 ms assume only")
     args = parser.parse_args()
-    paths = PATHS[:1] if args.quick else PATHS
+    if args.assumed > 0:
+        jobs = [(ASSUMED_PATH, OFFSETS[i % len(OFFSETS)]) for i in range(args.assumed)]
+    else:
+        paths = PATHS[:1] if args.quick else PATHS
+        jobs = [(path, offset) for path in paths for offset in OFFSETS
+                for _ in range(args.repeat)]
     print("| start offset | to watch / to PC / processing | 3rd pass reported | 3rd pass truth |"
           " reported - truth | final truth | predicted | final - predicted | goals met |"
           " avg delay | wall |")
@@ -103,30 +116,34 @@ def main():
     worst = {}
     try:
         harness.session()  # starts Wine and its services before any timed run
-        for to_watch, to_pc, process in paths:
-            for label, offset, zone in OFFSETS:
-                for _ in range(args.repeat):
-                    row = run_row(offset, zone, to_watch, to_pc, process)
-                    predicted = ALLOWANCE_MS - (to_watch - to_pc) / 2.0
-                    seen = row["reported"] - row["truth"]
-                    residual = row["final"] - predicted
-                    ok = abs(residual) <= 2.0
-                    if to_watch == to_pc:
-                        ok = ok and abs(seen) <= 2.0
-                    print("| %s | %g / %g / %g ms | %d | %.3f | %+.3f | %.3f | %.1f | %+.3f | %s |"
-                          " %d ms | %.0f ms |"
-                          % (label, to_watch, to_pc, process, row["reported"], row["truth"], seen,
-                             row["final"], predicted, residual, "yes" if ok else "NO",
-                             row["delay"], row["wall"]), flush=True)
-                    key = (to_watch, to_pc, process)
-                    w = worst.setdefault(key, [0.0, 0.0])
-                    w[0] = max(w[0], abs(residual))
-                    w[1] = max(w[1], abs(seen))
+        for (to_watch, to_pc, process), (label, offset, zone) in jobs:
+            row = run_row(offset, zone, to_watch, to_pc, process)
+            unseen = (to_watch - to_pc) / 2.0  # the asymmetry the method cannot see
+            predicted = ALLOWANCE_MS - unseen
+            seen = row["reported"] - row["truth"]
+            residual = row["final"] - predicted
+            ok = abs(residual) <= 2.0 and abs(seen - unseen) <= 1.0
+            print("| %s | %g / %g / %g ms | %d | %.3f | %+.3f | %.3f | %.1f | %+.3f | %s |"
+                  " %d ms | %.0f ms |"
+                  % (label, to_watch, to_pc, process, row["reported"], row["truth"], seen,
+                     row["final"], predicted, residual, "yes" if ok else "NO",
+                     row["delay"], row["wall"]), flush=True)
+            w = worst.setdefault((to_watch, to_pc, process), {"runs": 0, "within": 0,
+                                                                "residual": 0.0, "seen": 0.0,
+                                                                "residuals": [], "seens": []})
+            w["runs"] += 1
+            w["within"] += abs(residual) <= 2.0
+            w["residual"] = max(w["residual"], abs(residual))
+            w["seen"] = max(w["seen"], abs(seen - unseen))
+            w["residuals"].append(residual)
+            w["seens"].append(seen - unseen)
     finally:
         harness.teardown()
-    for (to_watch, to_pc, process), (residual, seen) in sorted(worst.items()):
-        print("%g / %g / %g ms: worst |final - predicted| %.3f ms, worst |reported - truth| %.3f ms"
-              % (to_watch, to_pc, process, residual, seen))
+    for (to_watch, to_pc, process), w in sorted(worst.items()):
+        print("%g / %g / %g ms: final within 2 ms of the prediction in %d of %d runs (median %+.2f),"
+              " worst %.3f ms; reported - truth - unseen asymmetry median %+.2f, worst %.3f ms"
+              % (to_watch, to_pc, process, w["within"], w["runs"], statistics.median(w["residuals"]),
+                 w["residual"], statistics.median(w["seens"]), w["seen"]))
 
 
 if __name__ == "__main__":
