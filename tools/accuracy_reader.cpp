@@ -54,8 +54,8 @@ void PrintInformationLines(const uint8_t (*replies)[kSyncPacketSize]) {
 // counted sample (the time the "UTC time" line shows).
 RateRecord RateReading(const ClockEstimate& estimate, uint8_t firmwareKind) {
   const ClockStatistics& stats = estimate.figures;
-  return MakeRateReading(estimate.firstUsedSendTime, stats.averageMs * kFileTimeUnitsPerMillisecond, stats.stdDevMs,
-                         stats.averageDelayMs * kFileTimeUnitsPerMillisecond, stats.used,
+  return MakeRateReading(estimate.firstUsedSendTime, stats.averageUnits, stats.stdDevMs,
+                         stats.averageDelayUnits, stats.used,
                          firmwareKind == kFirmwareKindExtended ? "extended" : "standard");
 }
 

@@ -371,9 +371,13 @@ TEST_F(AccuracyReaderLogTest, AReadingIsAppendedWithItsFirstCountedSampleTime) {
   EXPECT_TRUE(log.notes.empty());
   ASSERT_EQ(log.records.size(), 1u);
   const RateRecord& r = log.records[0];
-  const std::string start = Header() + time + ",reading,250.0,0.0,";
+  // The log keeps the exact average, not the printed 250: the scripted watch
+  // reads its clock 0.25 ms after the midpoint the polls give (they find the
+  // reply in the millisecond it is ready, so the window's middle is half a
+  // poll early), and its counts lie up to 0.03 ms past the millisecond.
+  const std::string start = Header() + time + ",reading,250.3,0.0,";
   EXPECT_EQ(Log().substr(0, start.size()), start);
-  EXPECT_EQ(r.offsetTenthsMs, 2500);
+  EXPECT_EQ(r.offsetTenthsMs, 2503);
   EXPECT_GT(r.delayTenthsMs, 0);
   EXPECT_EQ(r.samples, 20);
   EXPECT_EQ(r.firmware, "extended");
