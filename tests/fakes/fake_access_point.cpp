@@ -67,6 +67,11 @@ FakeBytes Answer(const FakeBytes& frame) {
   return reply;
 }
 
+// Every serial call is logged unless a long fuzz run turned the log off.
+void LogEvent(const std::string& event) {
+  if (g_ap.keepLog) g_ap.events.push_back(event);
+}
+
 void AdvanceClockMs(uint64_t ms) { FakeOs().now += ms * kFileTimeUnitsPerMs; }
 
 }  // namespace
@@ -145,14 +150,14 @@ bool ComOpen(int32_t slot, const char* path) {
   if (g_ap.open) ComClose(slot);
   std::string name = path ? path : "";
   if (g_ap.openFails || !path) {
-    g_ap.events.push_back("open-failed " + name);
+    LogEvent("open-failed " + name);
     return false;
   }
   g_ap.open = true;
   g_ap.dtr = true;
   ++g_ap.opens;
   g_ap.openedPaths.push_back(name);
-  g_ap.events.push_back("open " + name);
+  LogEvent("open " + name);
   g_waiting.clear();
   return true;
 }
@@ -164,7 +169,7 @@ const char* ComOpenProblem(int32_t slot) {
 }
 
 void ComClose(int32_t slot) {
-  g_ap.events.push_back("close");
+  LogEvent("close");
   if (!g_ap.open) return;
   g_ap.open = false;
   g_ap.dtr = false;
@@ -173,7 +178,7 @@ void ComClose(int32_t slot) {
 }
 
 bool ComPurge(int32_t slot) {
-  g_ap.events.push_back("purge");
+  LogEvent("purge");
   if (!g_ap.open) return false;
   ++g_ap.purges;
   g_waiting.clear();
@@ -182,12 +187,14 @@ bool ComPurge(int32_t slot) {
 
 bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
   if (!g_ap.open || count < 0 || (count > 0 && !bytes)) {
-    g_ap.events.push_back("write-closed");
+    LogEvent("write-closed");
     return false;
   }
   FakeBytes frame(bytes, bytes + count);
-  g_ap.frames.push_back(frame);
-  g_ap.events.push_back("write " + FakeHex(frame));
+  if (g_ap.keepLog) {
+    g_ap.frames.push_back(frame);
+    LogEvent("write " + FakeHex(frame));
+  }
   FakeBytes reply = Answer(frame);
   g_waiting.insert(g_waiting.end(), reply.begin(), reply.end());
   AdvanceClockMs(g_ap.roundTripMs);
@@ -196,13 +203,13 @@ bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
 
 int32_t ComRead(int32_t slot, int32_t count, uint8_t* buffer) {
   if (!g_ap.open || count <= 0 || !buffer) {
-    g_ap.events.push_back("read " + std::to_string(count) + "/0");
+    LogEvent("read " + std::to_string(count) + "/0");
     return 0;
   }
   size_t got = std::min(g_waiting.size(), static_cast<size_t>(count));
   for (size_t i = 0; i < got; ++i) buffer[i] = g_waiting[i];
   g_waiting.erase(g_waiting.begin(), g_waiting.begin() + static_cast<long>(got));
   if (got < static_cast<size_t>(count)) AdvanceClockMs(20ull * count + 40);
-  g_ap.events.push_back("read " + std::to_string(count) + "/" + std::to_string(got));
+  LogEvent("read " + std::to_string(count) + "/" + std::to_string(got));
   return static_cast<int32_t>(got);
 }

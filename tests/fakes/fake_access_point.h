@@ -79,6 +79,9 @@ struct FakeAccessPointState {
   // Every serial call in order: "open <path>", "open-failed <path>", "close",
   // "purge", "write ff 00 04 00", "write-closed", "read <asked>/<got>".
   std::vector<std::string> events;
+  // False: frames and events are not kept (fuzz targets that run thousands
+  // of polls per input and look at neither).
+  bool keepLog = true;
 
   // ---- Answers
   // Virtual time each transaction costs (advanced at every frame written).

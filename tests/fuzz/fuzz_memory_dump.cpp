@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzResetAll();
   FuzzListAccessPoint();
   FuzzedDataProvider input(data, size);
+  FakeAp().keepLog = false;  // thousands of polls an input, and no look at them
   FakeAp().watchReplyDelayMs = input.ConsumeIntegralInRange<uint32_t>(0, 400);
   FakeAp().watch = [&input](const FakeBytes& request) {
     std::vector<FakeBytes> replies(input.ConsumeIntegralInRange<size_t>(0, 10));

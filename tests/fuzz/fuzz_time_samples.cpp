@@ -19,6 +19,7 @@ constexpr int64_t kHalfHourMs = 1800000;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzResetAll();
   FuzzedDataProvider input(data, size);
+  FakeAp().keepLog = false;  // thousands of polls an input, and no look at them
   const int32_t samples = input.ConsumeIntegralInRange(-1, 24);
   const int32_t subSecondPos = input.ConsumeBool() ? input.ConsumeIntegralInRange(-2, 20)
                                                    : (input.ConsumeBool() ? 14 : 8);

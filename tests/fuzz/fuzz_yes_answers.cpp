@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzResetAll();
   FuzzListAccessPoint();
   FuzzedDataProvider input(data, size);
+  FakeAp().keepLog = false;  // thousands of polls an input, and no look at them
   FakeProfileWriteFile(FakeProfilePath("\\ORV2PARAM.INI"),
                        "[heq_info]\nheq_a=1\nheq_b=-2\nheq_c=0x30\nT2_b=7\n");
   Watch watch;
