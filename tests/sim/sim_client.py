@@ -1,17 +1,18 @@
 """A small client for orv2sim: starts it, talks to its port like the PC does, reads its log.
 
-Used by the simulator's own tests; the Wine harness has its own driver.
+Used by the simulator's own tests; the process and its log are sim_process.SimProcess, which
+the end-to-end harness uses too.
 """
 
 import os
-import re
 import select
 import signal
-import subprocess
 import tempfile
 import termios
 import time
 import tty
+
+from sim_process import SimProcess
 
 # Reply data lengths of the access point's command table.
 REPLY_LENGTH = {0x00: 1, 0x01: 1, 0x02: 0, 0x03: 4, 0x04: 4, 0x05: 1, 0x06: 0, 0x07: 0,
@@ -44,31 +45,20 @@ def hexline(data):
     return " ".join("%02x" % b for b in data)
 
 
-class Sim:
+class Sim(SimProcess):
     """One simulator process with its port opened raw, as a PC program would."""
 
     def __init__(self, *args, env=None, link=None):
         self.dir = tempfile.TemporaryDirectory(prefix="orv2sim-test-")
-        self.link = link or os.path.join(self.dir.name, "com5")
-        self.log_path = os.path.join(self.dir.name, "sim.log")
-        self.ready = os.path.join(self.dir.name, "sim.ready")
-        command = [SIM_PATH, "--pty-link", self.link, "--log", self.log_path,
-                   "--ready", self.ready, "--max-seconds", "60"] + list(args)
         full_env = dict(os.environ)
         full_env.update(env or {})
-        self.proc = subprocess.Popen(command, env=full_env, stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 10
-        while not os.path.exists(self.ready):
-            if self.proc.poll() is not None:
-                raise RuntimeError("orv2sim exited: " + self.proc.stderr.read().decode())
-            if time.monotonic() > deadline:
-                self.proc.kill()
-                raise RuntimeError("orv2sim did not become ready")
-            time.sleep(0.01)
-        with open(self.ready) as ready:
-            lines = ready.read().split("\n")
-        self.ready_lines = lines
         self.fd = None
+        try:
+            super().__init__(SIM_PATH, link or os.path.join(self.dir.name, "com5"),
+                             os.path.join(self.dir.name, "sim"), args, env=full_env)
+        except BaseException:
+            self.dir.cleanup()
+            raise
         self.open_port()
 
     # --- the port -------------------------------------------------------------------------
@@ -151,36 +141,12 @@ class Sim:
 
     # --- the log --------------------------------------------------------------------------
     def log(self):
-        with open(self.log_path) as log:
-            return log.read().splitlines()
-
-    def wait_log(self, pattern, timeout=2.0):
-        """The first log line matching the regular expression, waiting up to timeout."""
-        deadline = time.monotonic() + timeout
-        regex = re.compile(pattern)
-        while True:
-            for line in self.log():
-                if regex.search(line):
-                    return line
-            if time.monotonic() > deadline:
-                return None
-            time.sleep(0.01)
-
-    def events(self, prefix):
-        return [line for line in self.log() if line.startswith(prefix)]
+        return self.log_lines()
 
     # --- the end --------------------------------------------------------------------------
     def stop(self, sig=signal.SIGTERM):
         self.close_port()
-        if self.proc.poll() is None:
-            self.proc.send_signal(sig)
-        try:
-            code = self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            code = self.proc.wait()
-        self.proc.stderr.close()
-        return code
+        return super().stop(sig)
 
     def cleanup(self):
         self.stop()

@@ -169,7 +169,7 @@ class FrameParserTest(SimTestCase):
                 if junk == b"\xff\x00\x04":
                     time.sleep(0.25)  # the stalled partial frame is dropped after 100 ms
                 self.assertEqual(sim.command(0x01), bytes([0xFF, 6, 4, 0]))
-                self.assertTrue(sim.events("EVENT junk "))
+                self.assertTrue(sim.lines_starting("EVENT junk "))
 
     def test_frame_split_over_several_writes(self):
         sim = self.sim()
@@ -178,7 +178,7 @@ class FrameParserTest(SimTestCase):
             sim.write(bytes([byte]))
             time.sleep(0.005)
         self.assertEqual(sim.read(7), bytes([0xFF, 6, 7, 1, 2, 3, 4]))
-        self.assertFalse(sim.events("EVENT junk"))
+        self.assertFalse(sim.lines_starting("EVENT junk"))
 
     def test_back_to_back_frames_in_one_write(self):
         sim = self.sim()
@@ -221,7 +221,7 @@ class FrameParserTest(SimTestCase):
         sim.drain(0.05)
         self.assertEqual(sim.command(0x01), bytes([0xFF, 6, 4, 0]))
         self.assertIsNone(sim.proc.poll())
-        self.assertGreater(len(sim.events("WATCH-RX ")), 100)
+        self.assertGreater(len(sim.lines_starting("WATCH-RX ")), 100)
 
     def test_reopened_port_keeps_working(self):
         sim = self.sim()
@@ -377,7 +377,7 @@ class TimeSampleTest(SimTestCase):
                 reply = sim.exchange(packet(0x02))
                 after = time.time()
                 # The truth is the configured offset exactly (no drift).
-                self.assertEqual(sim.events("TRUTH "), ["TRUTH %.3f" % truth])
+                self.assertEqual(sim.lines_starting("TRUTH "), ["TRUTH %.3f" % truth])
                 # The reading is the zone's local time plus the offset: compare the full
                 # calendar reading (hour, day, month, year in bytes 4..7) with this host's.
                 saved = os.environ.get("TZ")
@@ -403,7 +403,7 @@ class TimeSampleTest(SimTestCase):
         self.assertEqual([r[1] for r in replies], [0, 0x55, 0, 0x55, 0x55, 0])
         self.assertEqual([r[18] for r in replies], [7, 7, 200, 7, 7, 7])
         self.assertEqual([le16(r, 14) >> 15 for r in replies], [0, 0, 0, 0, 0, 1])
-        self.assertEqual(len(sim.events("TRUTH ")), 6)
+        self.assertEqual(len(sim.lines_starting("TRUTH ")), 6)
 
     def test_endless_no_sample(self):
         sim = self.synced("--no-sample", "1-")
@@ -416,7 +416,7 @@ class TimeSampleTest(SimTestCase):
         second = sim.exchange(packet(0x02))
         self.assertIsNotNone(first)
         self.assertIsNotNone(second)
-        truths = [float(line.split()[1]) for line in sim.events("TRUTH ")]
+        truths = [float(line.split()[1]) for line in sim.lines_starting("TRUTH ")]
         self.assertGreater(truths[1], truths[0] + 10)
 
 
@@ -451,8 +451,8 @@ class WriteTest(SimTestCase):
                 sim.exchange(write)
                 self.assertIsNotNone(sim.wait_log("^" + expected + "$", timeout=1))
                 if "invalid" in expected:
-                    self.assertFalse(sim.events("EVENT clock-set"))
-                    self.assertFalse(sim.events("TRUTH "))
+                    self.assertFalse(sim.lines_starting("EVENT clock-set"))
+                    self.assertFalse(sim.lines_starting("TRUTH "))
 
     def test_time_write_processing_delay(self):
         sim = self.synced("--process-delay-ms", "120", "--log-time")
@@ -467,10 +467,10 @@ class WriteTest(SimTestCase):
     def test_ignored_time_write_is_answered_but_keeps_the_clock(self):
         sim = self.synced("--ignore-write", "time", "--offset-ms", "4998")
         self.assertEqual(sim.exchange(time_write(2031, 2, 3, 4, 5, 6, 0))[0], 0x50)
-        self.assertTrue(sim.events("EVENT set-time 2031-02-03 04:05:06 sub=0 (0.000 ms) mask=0x18 ignored"))
-        self.assertFalse(sim.events("EVENT clock-set"))
+        self.assertTrue(sim.lines_starting("EVENT set-time 2031-02-03 04:05:06 sub=0 (0.000 ms) mask=0x18 ignored"))
+        self.assertFalse(sim.lines_starting("EVENT clock-set"))
         sim.exchange(packet(0x02))
-        self.assertEqual(sim.events("TRUTH "), ["TRUTH 4998.000"])
+        self.assertEqual(sim.lines_starting("TRUTH "), ["TRUTH 4998.000"])
 
     def tempoff_write(self, value):
         return packet(0x50, {6: value, 7: value >> 8, 17: 0x04, 18: 0x5A})
@@ -486,7 +486,7 @@ class WriteTest(SimTestCase):
                 self.assertEqual(reply[0], 0x40)
                 self.assertEqual(s16(reply, 6), expected)
                 self.assertEqual(sim.replies(0.1), [])
-                self.assertTrue(sim.events("EVENT tempoff -25"))
+                self.assertTrue(sim.lines_starting("EVENT tempoff -25"))
 
     def heq1_write(self, temp_offset, a, b, c, inhibition, mask=0x3E):
         data = bytearray(packet(0x51, {17: mask, 18: 0xA5}))
@@ -544,7 +544,7 @@ class WriteTest(SimTestCase):
                 ack = sim.exchange(write)
                 self.assertEqual(ack[0], 0x52)
                 self.assertEqual(ack[1:4], expected)
-                self.assertTrue(sim.events("EVENT zone offset=-22 row=3 dst=-1 mask=0x%02x" % mask))
+                self.assertTrue(sim.lines_starting("EVENT zone offset=-22 row=3 dst=-1 mask=0x%02x" % mask))
                 self.assertEqual(sim.exchange(packet(0x42))[1:4], expected)
 
     def test_write_faults(self):
@@ -566,7 +566,7 @@ class WriteTest(SimTestCase):
                 self.assertEqual(reply is not None, replies)
                 if reply is not None:
                     self.assertEqual(reply[1:18] == before[1:18], unchanged)
-                ignored = [line for line in sim.events("EVENT extra") if line.endswith(" ignored")]
+                ignored = [line for line in sim.lines_starting("EVENT extra") if line.endswith(" ignored")]
                 self.assertEqual(bool(ignored), options[0] == "--ignore-write")
 
     def zone_write(self, mask=0xE0):
@@ -595,7 +595,7 @@ class WriteTest(SimTestCase):
                         "block": [bytes([write[0]]) + stored[1:]],
                     }[reply_kind]
                     self.assertEqual(replies, expected)
-        self.assertEqual(len(sim.events("EVENT clock-set ")), 1)
+        self.assertEqual(len(sim.lines_starting("EVENT clock-set ")), 1)
 
     def test_write_reply_by_kind_and_for_mixed_masks(self):
         sim = self.synced("--write-ack", "none", "--write-reply", "tempoff=ack, zone=block",
@@ -631,7 +631,7 @@ class WriteTest(SimTestCase):
         self.assertIsNotNone(sim.wait_log("EVENT lost 0x40 not-in-sync"))  # reset left sync mode
         sim.start_link()
         self.assertEqual(sim.exchange(packet(0x41))[2:17], flashed[2:17])
-        self.assertEqual(len(sim.events("EVENT store-fields ")), 2)
+        self.assertEqual(len(sim.lines_starting("EVENT store-fields ")), 2)
 
 
 class MemoryTest(SimTestCase):
@@ -759,7 +759,7 @@ class ProcessTest(SimTestCase):
         self.assertEqual(sim.exchange(packet(0x43))[18], 0x5D)
         self.assertEqual(sim.exchange(packet(0x43))[12], 0x12)
         sim.exchange(packet(0x02))
-        self.assertEqual(sim.events("TRUTH "), ["TRUTH -20.000"])
+        self.assertEqual(sim.lines_starting("TRUTH "), ["TRUTH -20.000"])
 
     def test_max_seconds_ends_it_and_removes_the_link(self):
         with tempfile.TemporaryDirectory() as directory:
