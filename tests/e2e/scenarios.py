@@ -137,6 +137,9 @@ def check_set_standard_firmware(t, result, sim):
 
 def check_set_silent_watch(t, result, sim):
     t.assertTrue(result.stderr.startswith(REMINDER + SET_WAIT), result.stderr)
+    failure = "The watch's clock was not set: the watch did not answer.\n"
+    t.assertTrue(result.stdout.endswith(failure), result.stdout)
+    t.assertTrue(result.stderr.endswith(failure), result.stderr)
     t.assertEqual(request_codes(sim)[:5], [0x43] * 5)
     t.assertNotIn(0x50, request_codes(sim))
 
@@ -150,7 +153,9 @@ def check_tempoff_taken(t, result, sim):
 
 def check_tempoff_not_taken(t, result, sim):
     rest = banner_and_rest(t, result.stdout, "ORV2SET / TAMB8SET (time/TZ/DST setter)")
-    t.assertTrue(rest.startswith("\nOLD tempoff=-12 NEW tempoff=-25\nCURRENT tempoff=-12\n"), rest)
+    failure = "The watch did not take the temperature offset: it holds -12, not -25!\n"
+    t.assertEqual(rest, "\nOLD tempoff=-12 NEW tempoff=-25\nCURRENT tempoff=-12\n" + failure)
+    t.assertEqual(result.stderr, TEMPOFF_WAIT + "02" + failure)
     t.assertIn("tempoff -25 ignored", sim.events())
 
 
