@@ -6,6 +6,7 @@
 #include "link/sync.h"
 #include "platform/os.h"
 #include "platform/output.h"
+#include "sync/frame.h"
 #include "sync/requests.h"
 
 namespace {
@@ -38,6 +39,11 @@ bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
   while (g_table.count < n) {
     BuildSimpleRequest(kRequestGetTime, request);
     memset(reply, 0, sizeof reply);
+    // A time reply carries nothing that names its request: a reply that came
+    // after its own request stopped waiting (a late answer to a write, or to
+    // an earlier sample) is dropped here, so it spoils at most one sample
+    // instead of shifting every one after it.
+    DiscardWaitingReplies();
 
     // The send stamp is read just before the request goes out; the receive
     // stamp is where the reply is known to have reached the access point:

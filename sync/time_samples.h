@@ -37,7 +37,9 @@ struct TimeSampleTable {
 // and subSecondPos + 1 (8, or 14 on the extended firmware). Writes "." to
 // standard error per stored sample. `bufferStatus` is left at the last buffer
 // status read.
-// Returns true when all n samples were stored. It returns false, storing
+// Before each request, replies already waiting (late answers to earlier
+// requests) are dropped. Returns true when all n samples were stored. It
+// returns false, storing
 // nothing more, when a poll found no reply waiting, when reading a reply that
 // was reported waiting failed (bufferStatus then still reads
 // kBufferReplyWaiting), or when the watch answered 0x55 more than

@@ -515,6 +515,11 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"writes answered by the updated block, 0.4 s late",
                     [] { FakeWatchClock().writeAnswerDelayMs = 400; }, kSetterDone,
                     kThreePasses, 3, ""},
+        // After the setter stopped waiting for it: the answer arrives among
+        // the next pass's time replies, and must cost at most that sample.
+        VerdictCase{"writes answered by the updated block, 1.6 s late",
+                    [] { FakeWatchClock().writeAnswerDelayMs = 1600; }, kSetterDone,
+                    kThreePasses, 3, ""},
         VerdictCase{"a watch 5 s behind that keeps its clock: no second set",
                     [] {
                       FakeWatchClock().ignoreTime = true;

@@ -81,7 +81,8 @@ TEST_P(ReceiveStampTest, IsHalfwayThroughTheWindowTheReplyArrivedIn) {
               GetParam().receiveAfterUnits)
         << i;
   }
-  for (uint32_t ms : FakeOs().sleeps) EXPECT_EQ(ms, 1u);
+  // (The query that drops late replies before each request does not pause.)
+  for (uint32_t ms : FakeOs().sleeps) EXPECT_TRUE(ms == 1u || ms == 0u) << ms;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,7 +162,8 @@ TEST_F(TimeSamplingTest, NoReplyEndsThePassWithTheStatusShowingIt) {
   EXPECT_FALSE(TakeTimeSamples(22, 8, bufferStatus));
   EXPECT_EQ(bufferStatus, 0);
   EXPECT_EQ(TimeSamples().count, 0);
-  EXPECT_EQ(FakeAp().bufferStatusQueries, kSamplePolls);
+  // The query that drops late replies, then the polls.
+  EXPECT_EQ(FakeAp().bufferStatusQueries, 1 + kSamplePolls);
   EXPECT_EQ(FakeOs().err, "");
 }
 
@@ -176,6 +178,16 @@ TEST_F(TimeSamplingTest, FailedReadAfterAWaitingReplyStoresNothing) {
   EXPECT_EQ(bufferStatus, 1);  // the status still says a reply waits
   EXPECT_EQ(TimeSamples().count, 2);
   EXPECT_EQ(FakeOs().err, "..");
+}
+
+// A reply that arrives after its request stopped waiting (here one queued
+// before the pass) is dropped before the next request, not taken for it.
+TEST_F(TimeSamplingTest, ALateReplyIsDroppedNotTakenForTheNextSample) {
+  FakeApQueueWatchReply(FakeWatchPacket({{1, 0x01}, {2, 59}, {3, 59}, {18, 90}}));
+  ASSERT_TRUE(TakeTimeSamples(3, 8, bufferStatus));
+  for (int i = 0; i < 3; ++i) EXPECT_NE(TimeSamples().records[i].minute, 59) << i;
+  EXPECT_EQ(FakeAp().watchRepliesRead.size(), 4u);  // the late one and the three samples
+  EXPECT_TRUE(FakeAp().queue.empty());
 }
 
 TEST_F(TimeSamplingTest, ANewPassStartsAtCountZero) {
