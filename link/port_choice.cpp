@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/output.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -12,9 +13,7 @@ constexpr const char* kNamesOfTheAccessPoint[] = {"cc1111", "access point"};
 
 std::string LowerAscii(const std::string& text) {
   std::string lower = text;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lower) c = AsciiLower(c);
   return lower;
 }
 

@@ -3,14 +3,14 @@
 
 #include <cstring>
 
-namespace {
+#include "platform/text.h"
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+namespace {
 
 bool SameNameIgnoringCase(const std::string& a, const char* b) {
   size_t i = 0;
   for (; i < a.size(); ++i) {
-    if (b[i] == '\0' || LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    if (b[i] == '\0' || AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return b[i] == '\0';
 }

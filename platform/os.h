@@ -108,6 +108,10 @@ constexpr uint32_t OS_REG_EXPAND_SZ = 2;
 constexpr uint32_t OS_REG_BINARY = 3;
 constexpr uint32_t OS_REG_DWORD = 4;
 constexpr uint32_t OS_REG_MULTI_SZ = 7;
+// The value types that hold text (and so get a terminator when read).
+constexpr bool OsRegIsTextType(uint32_t type) {
+  return type == OS_REG_SZ || type == OS_REG_EXPAND_SZ || type == OS_REG_MULTI_SZ;
+}
 
 long OsRegOpenKeyExA(OsRegKey parent, const char* subKey, OsRegKey* result);  // KEY_READ
 long OsRegEnumKeyExA(OsRegKey key, uint32_t index, char* name, uint32_t* nameLength);

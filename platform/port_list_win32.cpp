@@ -37,13 +37,25 @@ T Procedure(HMODULE library, const char* name) {
   return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
-// Unloads the library without losing the error code that explains the failure.
-bool FailKeepingError(HMODULE library) {
-  DWORD error = GetLastError();
-  FreeLibrary(library);
-  SetLastError(error);
-  return false;
-}
+// What the listing holds, released on every way out (device list, GUIDs, then
+// the library) without losing the error code that explains a failure.
+struct ListingResources {
+  HMODULE library = nullptr;
+  GUID* guids = nullptr;
+  HDEVINFO devices = INVALID_HANDLE_VALUE;
+  DestroyDeviceInfoList destroyDevices = nullptr;
+
+  ListingResources() = default;
+  ListingResources(const ListingResources&) = delete;
+  ListingResources& operator=(const ListingResources&) = delete;
+  ~ListingResources() {
+    const DWORD error = GetLastError();
+    if (devices != INVALID_HANDLE_VALUE && destroyDevices) destroyDevices(devices);
+    std::free(guids);
+    if (library) FreeLibrary(library);
+    SetLastError(error);
+  }
+};
 
 // Ends text read with an explicit length (the stored value need not carry its
 // own terminator); `text` has room for kTextCapacity + 1 bytes.
@@ -84,8 +96,10 @@ std::string ReadDescription(const SetupApi& api, HDEVINFO devices, SP_DEVINFO_DA
 bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFriendlyNames) {
   ports.clear();
   sFriendlyNames.clear();
-  HMODULE library = LoadLibraryA("SETUPAPI.DLL");
-  if (!library) return false;
+  ListingResources held;
+  held.library = LoadLibraryA("SETUPAPI.DLL");
+  if (!held.library) return false;
+  HMODULE library = held.library;
 
   SetupApi api;
   api.classGuidsFromName = Procedure<ClassGuidsFromNameA>(library, "SetupDiClassGuidsFromNameA");
@@ -97,54 +111,38 @@ bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFr
   api.destroyDeviceInfoList = Procedure<DestroyDeviceInfoList>(library, "SetupDiDestroyDeviceInfoList");
   if (!api.classGuidsFromName || !api.getClassDevs || !api.enumDeviceInfo || !api.openDevRegKey ||
       !api.getDeviceRegistryProperty || !api.destroyDeviceInfoList) {
-    FreeLibrary(library);
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return false;
   }
+  held.destroyDevices = api.destroyDeviceInfoList;
 
   DWORD guidCount = 0;
   api.classGuidsFromName("Ports", nullptr, 0, &guidCount);
-  if (guidCount == 0) return FailKeepingError(library);
+  if (guidCount == 0) return false;
   if (guidCount > SIZE_MAX / sizeof(GUID)) {
-    FreeLibrary(library);
     SetLastError(ERROR_OUTOFMEMORY);
     return false;
   }
-  GUID* guids = static_cast<GUID*>(std::malloc(guidCount * sizeof(GUID)));
-  if (!guids) {
-    FreeLibrary(library);
+  held.guids = static_cast<GUID*>(std::malloc(guidCount * sizeof(GUID)));
+  if (!held.guids) {
     SetLastError(ERROR_OUTOFMEMORY);
     return false;
   }
-  if (!api.classGuidsFromName("Ports", guids, guidCount, &guidCount)) {
-    DWORD error = GetLastError();
-    std::free(guids);
-    SetLastError(error);
-    return FailKeepingError(library);
-  }
-  HDEVINFO devices = api.getClassDevs(&guids[0], nullptr, nullptr, DIGCF_PRESENT);
-  if (devices == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    std::free(guids);
-    SetLastError(error);
-    return FailKeepingError(library);
-  }
+  if (!api.classGuidsFromName("Ports", held.guids, guidCount, &guidCount)) return false;
+  held.devices = api.getClassDevs(&held.guids[0], nullptr, nullptr, DIGCF_PRESENT);
+  if (held.devices == INVALID_HANDLE_VALUE) return false;
 
   // The record's size field must be the size of this build's SP_DEVINFO_DATA:
   // 28 bytes in a 32-bit program, 32 in a 64-bit one (a pointer-sized member).
   SP_DEVINFO_DATA device;
   for (DWORD index = 0;; ++index) {
     device.cbSize = sizeof(SP_DEVINFO_DATA);
-    if (!api.enumDeviceInfo(devices, index, &device)) break;
+    if (!api.enumDeviceInfo(held.devices, index, &device)) break;
     uint32_t number = 0;
-    if (!ReadPortNumber(api, devices, device, number)) continue;
+    if (!ReadPortNumber(api, held.devices, device, number)) continue;
     ports.push_back(number);
-    sFriendlyNames.push_back(ReadDescription(api, devices, device));
+    sFriendlyNames.push_back(ReadDescription(api, held.devices, device));
   }
-
-  api.destroyDeviceInfoList(devices);
-  std::free(guids);
-  FreeLibrary(library);
   return true;
 }
 

@@ -1,17 +1,19 @@
 // A serial port's number from its registry name "COMn".
 #include "platform/port_name.h"
 
+#include "platform/text.h"
+
 namespace {
 
 constexpr uint32_t kLargestPortNumber = 0x7FFFFFFF;
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
 bool ParseComPortName(const char* name, uint32_t& number) {
   if (!name) return false;
-  if (Upper(name[0]) != 'C' || Upper(name[1]) != 'O' || Upper(name[2]) != 'M') return false;
+  if (AsciiUpper(name[0]) != 'C' || AsciiUpper(name[1]) != 'O' || AsciiUpper(name[2]) != 'M') {
+    return false;
+  }
   const char* digits = name + 3;
   if (!*digits) return false;
   uint32_t value = 0;

@@ -25,12 +25,22 @@ void PutU16BigEndian(uint8_t* packet, int pos, uint16_t value) {
   packet[pos + 1] = static_cast<uint8_t>(value);
 }
 
-void PutHeqExtra1(const HeqExtra1Fields& fields, uint8_t* packet) {
-  PutU16(packet, 2, static_cast<uint16_t>(fields.heqTempOffset));
-  PutU32(packet, 4, static_cast<uint32_t>(fields.heqA));
-  PutU32(packet, 8, static_cast<uint32_t>(fields.heqB));
-  PutU32(packet, 12, static_cast<uint32_t>(fields.heqC));
-  packet[16] = static_cast<uint8_t>(fields.inhibitionCorrection);
+// Where the HEQ parameters travel: extra1's five, extra2's three.
+constexpr int kHeqTempOffsetPos = 2;
+constexpr int kHeqAPos = 4;
+constexpr int kHeqBPos = 8;
+constexpr int kHeqCPos = 12;
+constexpr int kInhibitionCorrectionPos = 16;
+constexpr int kT2bPos = 12;
+constexpr int kT2a5Pos = 14;
+constexpr int kTcFlagsPos = 16;
+
+void PutHeqExtra1(const HeqParams& params, uint8_t* packet) {
+  PutU16(packet, kHeqTempOffsetPos, static_cast<uint16_t>(params.heq_temp_offset));
+  PutU32(packet, kHeqAPos, static_cast<uint32_t>(params.heq_a));
+  PutU32(packet, kHeqBPos, static_cast<uint32_t>(params.heq_b));
+  PutU32(packet, kHeqCPos, static_cast<uint32_t>(params.heq_c));
+  packet[kInhibitionCorrectionPos] = static_cast<uint8_t>(params.inhibition_correction);
 }
 
 // The extra3 fields both tools print, in their order of printing.
@@ -99,18 +109,18 @@ void BuildSetTempoff(int32_t value, uint8_t* packet) {
   packet[18] = kTagExtra0;
 }
 
-void BuildSetExtra1(const HeqExtra1Fields& fields, uint8_t* packet) {
+void BuildSetExtra1(const HeqParams& params, uint8_t* packet) {
   Clear(kRequestSetExtra1, packet);
-  PutHeqExtra1(fields, packet);
+  PutHeqExtra1(params, packet);
   packet[17] = kMaskHeqExtra1;
   packet[18] = kTagExtra1;
 }
 
 void BuildSetExtra2Heq(int16_t t2b, int16_t t2a5, uint8_t tcFlags, uint8_t* packet) {
   Clear(kRequestSetExtra2, packet);
-  PutU16(packet, 12, static_cast<uint16_t>(t2b));
-  PutU16(packet, 14, static_cast<uint16_t>(t2a5));
-  packet[16] = tcFlags;
+  PutU16(packet, kT2bPos, static_cast<uint16_t>(t2b));
+  PutU16(packet, kT2a5Pos, static_cast<uint16_t>(t2a5));
+  packet[kTcFlagsPos] = tcFlags;
   packet[17] = kMaskHeqExtra2;
   packet[18] = kTagExtra2;
 }
@@ -125,10 +135,10 @@ void BuildSetExtra2Zone(int8_t offsetQuarters, int8_t row, uint8_t dstCode, uint
   packet[18] = kTagExtra2;
 }
 
-void BuildStoreOrReset(uint8_t action, const HeqExtra1Fields& fields, uint8_t* packet) {
+void BuildStoreOrReset(uint8_t action, const HeqParams& params, uint8_t* packet) {
   Clear(kRequestStoreOrReset, packet);
   packet[1] = action;
-  PutHeqExtra1(fields, packet);
+  PutHeqExtra1(params, packet);
   packet[17] = kMaskStoreOrReset;
   packet[18] = kTagExtra3;
 }
@@ -159,14 +169,18 @@ uint16_t ReadU16BigEndian(const uint8_t* packet, int pos) {
   return static_cast<uint16_t>((packet[pos] << 8) | packet[pos + 1]);
 }
 
-HeqExtra1Fields ReadHeqExtra1(const uint8_t* packet) {
-  HeqExtra1Fields fields;
-  fields.heqTempOffset = ReadS16(packet, 2);
-  fields.heqA = ReadS32(packet, 4);
-  fields.heqB = ReadS32(packet, 8);
-  fields.heqC = ReadS32(packet, 12);
-  fields.inhibitionCorrection = ReadS8(packet, 16);
-  return fields;
+void ReadHeqExtra1(const uint8_t* packet, HeqParams& params) {
+  params.heq_temp_offset = ReadS16(packet, kHeqTempOffsetPos);
+  params.heq_a = ReadS32(packet, kHeqAPos);
+  params.heq_b = ReadS32(packet, kHeqBPos);
+  params.heq_c = ReadS32(packet, kHeqCPos);
+  params.inhibition_correction = ReadS8(packet, kInhibitionCorrectionPos);
+}
+
+void ReadHeqExtra2(const uint8_t* packet, HeqParams& params) {
+  params.TC_flags = ReadU8(packet, kTcFlagsPos);
+  params.T2_b = ReadS16(packet, kT2bPos);
+  params.T2_a5 = ReadS16(packet, kT2a5Pos);
 }
 
 int SubSecondPosition(uint8_t firmwareKind) { return firmwareKind == kFirmwareKindExtended ? 14 : 8; }

@@ -75,18 +75,23 @@ void BuildSetTime(uint16_t subSecond, const OsSystemTime& localTime, uint8_t* pa
 // tag 90.
 void BuildSetTempoff(int32_t value, uint8_t* packet);
 
-// The HEQ fields of block extra1 at their packet positions (0x51, 0x53, reply
-// 0x41): bytes 2-3, 4-7, 8-11, 12-15, 16.
-struct HeqExtra1Fields {
-  int16_t heqTempOffset;
-  int32_t heqA;
-  int32_t heqB;
-  int32_t heqC;
-  int8_t inhibitionCorrection;
+// The eight HEQ parameters as one record: the five of block extra1 (reply
+// 0x41, requests 0x51 and 0x53) and the three of block extra2 (reply 0x42,
+// request 0x52). Exactly 20 bytes, the fields in this order with no gaps.
+struct HeqParams {
+  int32_t heq_a;                  // extra1 bytes 4-7
+  int32_t heq_b;                  // extra1 bytes 8-11
+  int32_t heq_c;                  // extra1 bytes 12-15
+  int16_t heq_temp_offset;        // extra1 bytes 2-3
+  int8_t inhibition_correction;   // extra1 byte 16
+  uint8_t TC_flags;               // extra2 byte 16
+  int16_t T2_b;                   // extra2 bytes 12-13
+  int16_t T2_a5;                  // extra2 bytes 14-15
 };
+static_assert(sizeof(HeqParams) == 20, "HeqParams is a 20-byte record without gaps");
 
-// 0x51: the extra1 fields; mask 0x3E, tag 165.
-void BuildSetExtra1(const HeqExtra1Fields& fields, uint8_t* packet);
+// 0x51: the extra1 fields of `params`; mask 0x3E, tag 165.
+void BuildSetExtra1(const HeqParams& params, uint8_t* packet);
 
 // 0x52, the HEQ parameter tool's variant: bytes 12-13 T2_b, 14-15 T2_a5,
 // 16 TC_flags; mask 0x1C, tag 197.
@@ -101,8 +106,8 @@ void BuildSetExtra2Zone(int8_t offsetQuarters, int8_t row, uint8_t dstCode, uint
                         uint8_t* packet);
 
 // 0x53: byte 1 `action` (kActionWriteFlash or kActionResetWatch), bytes 2-16
-// the extra1 fields at the positions of 0x51, mask 0x04, tag 92.
-void BuildStoreOrReset(uint8_t action, const HeqExtra1Fields& fields, uint8_t* packet);
+// the extra1 fields of `params` at the positions of 0x51, mask 0x04, tag 92.
+void BuildStoreOrReset(uint8_t action, const HeqParams& params, uint8_t* packet);
 
 // Turns a sent write (0x50, 0x51, 0x52) into its read-back (0x40, 0x41, 0x42)
 // by changing byte 0 alone; the written bytes 1-18 stay.
@@ -118,8 +123,12 @@ uint32_t ReadU32(const uint8_t* packet, int pos);
 int32_t ReadS32(const uint8_t* packet, int pos);
 uint16_t ReadU16BigEndian(const uint8_t* packet, int pos);
 
-// Reads extra1's HEQ fields from a 0x41 reply (or a 0x51 / 0x53 request).
-HeqExtra1Fields ReadHeqExtra1(const uint8_t* packet);
+// Reads extra1's five HEQ fields from a 0x41 reply (or a 0x51 / 0x53 request)
+// into `params`; its other fields stay.
+void ReadHeqExtra1(const uint8_t* packet, HeqParams& params);
+// Reads extra2's three HEQ fields from a 0x42 reply (or a 0x52 request of the
+// HEQ parameter tool) into `params`; its other fields stay.
+void ReadHeqExtra2(const uint8_t* packet, HeqParams& params);
 
 // ---- Time sample (reply to 0x02)
 

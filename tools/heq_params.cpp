@@ -55,56 +55,30 @@ bool DiffersFrom(const HeqParams& params, const HeqParams& other) {
   return memcmp(&params, &other, sizeof(HeqParams)) != 0;
 }
 
-namespace {
-
-HeqExtra1Fields Extra1Of(const HeqParams& params) {
-  HeqExtra1Fields fields;
-  fields.heqTempOffset = params.heq_temp_offset;
-  fields.heqA = params.heq_a;
-  fields.heqB = params.heq_b;
-  fields.heqC = params.heq_c;
-  fields.inhibitionCorrection = params.inhibition_correction;
-  return fields;
-}
-
-constexpr int kT2bPos = 12;
-constexpr int kT2a5Pos = 14;
-constexpr int kTcFlagsPos = 16;
-
-}  // namespace
-
 void FillHeqFromReplies(const uint8_t* extra1Reply, const uint8_t* extra2Reply, HeqParams& params) {
-  HeqExtra1Fields fields = ReadHeqExtra1(extra1Reply);
-  params.heq_a = fields.heqA;
-  params.heq_b = fields.heqB;
-  params.heq_c = fields.heqC;
-  params.heq_temp_offset = fields.heqTempOffset;
-  params.inhibition_correction = fields.inhibitionCorrection;
-  params.TC_flags = ReadU8(extra2Reply, kTcFlagsPos);
-  params.T2_b = ReadS16(extra2Reply, kT2bPos);
-  params.T2_a5 = ReadS16(extra2Reply, kT2a5Pos);
+  ReadHeqExtra1(extra1Reply, params);
+  ReadHeqExtra2(extra2Reply, params);
 }
 
-void BuildHeqExtra1Write(const HeqParams& params, uint8_t* packet) {
-  BuildSetExtra1(Extra1Of(params), packet);
-}
+void BuildHeqExtra1Write(const HeqParams& params, uint8_t* packet) { BuildSetExtra1(params, packet); }
 
 void BuildHeqExtra2Write(const HeqParams& params, uint8_t* packet) {
   BuildSetExtra2Heq(params.T2_b, params.T2_a5, params.TC_flags, packet);
 }
 
 void BuildHeqStoreOrReset(uint8_t action, const HeqParams& params, uint8_t* packet) {
-  BuildStoreOrReset(action, Extra1Of(params), packet);
+  BuildStoreOrReset(action, params, packet);
 }
 
+// A reply matches when reading its block's fields over `params` changes nothing.
 bool HeqExtra1Matches(const uint8_t* reply, const HeqParams& params) {
-  HeqExtra1Fields got = ReadHeqExtra1(reply);
-  return got.heqTempOffset == params.heq_temp_offset && got.heqA == params.heq_a &&
-         got.heqB == params.heq_b && got.heqC == params.heq_c &&
-         got.inhibitionCorrection == params.inhibition_correction;
+  HeqParams got = params;
+  ReadHeqExtra1(reply, got);
+  return !DiffersFrom(got, params);
 }
 
 bool HeqExtra2Matches(const uint8_t* reply, const HeqParams& params) {
-  return ReadS16(reply, kT2bPos) == params.T2_b && ReadS16(reply, kT2a5Pos) == params.T2_a5 &&
-         ReadU8(reply, kTcFlagsPos) == params.TC_flags;
+  HeqParams got = params;
+  ReadHeqExtra2(reply, got);
+  return !DiffersFrom(got, params);
 }

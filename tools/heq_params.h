@@ -1,23 +1,13 @@
-// The eight HEQ parameters: the record the HEQ parameter tool reads from its
-// INI file (NEW) and from the watch's blocks extra1 and extra2 (OLD), and the
-// packet positions each field travels at.
+// The eight HEQ parameters (HeqParams, sync/requests.h) as the HEQ parameter
+// tool handles them: read from its INI file (NEW) and from the watch's blocks
+// extra1 and extra2 (OLD), field by field through a table, written and
+// verified block by block.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Exactly 20 bytes, the fields in this order with no gaps.
-struct HeqParams {
-  int32_t heq_a;                  // extra1 bytes 4-7
-  int32_t heq_b;                  // extra1 bytes 8-11
-  int32_t heq_c;                  // extra1 bytes 12-15
-  int16_t heq_temp_offset;        // extra1 bytes 2-3
-  int8_t inhibition_correction;   // extra1 byte 16
-  uint8_t TC_flags;               // extra2 byte 16
-  int16_t T2_b;                   // extra2 bytes 12-13
-  int16_t T2_a5;                  // extra2 bytes 14-15
-};
-static_assert(sizeof(HeqParams) == 20, "HeqParams is a 20-byte record without gaps");
+#include "sync/requests.h"
 
 // One field of the record: its INI key (also its name in the table), its
 // width in bytes, whether its type is signed, its INI default and its place.

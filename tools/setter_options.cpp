@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/output.h"
+#include "platform/text.h"
 
 const SetterOption SetterOptionTable[kSetterOptionCount] = {
     {"tzoff=", OnTzoffOption},
@@ -73,18 +74,6 @@ bool ReadOptionValue(const char* rest, int32_t min, int32_t max, const char* rea
 constexpr int32_t kInt32Min = INT32_MIN;
 constexpr int32_t kInt32Max = INT32_MAX;
 
-char LowerAsciiLetter(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The argument begins with the option name, letters A-Z compared without case.
-bool BeginsWithOptionName(const char* argument, const char* name) {
-  for (size_t i = 0; name[i] != '\0'; ++i) {
-    if (LowerAsciiLetter(argument[i]) != LowerAsciiLetter(name[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool OnTzoffOption(const char* rest, SetterSettings& settings) {
@@ -134,9 +123,10 @@ SetterCommandLine ParseSetterOptions(int argc, char** argv) {
     const char* argument = argv[i];
     if (argument == nullptr) continue;
     for (const SetterOption& option : SetterOptionTable) {
-      if (!BeginsWithOptionName(argument, option.name)) continue;
+      const char* rest = AfterPrefixIgnoringCase(argument, option.name);
+      if (rest == nullptr) continue;
       g_refusalReason = nullptr;
-      if (option.handler(argument + strlen(option.name), line.settings)) ++line.tempoffCount;
+      if (option.handler(rest, line.settings)) ++line.tempoffCount;
       if (g_refusalReason != nullptr) {
         line.refused = true;
         PrintFailure("Argument \"%s\" refused: %s.\n", argument, g_refusalReason);

@@ -14,10 +14,6 @@ namespace {
 
 constexpr uint32_t kPrivateBufferBytes = 16000;
 
-bool IsTextType(uint32_t type) {
-  return type == OS_REG_SZ || type == OS_REG_EXPAND_SZ || type == OS_REG_MULTI_SZ;
-}
-
 // Terminates text of size bytes lying in a field of capacity bytes (size <= capacity).
 void TerminateText(uint8_t* data, uint32_t size, uint32_t capacity, uint32_t type) {
   uint32_t zeros = type == OS_REG_MULTI_SZ ? 2 : 1;
@@ -50,7 +46,7 @@ long ReadRegistryValue(OsRegKey key, const char* valueName, uint32_t* reserved, 
   if (type != nullptr) *type = valueType;
 
   uint32_t capacity = *length;
-  bool text = IsTextType(valueType);
+  bool text = OsRegIsTextType(valueType);
   if (size <= capacity) {
     if (size != 0) memcpy(data, buffer, size);
     if (text && capacity != 0) TerminateText(data, size, capacity, valueType);

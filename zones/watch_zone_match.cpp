@@ -1,6 +1,7 @@
 // Matching the Windows zone in force to a row of the watch's zone tables.
 #include <cstring>
 
+#include "platform/text.h"
 #include "zones/watch_zones.h"
 
 namespace {
@@ -19,12 +20,10 @@ bool TableOf(int tableType, const WatchZoneRow** rows, int* count) {
   return false;
 }
 
-char FoldLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameZoneName(const char* rowName, const char* name) {
   size_t i = 0;
   for (; rowName[i] != 0; ++i) {
-    if (FoldLetter(rowName[i]) != FoldLetter(name[i])) return false;
+    if (AsciiUpper(rowName[i]) != AsciiUpper(name[i])) return false;
   }
   return name[i] == 0;
 }
@@ -32,9 +31,7 @@ bool SameZoneName(const char* rowName, const char* name) {
 // Copies text into the caller's buffer, never past size bytes, cut and terminated.
 void CopyToCaller(char* dest, int size, const char* text) {
   if (dest == nullptr || size <= 0) return;
-  int i = 0;
-  for (; i + 1 < size && text[i] != 0; ++i) dest[i] = text[i];
-  dest[i] = 0;
+  CopyTextBounded(dest, text, static_cast<size_t>(size));
 }
 
 }  // namespace

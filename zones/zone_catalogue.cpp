@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text.h"
 #include "zones/zone_catalogue.h"
 #include "zones/zone_catalogue_state.h"
 
@@ -21,19 +22,13 @@ TimeZoneEntry* ResizeStorage(TimeZoneEntry* block, int records) {
 
 void FreeStorage(TimeZoneEntry* block) { free(block); }
 
-bool IsTextType(uint32_t type) {
-  return type == OS_REG_SZ || type == OS_REG_EXPAND_SZ || type == OS_REG_MULTI_SZ;
-}
-
 // The ANSI key name as UTF-16 in a name field: cut to fit and terminated.
 void KeyNameToWide(const char* keyName, char16_t* field, size_t units) {
   char16_t wide[kZoneKeyNameBytes + 1];  // a key name has at most 255 bytes, so 255 units
   int written = OsAnsiToWide(keyName, wide, static_cast<int>(kZoneKeyNameBytes + 1));
   if (written <= 0) wide[0] = 0;
   wide[kZoneKeyNameBytes] = 0;
-  size_t i = 0;
-  for (; i + 1 < units && wide[i] != 0; ++i) field[i] = wide[i];
-  field[i] = 0;
+  CopyTextBounded(field, wide, units);
 }
 
 // "Std" or "Dlt" into a UTF-16 name field; the key name stands in when the
@@ -105,7 +100,7 @@ bool ReadZone(OsRegKey zonesKey, TimeZoneEntry* slot) {
   if (status != OS_ERROR_SUCCESS) status = ReadDynamicDst(zoneKey, &slot->tzi, &type, &length);
   // Only exactly 44 bytes are rules: a shorter value would leave stale bytes, and a
   // text value is cut to fit, which hides its true length.
-  bool usable = status == OS_ERROR_SUCCESS && length == sizeof(TziRecord) && !IsTextType(type);
+  bool usable = status == OS_ERROR_SUCCESS && length == sizeof(TziRecord) && !OsRegIsTextType(type);
 
   if (usable) {
     if (ReadTextField(zoneKey, "Display", slot->display, sizeof slot->display, &length) !=

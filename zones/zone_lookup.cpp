@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text.h"
 #include "zones/zone_catalogue.h"
 #include "zones/zone_catalogue_state.h"
 
@@ -14,20 +15,11 @@ const TimeZoneEntry* EntryFor(int index) {
   return ZoneEntryAt(index);
 }
 
-// Copies zero-terminated text of at most capacity units (terminator included);
-// a longer text is cut and terminated.
-template <typename Unit>
-void CopyText(Unit* dest, const Unit* source, size_t capacity) {
-  size_t i = 0;
-  for (; i + 1 < capacity && source[i] != 0; ++i) dest[i] = source[i];
-  dest[i] = 0;
-}
-
 // A name into a TIME_ZONE_INFORMATION field: 31 units and the terminator, the
 // rest zeroed.
 void CopyInfoName(char16_t (&dest)[32], const char16_t* source) {
   memset(dest, 0, sizeof dest);
-  CopyText(dest, source, 32);
+  CopyTextBounded(dest, source, 32);
 }
 
 }  // namespace
@@ -35,14 +27,14 @@ void CopyInfoName(char16_t (&dest)[32], const char16_t* source) {
 bool GetZoneDisplay(int index, char* display) {
   const TimeZoneEntry* entry = EntryFor(index);
   if (entry == nullptr) return false;
-  CopyText(display, entry->display, kZoneDisplayBytes);
+  CopyTextBounded(display, entry->display, kZoneDisplayBytes);
   return true;
 }
 
 bool GetZoneName(int which, int index, char16_t* name) {
   const TimeZoneEntry* entry = EntryFor(index);
   if (entry == nullptr) return false;
-  CopyText(name, which == 2 ? entry->daylightName : entry->standardName, kZoneNameUnits);
+  CopyTextBounded(name, which == 2 ? entry->daylightName : entry->standardName, kZoneNameUnits);
   return true;
 }
 
@@ -51,7 +43,7 @@ bool GetStandardName(int index, char16_t* name) { return GetZoneName(1, index, n
 bool GetZoneKeyName(int index, char* keyName) {
   const TimeZoneEntry* entry = EntryFor(index);
   if (entry == nullptr) return false;
-  CopyText(keyName, entry->keyName, kZoneKeyNameBytes);
+  CopyTextBounded(keyName, entry->keyName, kZoneKeyNameBytes);
   return true;
 }
 

@@ -104,10 +104,6 @@ FakeValue* ValueOf(Node* node, const std::string& name) {
   return nullptr;
 }
 
-bool IsText(uint32_t type) {
-  return type == OS_REG_SZ || type == OS_REG_EXPAND_SZ || type == OS_REG_MULTI_SZ;
-}
-
 std::vector<uint8_t> Utf16Bytes(const std::u16string& text) {
   std::vector<uint8_t> bytes;
   for (char16_t unit : text) {
@@ -128,7 +124,7 @@ long Query(OsRegKey key, const std::string& name, bool ansi, uint32_t* type, uin
   FakeValue* value = ValueOf(node, name);
   if (value == nullptr) return OS_ERROR_FILE_NOT_FOUND;
   std::vector<uint8_t> bytes = value->bytes;
-  if (ansi && IsText(value->type)) {
+  if (ansi && OsRegIsTextType(value->type)) {
     std::vector<uint8_t> narrow;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
       unsigned unit = bytes[i] | (bytes[i + 1] << 8);

@@ -20,7 +20,21 @@ std::string Hex(const uint8_t* packet) {
 // a byte shows.
 void Dirty(uint8_t* packet) { memset(packet, 0xEE, kSyncPacketSize); }
 
-const HeqExtra1Fields kHeq = {-2, 0x01020304, -1, 100000, -56};
+// extra1's fields: temperature offset -2, a 0x01020304, b -1, c 100000,
+// inhibition correction -56; extra2's fields are not sent by these requests.
+HeqParams Extra1Heq() {
+  HeqParams params{};
+  params.heq_temp_offset = -2;
+  params.heq_a = 0x01020304;
+  params.heq_b = -1;
+  params.heq_c = 100000;
+  params.inhibition_correction = -56;
+  params.TC_flags = 0x99;
+  params.T2_b = 777;
+  params.T2_a5 = -777;
+  return params;
+}
+const HeqParams kHeq = Extra1Heq();
 
 struct BuilderCase {
   const char* name;
@@ -136,12 +150,17 @@ TEST(Readers, LittleEndianWithSignedness) {
 TEST(Readers, HeqExtra1RoundTrips) {
   uint8_t packet[kSyncPacketSize];
   BuildSetExtra1(kHeq, packet);
-  HeqExtra1Fields back = ReadHeqExtra1(packet);
-  EXPECT_EQ(back.heqTempOffset, kHeq.heqTempOffset);
-  EXPECT_EQ(back.heqA, kHeq.heqA);
-  EXPECT_EQ(back.heqB, kHeq.heqB);
-  EXPECT_EQ(back.heqC, kHeq.heqC);
-  EXPECT_EQ(back.inhibitionCorrection, kHeq.inhibitionCorrection);
+  HeqParams back{};
+  ReadHeqExtra1(packet, back);
+  EXPECT_EQ(back.heq_temp_offset, kHeq.heq_temp_offset);
+  EXPECT_EQ(back.heq_a, kHeq.heq_a);
+  EXPECT_EQ(back.heq_b, kHeq.heq_b);
+  EXPECT_EQ(back.heq_c, kHeq.heq_c);
+  EXPECT_EQ(back.inhibition_correction, kHeq.inhibition_correction);
+  // extra2's fields are not in the block.
+  EXPECT_EQ(back.TC_flags, 0);
+  EXPECT_EQ(back.T2_b, 0);
+  EXPECT_EQ(back.T2_a5, 0);
 }
 
 TEST(Catalogue, BlockTagsAndSubSecondPosition) {

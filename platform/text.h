@@ -1,0 +1,30 @@
+// Small text helpers every layer may use: ASCII letter case, prefixes without
+// case, and copies of zero-terminated text that never pass their field.
+#pragma once
+
+#include <cstddef>
+
+// Letters A-Z / a-z changed; every other byte (digits, punctuation, bytes
+// above 0x7F) as it is.
+constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The text after `prefix` when `text` begins with it, ASCII letters compared
+// without case; nullptr otherwise.
+inline const char* AfterPrefixIgnoringCase(const char* text, const char* prefix) {
+  size_t i = 0;
+  for (; prefix[i] != '\0'; ++i) {
+    if (AsciiLower(text[i]) != AsciiLower(prefix[i])) return nullptr;
+  }
+  return text + i;
+}
+
+// Copies zero-terminated text of at most `capacity` units, terminator
+// included; a longer text is cut and terminated. Nothing when capacity is 0.
+template <typename Unit>
+void CopyTextBounded(Unit* dest, const Unit* source, size_t capacity) {
+  if (capacity == 0) return;
+  size_t i = 0;
+  for (; i + 1 < capacity && source[i] != 0; ++i) dest[i] = source[i];
+  dest[i] = 0;
+}
