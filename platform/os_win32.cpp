@@ -82,32 +82,6 @@ bool OsGetStdOutputFileType(uint32_t* fileType) {
   return true;
 }
 
-void OsWriteStdout(const char* text, size_t length) {
-  fwrite(text, 1, length, stdout);
-  fflush(stdout);
-}
-
-void OsWriteStderr(const char* text, size_t length) {
-  fwrite(text, 1, length, stderr);
-  fflush(stderr);
-}
-
-bool OsReadStdinLine(char* buffer, size_t capacity) {
-  if (capacity == 0) return false;
-  size_t kept = 0;
-  bool any = false;
-  for (;;) {
-    int c = fgetc(stdin);
-    if (c == EOF) break;
-    any = true;
-    if (c == '\n') break;
-    if (c == '\r') continue;
-    if (kept + 1 < capacity) buffer[kept++] = static_cast<char>(c);
-  }
-  buffer[kept] = '\0';
-  return any;
-}
-
 int OsGetLocaleInfoA(uint32_t item, char* buffer, int size) {
   return GetLocaleInfoA(LOCALE_USER_DEFAULT, item, buffer, size);
 }

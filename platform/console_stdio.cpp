@@ -1,0 +1,32 @@
+// The console streams through the C library, the same on Windows and POSIX:
+// linked into both real sides of the seam (not into the portable core, whose
+// tests link the test double instead).
+#include <cstdio>
+
+#include "platform/os.h"
+
+void OsWriteStdout(const char* text, size_t length) {
+  fwrite(text, 1, length, stdout);
+  fflush(stdout);
+}
+
+void OsWriteStderr(const char* text, size_t length) {
+  fwrite(text, 1, length, stderr);
+  fflush(stderr);
+}
+
+bool OsReadStdinLine(char* buffer, size_t capacity) {
+  if (capacity == 0) return false;
+  size_t kept = 0;
+  bool any = false;
+  for (;;) {
+    int c = fgetc(stdin);
+    if (c == EOF) break;
+    any = true;
+    if (c == '\n') break;
+    if (c == '\r') continue;
+    if (kept + 1 < capacity) buffer[kept++] = static_cast<char>(c);
+  }
+  buffer[kept] = '\0';
+  return any;
+}
