@@ -38,6 +38,16 @@ struct OsTimeZoneInformation {
 };
 static_assert(sizeof(OsTimeZoneInformation) == 172, "TIME_ZONE_INFORMATION layout");
 
+// A zone's registry value "TZI" (REG_TZI_FORMAT), little-endian.
+struct OsZoneTzi {
+  int32_t Bias;          // minutes; UTC = local standard time + Bias
+  int32_t StandardBias;  // added to Bias during standard time
+  int32_t DaylightBias;  // added to Bias during daylight time
+  OsSystemTime StandardDate;
+  OsSystemTime DaylightDate;
+};
+static_assert(sizeof(OsZoneTzi) == 44, "REG_TZI_FORMAT layout");
+
 // Results of OsGetTimeZoneInformation (as GetTimeZoneInformation).
 constexpr uint32_t OS_TIME_ZONE_ID_UNKNOWN = 0;
 constexpr uint32_t OS_TIME_ZONE_ID_STANDARD = 1;

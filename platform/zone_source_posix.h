@@ -17,14 +17,7 @@
 // relative form: year 0, day 1..4 the week of the month and 5 the last week,
 // the time the wall-clock time in force just before the change. A zone
 // without daylight time has zeroed dates and biases.
-struct ZoneTzi {
-  int32_t Bias;          // minutes; UTC = local standard time + Bias
-  int32_t StandardBias;  // added to Bias during standard time
-  int32_t DaylightBias;  // added to Bias during daylight time
-  OsSystemTime StandardDate;
-  OsSystemTime DaylightDate;
-};
-static_assert(sizeof(ZoneTzi) == 44, "REG_TZI_FORMAT layout");
+using ZoneTzi = OsZoneTzi;
 
 struct WindowsZone {
   std::string id;       // the Windows zone ID, also the "Std" value

@@ -12,15 +12,8 @@
 
 #include "platform/os.h"
 
-// The registry value "TZI" (REG_TZI_FORMAT), little-endian.
-struct TziRecord {
-  int32_t Bias;          // minutes; UTC = local standard time + Bias
-  int32_t StandardBias;  // added to Bias during standard time
-  int32_t DaylightBias;  // added to Bias during daylight time
-  OsSystemTime StandardDate;
-  OsSystemTime DaylightDate;
-};
-static_assert(sizeof(TziRecord) == 44, "REG_TZI_FORMAT layout");
+// The registry value "TZI" of a zone.
+using TziRecord = OsZoneTzi;
 
 constexpr size_t kZoneKeyNameBytes = 256;
 constexpr size_t kZoneDisplayBytes = 256;
