@@ -1,5 +1,5 @@
 // The command line of ORV2SET: four options ("tzoff=", "tempoff=", "tz=",
-// "dst=") and the process-wide settings they write.
+// "dst=") parsed into the settings they ask for.
 #pragma once
 
 #include <cstdint>
