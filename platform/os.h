@@ -99,6 +99,8 @@ constexpr uint32_t OS_LOCALE_SMONTHNAME1 = 0x38;
 // ---- Files: current directory and private-profile (INI) reading
 
 uint32_t OsGetCurrentDirectoryA(uint32_t size, char* buffer);
+// What joins a directory and a file name: '\\' on Windows, '/' on POSIX systems.
+char OsPathSeparator();
 uint32_t OsGetPrivateProfileSectionNamesA(char* buffer, uint32_t size, const char* path);
 uint32_t OsGetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue,
                                  const char* path);

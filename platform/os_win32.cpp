@@ -86,6 +86,8 @@ int OsGetLocaleInfoA(uint32_t item, char* buffer, int size) {
   return GetLocaleInfoA(LOCALE_USER_DEFAULT, item, buffer, size);
 }
 
+char OsPathSeparator() { return '\\'; }
+
 uint32_t OsGetCurrentDirectoryA(uint32_t size, char* buffer) {
   return GetCurrentDirectoryA(size, buffer);
 }

@@ -89,6 +89,8 @@ std::vector<IniEntry> ReadIni(const char* path) {
 
 }  // namespace
 
+char OsPathSeparator() { return '/'; }
+
 uint32_t OsGetCurrentDirectoryA(uint32_t size, char* buffer) {
   char* directory = getcwd(nullptr, 0);
   if (directory == nullptr) return 0;

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kIniNames[] = {"\\ORV2PARAM.INI", "\\ORV1PARAM.INI", "\\TAMB5PARAM.INI"};
+const char* const kIniNames[] = {"ORV2PARAM.INI", "ORV1PARAM.INI", "TAMB5PARAM.INI"};
 const char kSection[] = "heq_info";
 constexpr uint32_t kDirectorySize = 1024;
 constexpr uint32_t kSectionNamesSize = 256;
@@ -104,10 +104,10 @@ bool LoadHeqParams(HeqParams& params) {
     if (length == 0 || length >= kDirectorySize) {
       // Without the current directory no file is looked for: a bare
       // "\NAME" would name the root of the current drive instead.
-      snprintf(path, sizeof path, "%s", kIniNames[2]);
+      snprintf(path, sizeof path, "%c%s", OsPathSeparator(), kIniNames[2]);
       break;
     }
-    strncat(path, name, sizeof path - strlen(path) - 1);
+    snprintf(path + length, sizeof path - length, "%c%s", OsPathSeparator(), name);
     char sectionNames[kSectionNamesSize];
     if (OsGetPrivateProfileSectionNamesA(sectionNames, sizeof sectionNames, path) != 0) {
       found = true;

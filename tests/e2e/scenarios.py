@@ -110,7 +110,13 @@ def check_get_silent_watch(t, result, sim):
 def check_param_writes(t, result, sim):
     lines = banner_and_rest(t, result.stdout, "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set)")
     t.assertTrue(lines.startswith("INI file used: "), lines)
-    t.assertTrue(lines.split("\n")[0].endswith("ORV2PARAM.INI"), lines)
+    ini_path = lines.split("\n")[0][len("INI file used: "):]
+    # The current directory joined with the separator of the program's own system.
+    if ini_path.startswith("/"):
+        t.assertNotIn("\\", ini_path)
+        t.assertTrue(ini_path.endswith("/ORV2PARAM.INI"), ini_path)
+    else:
+        t.assertTrue(ini_path.endswith("\\ORV2PARAM.INI"), ini_path)
     t.assertIn("Do you want to RESET the watch?", result.stdout)
     t.assertEqual(result.stderr, PARAM_WAIT + "0123\r45")
     heard = sim.watch_rx()

@@ -44,6 +44,8 @@ void FakeProfileRemoveFile(const std::string& path) { g_files.erase(Lower(path))
 
 std::string FakeProfilePath(const std::string& name) { return g_state.currentDirectory + name; }
 
+char OsPathSeparator() { return '\\'; }
+
 uint32_t OsGetCurrentDirectoryA(uint32_t size, char* buffer) {
   if (g_state.directoryFails) return 0;
   const std::string& dir = g_state.currentDirectory;
