@@ -101,8 +101,11 @@ def _feed(pipe, data):
             pass
 
 
-def _run(command, env, stdin, stdout_mode, cwd, timeout, modem_log, timeout_error):
-    """Runs command with its standard output as stdout_mode says; returns a Result."""
+def _run(command, env, stdin, stdout_mode, cwd, timeout, modem_log, timeout_error,
+         name_file=None):
+    """Runs command with its standard output as stdout_mode says; returns a Result.
+
+    name_file(stem, suffix) names a run file (the Wine run folder by default)."""
     stdout_file = None
     stdout_reader = None
     close_after_start = []
@@ -113,7 +116,7 @@ def _run(command, env, stdin, stdout_mode, cwd, timeout, modem_log, timeout_erro
         close_after_start.append(slave)
         stdout_reader = _Reader(master)
     elif stdout_mode == "file":
-        stdout_file = e2e_run.next_name("stdout", ".txt")
+        stdout_file = (name_file or e2e_run.next_name)("stdout", ".txt")
         stdout_target = open(stdout_file, "wb")
         close_after_start.append(stdout_target)
     elif stdout_mode == "pipe":

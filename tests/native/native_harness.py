@@ -19,14 +19,13 @@ Paths: ORV_NATIVE_BUILD_DIR (CTest sets it).
 
 import os
 import shutil
-import signal
 import subprocess
 import sys
-import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import run_program as run_program_module  # noqa: E402  (the process runner both builds share)
 import harness  # noqa: E402  (the simulator's log readers and the Result record)
 
 SIM_MAX_SECONDS = 600
@@ -122,69 +121,8 @@ def run_program(name, args=(), stdin=None, stdout_mode="pty", env=None, cwd=None
              "ASAN_OPTIONS": "verify_asan_link_order=0"}
     extra.update(env or {})
     run_env = base_env(extra)
-
-    import pty
-    import tty
-    stdout_file = None
-    stdout_reader = None
-    close_after_start = []
-    if stdout_mode == "pty":
-        master, slave = pty.openpty()
-        tty.setraw(slave)
-        stdout_target = slave
-        close_after_start.append(slave)
-        stdout_reader = harness._Reader(master)
-    elif stdout_mode == "file":
-        stdout_file = next_name("stdout", ".txt")
-        stdout_target = open(stdout_file, "wb")
-        close_after_start.append(stdout_target)
-    elif stdout_mode == "pipe":
-        read_end, write_end = os.pipe()
-        stdout_target = write_end
-        close_after_start.append(write_end)
-        stdout_reader = harness._Reader(read_end)
-    else:
-        raise ValueError("stdout_mode must be 'pty', 'file' or 'pipe'")
-    err_read, err_write = os.pipe()
-    close_after_start.append(err_write)
-    stderr_reader = harness._Reader(err_read)
-    try:
-        proc = subprocess.Popen(command, stdin=subprocess.PIPE if stdin is not None else
-                                subprocess.DEVNULL, stdout=stdout_target, stderr=err_write,
-                                env=run_env, cwd=cwd or run_dir(), start_new_session=True)
-    finally:
-        for item in close_after_start:
-            item.close() if hasattr(item, "close") else os.close(item)
-    if stdout_reader:
-        stdout_reader.start()
-    stderr_reader.start()
-    if stdin is not None:
-        threading.Thread(target=harness._feed, args=(proc.stdin, stdin.encode("latin-1")),
-                         daemon=True).start()
-    timed_out = False
-    try:
-        proc.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        timed_out = True
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait(timeout=30)
-    stdout_raw = stdout_reader.finish() if stdout_reader else b""
-    stderr_raw = stderr_reader.finish()
-    if stdout_file:
-        with open(stdout_file, "rb") as f:
-            stdout_raw = f.read()
-    try:
-        with open(modem_log) as f:
-            modem = f.read().splitlines()
-    except FileNotFoundError:
-        modem = []
-    if timed_out:
-        raise harness.WineTimeout("%s did not end within %d s; stdout %r; stderr %r"
-                                  % (" ".join(command), timeout, stdout_raw, stderr_raw))
-    if proc.returncode < 0:
-        raise harness.HarnessError("%s was killed by signal %d" % (" ".join(command),
-                                                                     -proc.returncode))
-    return harness.Result(command, stdout_raw, stderr_raw, proc.returncode, modem)
+    return run_program_module._run(command, run_env, stdin, stdout_mode, cwd or run_dir(), timeout,
+                                   modem_log, harness.WineTimeout, name_file=next_name)
 
 
 def sanitizer_report(text):
