@@ -103,7 +103,28 @@ from wine_session import (AEDEBUG_KEY, DEFAULT_PORT, PREFIX_MARKER,  # noqa: F40
 from wine_session import wine_path as _wine_path  # noqa: F401
 
 
-class WineTestCase(unittest.TestCase):
+class SimulatorCleanup:
+    """Stops the simulators a test started (kept in self._sims) after it, and
+    fails the test when one of them reported a sanitizer fault."""
+
+    def setUp(self):
+        super().setUp()
+        self._sims = []
+
+    def tearDown(self):
+        reports = []
+        for sim in self._sims:
+            sim.stop()
+            report = sim.sanitizer_report()
+            if report:
+                reports.append(report)
+        self._sims = []
+        super().tearDown()
+        if reports:
+            self.fail("the simulator reported a fault:\n" + "\n".join(reports))
+
+
+class WineTestCase(SimulatorCleanup, unittest.TestCase):
     """Base class of the end-to-end tests: one Wine session per process, the
     default device registered before each test, the test's simulators stopped
     after it."""
@@ -118,19 +139,6 @@ class WineTestCase(unittest.TestCase):
     def setUp(self):
         super().setUp()
         reset_devices()
-        self._sims = []
-
-    def tearDown(self):
-        reports = []
-        for sim in self._sims:
-            sim.stop()
-            report = sim.sanitizer_report()
-            if report:
-                reports.append(report)
-        self._sims = []
-        super().tearDown()
-        if reports:
-            self.fail("the simulator reported a fault:\n" + "\n".join(reports))
 
     def start_sim(self, options=(), scenario=None, port=DEFAULT_PORT, env=None):
         sim = start_sim(options, scenario, port, env)

@@ -129,26 +129,10 @@ def sanitizer_report(text):
     return text if any(mark in text for mark in SANITIZER_MARKS) else ""
 
 
-class NativeTestCase(unittest.TestCase):
+class NativeTestCase(harness.SimulatorCleanup, unittest.TestCase):
     """Base class of the native end-to-end tests."""
 
     maxDiff = None
-
-    def setUp(self):
-        super().setUp()
-        self._sims = []
-
-    def tearDown(self):
-        reports = []
-        for sim in self._sims:
-            sim.stop()
-            report = sim.sanitizer_report()
-            if report:
-                reports.append(report)
-        self._sims = []
-        super().tearDown()
-        if reports:
-            self.fail("the simulator reported a fault:\n" + "\n".join(reports))
 
     def start_sim(self, options=(), scenario=None, env=None):
         sim = start_sim(options, scenario, env)
