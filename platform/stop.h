@@ -1,0 +1,21 @@
+// The stop request: asked for by a signal or a console control event, or by
+// the serial channel when the device hangs up. Every wait of a run looks at it
+// and ends early, so the run ends through its normal failure path, bounded.
+#pragma once
+
+enum class StopCause : int {
+  kNone = 0,
+  kSignal = 1,      // the user asked: Ctrl-C, SIGTERM, SIGHUP, SIGPIPE, a console event
+  kDeviceGone = 2,  // the access point's device hung up or disappeared
+};
+
+// Safe to call from a signal handler or a console control handler's thread.
+// The first cause asked for is kept; `signalNumber` is the signal that asked
+// (0 when none), for ending the program by the same signal.
+void RequestStop(StopCause cause, int signalNumber = 0);
+bool StopRequested();
+StopCause StopRequestCause();
+int StopSignalNumber();
+
+// For tests: forgets a request.
+void ClearStopRequest();
