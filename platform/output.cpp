@@ -9,7 +9,17 @@
 
 namespace {
 
-enum Streams { kStdout = 1, kStderr = 2 };
+enum Streams { kStdout = 1, kStderr = 2, kStderrOwnLine = 4 };
+
+// Whether the text written to standard error so far leaves a line open: its
+// last character was not a line end (a cue's digits, dots or "\r").
+bool stderrLineOpen = false;
+
+void WriteStderr(const char* text, size_t length) {
+  if (length == 0) return;
+  OsWriteStderr(text, length);
+  stderrLineOpen = text[length - 1] != '\n';
+}
 
 void Emit(int streams, const char* format, va_list args) {
   char text[1024];
@@ -27,7 +37,8 @@ void Emit(int streams, const char* format, va_list args) {
   va_end(again);
   if (length < 0) return;
   if (streams & kStdout) OsWriteStdout(message, static_cast<size_t>(length));
-  if (streams & kStderr) OsWriteStderr(message, static_cast<size_t>(length));
+  if ((streams & kStderrOwnLine) && stderrLineOpen) WriteStderr("\n", 1);
+  if (streams & (kStderr | kStderrOwnLine)) WriteStderr(message, static_cast<size_t>(length));
 }
 
 }  // namespace
@@ -45,5 +56,6 @@ void PrintFailure(const char* format, ...) { ORV_EMIT(kStdout | kStderr); }
 void PrintCue(const char* format, ...) { ORV_EMIT(kStderr); }
 void PrintResult(const char* format, ...) { ORV_EMIT(kStdout); }
 void PrintRefusal(const char* format, ...) { ORV_EMIT(kStderr); }
+void PrintNote(const char* format, ...) { ORV_EMIT(kStderrOwnLine); }
 
 const char* BuildDate() { return __DATE__; }
