@@ -199,6 +199,14 @@ std::string FormatRateRecord(const RateRecord& record) {
   return line + "\n";
 }
 
+std::string DescribeRateRecord(const RateRecord& record) {
+  if (IsRateMark(record)) {
+    return std::string("the ") + KindName(record.kind) + " mark of " + FormatUtcIso(record.time);
+  }
+  return "the reading of " + FormatUtcIso(record.time) + " (offset " +
+         FormatTenths(record.offsetTenthsMs) + " ms)";
+}
+
 RateLog ParseRateLog(const std::string& text) {
   RateLog log;
   int32_t skipped = 0;
@@ -209,6 +217,7 @@ RateLog ParseRateLog(const std::string& text) {
 
   size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   bool sawContent = false;
+  int32_t lastReading = -1;  // index in log.records of the last reading kept
   for (int32_t lineNumber = 1; start < text.size(); ++lineNumber) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -230,7 +239,17 @@ RateLog ParseRateLog(const std::string& text) {
       note(lineNumber, problem + " (line skipped)");
       continue;
     }
+    // A PC clock stepped back dates a reading before the one logged before
+    // it; in the fit it would stretch the span to the wrong time.
+    if (!IsRateMark(record) && lastReading >= 0 && record.time < log.records[lastReading].time) {
+      const RateRecord& before = log.records[lastReading];
+      note(lineNumber, "reading dated " + FormatUtcIso(record.time) + ", before the reading of line " +
+                           std::to_string(before.line) + " (" + FormatUtcIso(before.time) +
+                           "); left out of the fit");
+      continue;
+    }
     record.line = lineNumber;
+    if (!IsRateMark(record)) lastReading = static_cast<int32_t>(log.records.size());
     log.records.push_back(record);
   }
   if (skipped > kMaxRateLogNotes) {

@@ -7,7 +7,8 @@
 //   2026-12-18T09:05:10.000Z,params,,,,,,"HEQ1=12, HEQ2=-3"
 //
 // time    UTC, ISO 8601 with milliseconds; for a reading the time of its
-//         first counted sample
+//         first counted sample (read in the other UTC forms too, see
+//         ParseUtcIso)
 // kind    "reading" (ORV2GET), "clock-set" (ORV2SET), "params" (ORV2PARAM),
 //         "tempoff" (ORV2SET tempoff=)
 // offset_ms, stddev_ms, delay_ms
@@ -63,9 +64,14 @@ bool IsRateMark(const RateRecord& record);
 // The record as one log line, "\n" included.
 std::string FormatRateRecord(const RateRecord& record);
 
+// The record in words, for telling the user what was logged:
+//   "the reading of 2026-12-17T04:43:31.123Z (offset 512.3 ms)"
+//   "the clock-set mark of 2026-12-18T09:00:02.500Z"
+std::string DescribeRateRecord(const RateRecord& record);
+
 struct RateLog {
   std::vector<RateRecord> records;  // in file order
-  std::vector<std::string> notes;   // "line 7: ... (skipped)", at most kMaxRateLogNotes + 2
+  std::vector<std::string> notes;   // "line 7: ... (line skipped)", at most kMaxRateLogNotes + 2
 };
 
 // Notes beyond this many are summed up in one last note, so that a foreign
@@ -75,7 +81,8 @@ constexpr int32_t kMaxRateLogNotes = 20;
 // The whole log's text. Accepts LF or CRLF line ends, a UTF-8 byte order
 // mark, the header on any line (logs joined end to end), blank lines, and a
 // last line without its line end. A file whose first line is not the header
-// is read all the same, with a note.
+// is read all the same, with a note. A reading dated before the last reading
+// kept (a PC clock stepped back) is left out, with a note.
 RateLog ParseRateLog(const std::string& text);
 
 // True when `text` is empty, holds only blank space, or starts with the

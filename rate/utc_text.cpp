@@ -16,6 +16,9 @@ int64_t DaysSinceMarchOfYearZero(int64_t year, int32_t month, int32_t day) {
 
 const int64_t kDaysTo1601 = DaysSinceMarchOfYearZero(1601, 1, 1);
 
+// Nanoseconds are as fine as anyone writes a time.
+constexpr size_t kMaxFractionDigits = 9;
+
 bool IsLeapYear(int32_t year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -85,19 +88,34 @@ std::string FormatUtcIso(uint64_t time) {
 }
 
 bool ParseUtcIso(const std::string& text, uint64_t& time) {
-  // 0123456789012345678901234
-  // YYYY-MM-DDTHH:MM:SS.mmmZ
-  if (text.size() != 24) return false;
-  if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
-      text[19] != '.' || text[23] != 'Z') {
+  // 0123456789012345678
+  // YYYY-MM-DDTHH:MM:SS then an optional fraction, then the zone. Scripts and
+  // spreadsheets write a space for the "T", any number of fraction digits and
+  // "+00:00" for "Z"; a time without a zone could be local time and is refused.
+  if (text.size() < 20) return false;
+  if (text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ') || text[13] != ':' ||
+      text[16] != ':') {
     return false;
   }
   UtcFields f;
   if (!ReadDigits(text, 0, 4, f.year) || !ReadDigits(text, 5, 2, f.month) ||
       !ReadDigits(text, 8, 2, f.day) || !ReadDigits(text, 11, 2, f.hour) ||
-      !ReadDigits(text, 14, 2, f.minute) || !ReadDigits(text, 17, 2, f.second) ||
-      !ReadDigits(text, 20, 3, f.ms)) {
+      !ReadDigits(text, 14, 2, f.minute) || !ReadDigits(text, 17, 2, f.second)) {
     return false;
   }
+  size_t at = 19;
+  f.ms = 0;
+  if (text[at] == '.') {
+    const size_t digitsStart = ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      if (at - digitsStart < 3) f.ms = f.ms * 10 + (text[at] - '0');  // below a millisecond: dropped
+      ++at;
+    }
+    const size_t digits = at - digitsStart;
+    if (digits == 0 || digits > kMaxFractionDigits) return false;
+    for (size_t d = digits; d < 3; ++d) f.ms *= 10;
+  }
+  const std::string zone = text.substr(at);
+  if (zone != "Z" && zone != "+00:00") return false;
   return TimeFromUtcFields(f, time);
 }

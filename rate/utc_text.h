@@ -30,5 +30,9 @@ bool TimeFromUtcFields(const UtcFields& fields, uint64_t& time);
 
 // "YYYY-MM-DDTHH:MM:SS.mmmZ"; the part below a millisecond is dropped.
 std::string FormatUtcIso(uint64_t time);
-// Accepts exactly the form FormatUtcIso writes (years 1601..9999).
+// Accepts the form FormatUtcIso writes and the other forms of a UTC time
+// that scripts and spreadsheets write: "T" or a space between date and time,
+// no fraction or 1 to 9 fraction digits (kept to the millisecond), "Z" or
+// "+00:00" (years 1601..9999). A time without a zone is refused: it may be
+// local time.
 bool ParseUtcIso(const std::string& text, uint64_t& time);

@@ -48,8 +48,6 @@ TEST(RateFit, SyntheticLogs) {
        {Reading(0, 0), Reading(48, 2000), ClockSet(49), Reading(50, 0), Reading(74, 300), ParamsWritten(75),
         Reading(76, 5), Reading(88, 5 - GainMs(12, 0.25)), Reading(100, 5 - GainMs(24, 0.25))},
        "rate = -0.25 s/day (-2.9 ppm) +/- 0.00 s/day over 3 readings in 1.0 days"},
-      {"readings out of time order", {Reading(48, 1000), Reading(0, 0), Reading(24, 600)},
-       "rate = +0.50 s/day (+5.8 ppm) +/- 0.06 s/day over 3 readings in 2.0 days"},
       {"a fast watch over a long week, hours apart",
        {Reading(0, -3000), Reading(170, -3000 + GainMs(170, 12.5)), Reading(171, -3000 + GainMs(171, 12.5))},
        "rate = +12.50 s/day (+144.7 ppm) +/- 0.00 s/day over 3 readings in 7.1 days"},
@@ -98,6 +96,33 @@ TEST(RateFit, DamagedLinesDoNotChangeTheRate) {
   EXPECT_EQ(log.notes.size(), 2u);
   EXPECT_EQ(FormatRateLine(FitCurrentRate(log.records)),
             "rate = +0.50 s/day (+5.8 ppm) +/- 0.06 s/day over 3 readings in 2.0 days");
+}
+
+TEST(RateFit, AReadingDatedBeforeTheOneBeforeItIsLeftOut) {
+  // A PC clock stepped back to 1970 for the fourth reading.
+  const RateRecord stepped = MakeRateReading(Utc(1970, 1, 1), 12000000, 0.4, 41000, 18, "standard");
+  std::string text = LogText({Reading(0, 0), Reading(24, 600), Reading(48, 1000)});
+  text += FormatRateRecord(stepped);
+  text += FormatRateRecord(RecordOf(Reading(72, 1500)));
+  const RateLog log = ParseRateLog(text);
+  EXPECT_EQ(log.notes, std::vector<std::string>{
+                           "line 5: reading dated 1970-01-01T00:00:00.000Z, before the reading of line 4 "
+                           "(2026-12-12T08:00:00.000Z); left out of the fit"});
+  EXPECT_EQ(FormatRateLine(FitCurrentRate(log.records)),
+            "rate = +0.49 s/day (+5.7 ppm) +/- 0.03 s/day over 4 readings in 3.0 days");
+
+  // Compared with the last reading kept, across marks; an equal time is no step back.
+  const RateLog marked = ParseRateLog(LogText({Reading(24, 0), ClockSet(25), Reading(23, 5),
+                                               Reading(26, 5), Reading(26, 6)}));
+  ASSERT_EQ(marked.records.size(), 4u);
+  EXPECT_EQ(marked.notes.size(), 1u);
+  EXPECT_EQ(marked.notes[0].substr(0, 7), "line 4:");
+
+  // Readings out of time order: those dated before the first are left out.
+  const RateLog unordered = ParseRateLog(LogText({Reading(48, 1000), Reading(0, 0), Reading(24, 600)}));
+  EXPECT_EQ(unordered.records.size(), 1u);
+  EXPECT_EQ(unordered.notes.size(), 2u);
+  EXPECT_EQ(FormatRateLine(FitCurrentRate(unordered.records)), "");
 }
 
 TEST(RateSegments, SplitAtEveryMark) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ TEST(RateLogFormat, MarksLeaveTheFiguresEmptyAndQuoteTheirDetail) {
       {RateRecordKind::kClockSet, "two\r\nlines\ttab",
        "2026-12-18T09:00:02.500Z,clock-set,,,,,,two  lines tab\n"},
       {RateRecordKind::kClockSet, "", "2026-12-18T09:00:02.500Z,clock-set,,,,,,\n"},
+      {RateRecordKind::kClockSet, "rub\x7Fout\x1F", "2026-12-18T09:00:02.500Z,clock-set,,,,,,rub out \n"},
   };
   for (const MarkCase& c : cases) {
     EXPECT_EQ(FormatRateRecord(MakeRateMark(c.kind, Utc(2026, 12, 18, 9, 0, 2, 500), c.detail)), c.line);
@@ -113,6 +115,11 @@ TEST(RateLogParse, HealthyShapes) {
        1,
        {}},
       {"blank lines", "\n  \n" + kHeader + "\n\r\n" + kGoodReading + "\n", 1, {}},
+      {"a line of carriage returns", kHeader + "\r\r\n" + kGoodReading + "\r\r\r\n", 1, {}},
+      {"times in the other UTC forms",
+       kHeader + "2026-12-15T08:18:52.422000Z,reading,1,0,0,1,x,\n" +
+           "2026-12-15 09:18:52+00:00,reading,1,0,0,1,x,\n2026-12-15T10:18:52.4Z,clock-set,,,,,,\n",
+       3, {}},
       {"two logs joined end to end", kHeader + kGoodReading + kHeader + kGoodReading, 2, {}},
       {"no header", kGoodReading + kGoodReading, 2,
        {"line 1: the file does not start with the rate log's header"}},
@@ -170,6 +177,36 @@ TEST(RateLogParse, DamagedLinesAreSkippedWithTheirNumber) {
     const RateLog log = ParseRateLog(kHeader + kGoodReading + c.line + "\n" + kGoodReading);
     EXPECT_EQ(log.records.size(), 2u) << c.line;
     EXPECT_EQ(log.notes, std::vector<std::string>{"line 3: " + c.note + " (line skipped)"}) << c.line;
+  }
+}
+
+TEST(RateLogParse, ARecordMayFillTheLineLimitButNotPassIt) {
+  const std::string start = "2026-12-18T09:00:02.500Z,clock-set,,,,,,";
+  for (size_t length : {999, 1000, 1001}) {
+    const std::string line = start + std::string(length - start.size(), 'x');
+    const RateLog log = ParseRateLog(kHeader + line + "\n");
+    EXPECT_EQ(log.records.size(), length <= 1000 ? 1u : 0u) << length;
+    EXPECT_EQ(log.notes.size(), length <= 1000 ? 0u : 1u) << length;
+  }
+}
+
+TEST(RateLogParse, NotesBeyondTheLimitAreCountedInOneLine) {
+  const struct {
+    int damaged;
+    std::string last;  // the last note
+  } cases[] = {
+      {19, "line 20: 1 fields where a record has 8 (line skipped)"},
+      {20, "line 21: 1 fields where a record has 8 (line skipped)"},
+      {21, "... and 1 more lines skipped"},
+  };
+  for (const auto& c : cases) {
+    std::string text = kHeader;
+    for (int i = 0; i < c.damaged; ++i) text += "junk\n";
+    const RateLog log = ParseRateLog(text + kGoodReading);
+    EXPECT_EQ(log.records.size(), 1u) << c.damaged;
+    EXPECT_EQ(log.notes.size(), static_cast<size_t>(std::min(c.damaged, kMaxRateLogNotes + 1))) << c.damaged;
+    ASSERT_FALSE(log.notes.empty());
+    EXPECT_EQ(log.notes.back(), c.last) << c.damaged;
   }
 }
 

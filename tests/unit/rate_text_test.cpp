@@ -60,12 +60,19 @@ TEST(UtcText, ParsesWhatItFormats) {
 TEST(UtcText, RefusesAnythingElse) {
   const char* const refused[] = {
       "",
-      "2026-12-17T04:43:31Z",           // no milliseconds
-      "2026-12-17T04:43:31.12Z",        // two digits
-      "2026-12-17 04:43:31.123Z",       // space for T
+      "2026-12-17T04:43:31",            // no zone: local time, or UTC?
+      "2026-12-17 04:43:31.123",        // no zone
+      "2026-12-17T04:43:31.123456",     // no zone
       "2026-12-17T04:43:31.123z",       // lower-case zone
-      "2026-12-17T04:43:31.123+00:00",  // an offset rather than Z
+      "2026-12-17T04:43:31.123+01:00",  // another zone
+      "2026-12-17T04:43:31.123-00:00",  // "offset unknown"
+      "2026-12-17T04:43:31.123+0000",
       "2026-12-17T04:43:31.123Z ",      // trailing space
+      "2026-12-17T04:43:31.Z",          // a point without digits
+      "2026-12-17T04:43:31.1234567890Z",  // ten fraction digits
+      "2026-12-17T04:43:31,123Z",       // decimal comma
+      "2026-12-17t04:43:31.123Z",
+      "2026-12-17T04:43:31.123Z+00:00",
       "2026-13-01T00:00:00.000Z",       // month 13
       "2026-00-01T00:00:00.000Z",
       "2026-02-29T00:00:00.000Z",  // not a leap year
@@ -86,6 +93,33 @@ TEST(UtcText, RefusesAnythingElse) {
   }
   uint64_t time = 0;
   EXPECT_TRUE(ParseUtcIso("2000-02-29T00:00:00.000Z", time));
+}
+
+struct UtcFormCase {
+  const char* text;
+  uint64_t time;
+};
+
+TEST(UtcText, ParsesTheFormsScriptsAndSpreadsheetsWrite) {
+  const uint64_t second = Utc(2026, 12, 15, 8, 18, 52);
+  const UtcFormCase cases[] = {
+      {"2026-12-15T08:18:52Z", second},
+      {"2026-12-15T08:18:52.4Z", second + 400 * kUtcUnitsPerMs},
+      {"2026-12-15T08:18:52.42Z", second + 420 * kUtcUnitsPerMs},
+      {"2026-12-15T08:18:52.422Z", second + 422 * kUtcUnitsPerMs},
+      {"2026-12-15T08:18:52.422000Z", second + 422 * kUtcUnitsPerMs},  // Python's isoformat
+      {"2026-12-15T08:18:52.422999999Z", second + 422 * kUtcUnitsPerMs},
+      {"2026-12-15T08:18:52.422+00:00", second + 422 * kUtcUnitsPerMs},
+      {"2026-12-15T08:18:52+00:00", second},
+      {"2026-12-15 08:18:52.422Z", second + 422 * kUtcUnitsPerMs},
+      {"2026-12-15 08:18:52.422000+00:00", second + 422 * kUtcUnitsPerMs},
+      {"2026-12-15 08:18:52Z", second},
+  };
+  for (const UtcFormCase& c : cases) {
+    uint64_t time = 7;
+    EXPECT_TRUE(ParseUtcIso(c.text, time)) << c.text;
+    EXPECT_EQ(time, c.time) << c.text;
+  }
 }
 
 // ---- Decimal rounding and text
