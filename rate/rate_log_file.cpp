@@ -1,70 +1,40 @@
 #include "rate/rate_log_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
+#include "platform/log_files.h"
 #include "rate/rate_fit.h"
 #include "rate/rate_plot.h"
 
 namespace {
-
-std::string Reason(int error) { return std::strerror(error); }
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool WriteAll(const std::string& path, const char* mode, const std::string& bytes, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), mode);
-  if (!file) {
-    error = Reason(errno);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int writeError = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    error = Reason(written ? errno : writeError);
-    return false;
-  }
-  return true;
+std::string NotAFile(const std::string& path, const std::string& kind) {
+  return path + " is not a regular file (" + kind + ")";
 }
 
 }  // namespace
 
 bool ReadRateLogFile(const std::string& path, std::string& text, std::string& error) {
-  text.clear();
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    if (errno == ENOENT) return true;
-    error = "cannot read " + path + ": " + Reason(errno);
-    return false;
-  }
-  char buffer[65536];
-  bool ok = true;
-  for (;;) {
-    const size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    text.append(buffer, got);
-    if (text.size() > static_cast<size_t>(kMaxRateLogBytes)) {
+  std::string reason;
+  switch (ReadWholeLogFile(path, static_cast<size_t>(kMaxRateLogBytes), text, reason)) {
+    case LogFileResult::kDone:
+    case LogFileResult::kMissing:
+      return true;
+    case LogFileResult::kNotAFile:
+      error = NotAFile(path, reason);
+      return false;
+    case LogFileResult::kTooLarge:
       error = path + " is larger than " + std::to_string(kMaxRateLogBytes / (1024 * 1024)) +
               " MiB: not a rate log this program reads";
-      ok = false;
+      return false;
+    case LogFileResult::kFailed:
       break;
-    }
-    if (got < sizeof buffer) {
-      if (std::ferror(file)) {
-        error = "cannot read " + path + ": " + Reason(errno);
-        ok = false;
-      }
-      break;
-    }
   }
-  std::fclose(file);
-  if (!ok) text.clear();
-  return ok;
+  error = "cannot read " + path + ": " + reason;
+  return false;
 }
 
 RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record) {
@@ -87,8 +57,11 @@ RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record
   if (RateLogNeedsHeader(text)) addition += std::string(kRateLogHeader) + "\n";
   addition += FormatRateRecord(record);
   std::string reason;
-  if (!WriteAll(logPath, "ab", addition, reason)) {
-    update.error = "cannot append to " + logPath + ": " + reason;
+  const LogFileResult appended = AppendToLogFile(logPath, addition, reason);
+  if (appended != LogFileResult::kDone) {
+    update.error = appended == LogFileResult::kNotAFile
+                       ? NotAFile(logPath, reason) + "; nothing was appended"
+                       : "cannot append to " + logPath + ": " + reason;
     return update;
   }
   update.appended = true;
@@ -98,10 +71,13 @@ RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record
   for (const std::string& note : log.notes) update.notes.push_back(logPath + ", " + note);
   update.rateLine = FormatRateLine(FitCurrentRate(log.records));
 
-  if (WriteAll(update.plotPath, "wb", RenderRatePlot(log, BaseName(logPath)), reason)) {
+  if (ReplaceFileWhole(update.plotPath, RenderRatePlot(log, BaseName(logPath)), reason) ==
+      LogFileResult::kDone) {
     update.plotWritten = true;
   } else {
     update.plotError = "cannot write the plot " + update.plotPath + ": " + reason;
   }
+  update.summary = "Logged " + DescribeRateRecord(record) + " in " + logPath +
+                   (update.plotWritten ? "; the plot is " + update.plotPath : std::string());
   return update;
 }

@@ -13,20 +13,26 @@
 //   ORV2PARAM, after it has written the HEQ parameters:
 //     UpdateRateLog(path, MakeRateMark(RateRecordKind::kParametersWritten,
 //                                      utcNow, "HEQ1=12, HEQ2=-3"));
-//   Then, in this order:
+//   Then, in this order (standard error as notes on their own lines):
 //     each of update.notes    -> standard error (damaged lines, skipped)
 //     !update.appended        -> update.error on standard error; the run's
 //                                own result stands (the watch was read or
 //                                set all the same)
-//     update.rateLine         -> standard output when not empty
+//     update.summary          -> standard error: what went to which file,
+//                                and where the plot is
 //     !update.plotWritten     -> update.plotError on standard error
+//     update.rateLine         -> standard output when not empty
 //
-// The log is only ever appended to: the header when the file is new or
-// empty, then the record, each in one write. A file that is not a rate log
-// (its first line is not the header) is left untouched and reported, so a
-// mistyped name cannot spoil another file. A last line left without its line
-// end (a write cut short) gets one first, so the new record starts its own
-// line. The plot, FILE.svg, is derived from the log and written whole.
+// The log is only ever appended to (through platform/log_files.h): the
+// header when the file is new or empty, then the record, in one write. A
+// name that is not a regular file (a FIFO, a terminal, a device) is refused
+// without waiting on it, and a file that is not a rate log (its first line
+// is not the header) is left untouched; both are reported, so a mistyped
+// name cannot spoil another file or hang the program. A log that is a
+// symbolic link is followed. A last line left without its line end (a write
+// cut short) gets one first, so the new record starts its own line. The
+// plot, FILE.svg, is derived from the log and replaced whole: written beside
+// it under another name, then renamed over it.
 #pragma once
 
 #include <string>
@@ -46,11 +52,14 @@ struct RateLogUpdate {
   bool plotWritten;
   std::string plotPath;            // FILE.svg
   std::string plotError;           // when !plotWritten after an append
+  // After an append: "Logged the reading of 2026-12-17T04:43:31.123Z (offset
+  // 512.3 ms) in FILE; the plot is FILE.svg" (no plot part when it failed).
+  std::string summary;
 };
 
 RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record);
 
 // The file's whole text. A missing file reads as empty (true). False, with
-// the reason in `error`, when it cannot be read or is larger than
-// kMaxRateLogBytes.
+// the reason in `error`, when it cannot be read, is not a regular file or is
+// larger than kMaxRateLogBytes.
 bool ReadRateLogFile(const std::string& path, std::string& text, std::string& error);

@@ -6,13 +6,14 @@
 
 void AppendToRateLog(const std::string& logPath, const RateRecord& record) {
   const RateLogUpdate update = UpdateRateLog(logPath, record);
-  for (const std::string& note : update.notes) PrintRefusal("%s\n", note.c_str());
+  for (const std::string& note : update.notes) PrintNote("%s\n", note.c_str());
   if (!update.appended) {
-    PrintRefusal("%s\n", update.error.c_str());
+    PrintNote("%s\n", update.error.c_str());
     return;
   }
+  PrintNote("%s\n", update.summary.c_str());
+  if (!update.plotWritten) PrintNote("%s\n", update.plotError.c_str());
   if (!update.rateLine.empty()) PrintResult("%s\n", update.rateLine.c_str());
-  if (!update.plotWritten) PrintRefusal("%s\n", update.plotError.c_str());
 }
 
 void AppendRateMark(const std::string& logPath, RateRecordKind kind, const std::string& detail) {

@@ -1,9 +1,10 @@
 // The tools' side of `log=FILE`: one record appended to the watch's rate log
 // (rate/rate_log_file.h), and what came of it told to the user. Damaged log
-// lines, a log that cannot be written and a plot that cannot be written are
-// reported on standard error; the rate since the last mark, when there is one,
-// goes to standard output. None of it changes a tool's exit status: the watch
-// was read or set all the same.
+// lines, a log that cannot be written, what was logged where (and where the
+// plot is) and a plot that cannot be written are notes on standard error,
+// each on a line of its own (PrintNote); the rate since the last mark, when
+// there is one, goes to standard output. None of it changes a tool's exit
+// status: the watch was read or set all the same.
 #pragma once
 
 #include <string>

@@ -59,6 +59,16 @@ def read_log(t, path):
     return text, rows[1:]
 
 
+def logged_line(row, log_name):
+    """The note a program writes after appending `row` to the log it was given
+    as `log_name` (its plot beside it)."""
+    if row[1] == "reading":
+        what = "the reading of %s (offset %s ms)" % (row[0], row[2])
+    else:
+        what = "the %s mark of %s" % (row[1], row[0])
+    return "Logged %s in %s; the plot is %s.svg\n" % (what, log_name, log_name)
+
+
 def check_svg(t, path):
     """The plot's text; fails unless it is a well-formed SVG document."""
     root = ElementTree.parse(path).getroot()  # raises on a document that is not well-formed

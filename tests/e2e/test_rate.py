@@ -31,7 +31,9 @@ class RateLogTest(harness.WineTestCase):
         # One reading gives no rate: the output has the lines it has without log=.
         self.assertNotIn("rate =", result.stdout)
         self.assertEqual(len(result.stdout.splitlines()), len(plain.stdout.splitlines()))
-        self.assertEqual(result.stderr, plain.stderr)
+        # Standard error gains one line, after the sample dots' line is ended.
+        self.assertTrue(plain.stderr.endswith("." * 22 + "\r"), plain.stderr)
+        self.assertEqual(result.stderr, plain.stderr + "\n" + rate_runs.logged_line(rows[0], "new-log.csv"))
         rate_runs.check_svg(self, log + ".svg")
 
         sim = self.start_sim()
@@ -43,6 +45,23 @@ class RateLogTest(harness.WineTestCase):
         self.assertEqual(rows[1][1:], ["clock-set", "", "", "", "", "", "set to the PC's local time"])
         self.assertGreaterEqual(rows[1][0], rows[0][0])
         self.assertIn("clock set", rate_runs.check_svg(self, log + ".svg"))
+        self.assertTrue(result.stderr.endswith("\n" + rate_runs.logged_line(rows[1], "new-log.csv")),
+                        result.stderr)
+
+    def test_a_device_named_as_the_log_is_refused_and_the_reading_stands(self):
+        # NUL opens as a character device and is closed again unwritten. CON
+        # opens as one on Windows; Wine without a console refuses to open it
+        # ("cannot read CON: Invalid handle"). Either way nothing is appended,
+        # nothing waits for the console, and the reading stands.
+        for device, note in (("NUL", re.escape("NUL is not a regular file (a device)")),
+                             ("CON", r"(CON is not a regular file \(a device\)|cannot read CON: .*)")):
+            sim = self.start_sim(["--offset-ms", "250"])
+            result = self.run_exe("ORV2GET.exe", ["log=" + device])
+            sim.stop()
+            self.assertEqual(result.exit_code, 0, result)
+            self.assertIn("average diff = ", result.stdout)
+            last = result.stderr.split("\r\n")[-1]
+            self.assertRegex(last, r"^%s; nothing was appended\n$" % note, result.stderr)
 
     def test_three_readings_days_apart_give_the_watch_rate(self):
         faketime = rate_runs.libfaketime()

@@ -2,6 +2,9 @@
 pseudo-terminal named with port=; the checks both builds share are in
 tests/e2e/rate_runs.py."""
 
+import os
+import re
+
 import native_harness
 import rate_runs  # tests/e2e, on the path through native_harness
 
@@ -23,6 +26,26 @@ class NativeRateLogTest(native_harness.NativeTestCase):
 
         rate_runs.check_three_readings_days_apart(self, log, run_reading)
 
+    def test_a_fifo_or_a_device_named_as_the_log_is_refused_and_the_reading_stands(self):
+        fifo = rate_runs.fresh_log(native_harness.run_dir(), "fifo.csv")
+        os.mkfifo(fifo)
+        try:
+            for name in ("fifo.csv", "/dev/null"):
+                kind = "a FIFO" if name == "fifo.csv" else "a terminal or other character device"
+                sim = self.start_sim(["--offset-ms", "250"])
+                # The harness's own time-out catches a run that waits on the name.
+                result = self.run_program("orv2get", ["log=" + name, "port=" + sim.link], timeout=60)
+                sim.stop()
+                self.assertEqual(result.exit_code, 0, result)
+                self.assertIn("average diff = ", result.stdout)
+                # The note starts its own line after the sample dots.
+                self.assertTrue(re.search(r"\.\r?\n%s\Z" % re.escape(
+                    "%s is not a regular file (%s); nothing was appended\n" % (name, kind)),
+                    result.stderr), result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(native_harness.run_dir(), name + ".svg")))
+        finally:
+            os.remove(fifo)
+
     def test_the_setter_and_the_parameter_tool_mark_the_log(self):
         log = rate_runs.fresh_log(native_harness.run_dir(), "marks.csv")
         sim = self.start_sim(["--offset-ms", "-3000"])
@@ -40,6 +63,7 @@ class NativeRateLogTest(native_harness.NativeTestCase):
         sim.stop()
 
         text, rows = rate_runs.read_log(self, log)
+        self.assertTrue(result.stderr.endswith(rate_runs.logged_line(rows[1], "marks.csv")), result.stderr)
         self.assertEqual([row[1] for row in rows], ["clock-set", "params"], text)
         self.assertEqual(rows[0][7], "set to the PC's local time")
         self.assertTrue(rows[1][7].startswith("heq_a=1000, "), text)

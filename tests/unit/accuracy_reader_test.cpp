@@ -390,6 +390,18 @@ TEST_F(AccuracyReaderLogTest, AReadingIsAppendedWithItsFirstCountedSampleTime) {
   EXPECT_EQ(printed, FakeOs().out);
 }
 
+TEST_F(AccuracyReaderLogTest, TheLoggedReadingIsNamedOnALineOfItsOwn) {
+  ASSERT_EQ(RunAccuracyReader(args_), 0);
+  const RateLog log = ParseRateLog(Log());
+  ASSERT_EQ(log.records.size(), 1u);
+  // The sample dots' line is ended first, then one line says what went where.
+  const std::string tail = std::string(22, '.') + "\r\nLogged " + DescribeRateRecord(log.records[0]) +
+                           " in " + args_.log + "; the plot is " + args_.log + ".svg\n";
+  const std::string& err = FakeOs().err;
+  ASSERT_GE(err.size(), tail.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - tail.size()), tail);
+}
+
 TEST_F(AccuracyReaderLogTest, ThreeReadingsDaysApartPrintTheRate) {
   // The watch gains 1 s a day: 250, 2250, 4250 ms at two-day steps.
   for (int run = 0; run < 3; ++run) {

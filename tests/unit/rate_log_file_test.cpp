@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fakes/fake_log_files.h"
 #include "rate_test_support.h"
 #include "temp_folder.h"
 
@@ -122,6 +123,51 @@ TEST_F(RateLogFileTest, AFailedPlotIsReportedAfterTheAppend) {
   EXPECT_FALSE(update.plotWritten);
   EXPECT_EQ(update.plotError, "cannot write the plot " + log_ + ".svg: Is a directory");
   EXPECT_EQ(Read(log_), kHeader + FormatRateRecord(RecordOf(Reading(0, 1))));
+}
+
+TEST_F(RateLogFileTest, TheUpdateSaysWhatWentWhere) {
+  const RateRecord reading = MakeRateReading(Utc(2026, 12, 17, 4, 43, 31, 123), 5123456, 0.4, 41000,
+                                             18, "standard");
+  const RateRecord mark = MakeRateMark(RateRecordKind::kClockSet, Utc(2026, 12, 18, 9, 0, 2, 500), "set");
+  EXPECT_EQ(UpdateRateLog(log_, reading).summary,
+            "Logged the reading of 2026-12-17T04:43:31.123Z (offset 512.3 ms) in " + log_ +
+                "; the plot is " + log_ + ".svg");
+  EXPECT_EQ(UpdateRateLog(log_, mark).summary,
+            "Logged the clock-set mark of 2026-12-18T09:00:02.500Z in " + log_ + "; the plot is " + log_ + ".svg");
+  EXPECT_EQ(DescribeRateRecord(MakeRateMark(RateRecordKind::kTemperatureOffsetWritten, Utc(2026, 12, 18), "")),
+            "the tempoff mark of 2026-12-18T00:00:00.000Z");
+}
+
+TEST_F(RateLogFileTest, FailuresAtTheFileSeamAreReported) {
+  FakeLogFilesReset();
+  WriteWholeFile(log_ + ".svg", "the old plot");
+  FakeLogFiles().replaceFails = "No space left on device";
+  const RateLogUpdate plotFailed = UpdateRateLog(log_, RecordOf(Reading(0, 1)));
+  EXPECT_TRUE(plotFailed.appended);
+  EXPECT_FALSE(plotFailed.plotWritten);
+  EXPECT_EQ(plotFailed.plotError, "cannot write the plot " + log_ + ".svg: No space left on device");
+  EXPECT_EQ(plotFailed.summary, "Logged the reading of " + FormatUtcIso(HoursAfterStart(0)) +
+                                    " (offset 1.0 ms) in " + log_);
+  EXPECT_EQ(Read(log_ + ".svg"), "the old plot");
+
+  FakeLogFilesReset();
+  FakeLogFiles().appendFails = "No space left on device";
+  const RateLogUpdate appendFailed = UpdateRateLog(log_, RecordOf(Reading(1, 1)));
+  EXPECT_FALSE(appendFailed.appended);
+  EXPECT_EQ(appendFailed.error, "cannot append to " + log_ + ": No space left on device");
+  EXPECT_EQ(appendFailed.summary, "");
+  // No plot is drawn from a log that did not take the record.
+  EXPECT_EQ(FakeLogFiles().calls, (std::vector<std::string>{"read " + log_, "append " + log_}));
+  FakeLogFilesReset();
+}
+
+TEST_F(RateLogFileTest, ANameThatIsNotARegularFileIsRefused) {
+  const std::string fifo = dir_ + "/fifo.csv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const RateLogUpdate update = UpdateRateLog(fifo, RecordOf(Reading(0, 1)));
+  EXPECT_FALSE(update.appended);
+  EXPECT_EQ(update.error, fifo + " is not a regular file (a FIFO); nothing was appended");
+  EXPECT_FALSE(Exists(fifo + ".svg"));
 }
 
 TEST_F(RateLogFileTest, TheWholeFileIsRead) {

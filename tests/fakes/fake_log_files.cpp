@@ -1,0 +1,101 @@
+#include "fake_log_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/log_files.h"
+
+namespace {
+
+FakeLogFilesState state;
+
+// False with the reason when the name exists and is not a regular file.
+bool RegularOrMissing(const std::string& path, std::string& reason) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return true;
+  if (std::filesystem::is_directory(status)) {
+    reason = "a folder";
+  } else if (std::filesystem::is_fifo(status)) {
+    reason = "a FIFO";
+  } else {
+    reason = "not a regular file";
+  }
+  return false;
+}
+
+}  // namespace
+
+FakeLogFilesState& FakeLogFiles() { return state; }
+void FakeLogFilesReset() { state = FakeLogFilesState(); }
+
+LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::string& text,
+                               std::string& reason) {
+  state.calls.push_back("read " + path);
+  text.clear();
+  if (!RegularOrMissing(path, reason)) return LogFileResult::kNotAFile;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    if (errno == ENOENT) return LogFileResult::kMissing;
+    reason = std::strerror(errno);
+    return LogFileResult::kFailed;
+  }
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, got);
+    if (text.size() > maxBytes) break;
+  }
+  std::fclose(file);
+  if (text.size() > maxBytes) {
+    text.clear();
+    return LogFileResult::kTooLarge;
+  }
+  return LogFileResult::kDone;
+}
+
+LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
+                              std::string& reason) {
+  state.calls.push_back("append " + path);
+  if (!state.appendFails.empty()) {
+    reason = state.appendFails;
+    return LogFileResult::kFailed;
+  }
+  if (!RegularOrMissing(path, reason)) return LogFileResult::kNotAFile;
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (!file) {
+    reason = std::strerror(errno);
+    return LogFileResult::kFailed;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) reason = std::strerror(errno);
+  return written && closed ? LogFileResult::kDone : LogFileResult::kFailed;
+}
+
+LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes,
+                               std::string& reason) {
+  state.calls.push_back("replace " + path);
+  if (!state.replaceFails.empty()) {
+    reason = state.replaceFails;
+    return LogFileResult::kFailed;
+  }
+  const std::string temporary = path + ".fake.tmp";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) {
+    reason = std::strerror(errno);
+    return LogFileResult::kFailed;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  std::fclose(file);
+  std::error_code error;
+  if (written) std::filesystem::rename(temporary, path, error);
+  if (!written || error) {
+    reason = written ? error.message() : "write failed";
+    std::filesystem::remove(temporary, error);
+    return LogFileResult::kFailed;
+  }
+  return LogFileResult::kDone;
+}

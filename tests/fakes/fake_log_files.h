@@ -1,0 +1,21 @@
+// The log-file seam (platform/log_files.h) for the unit tests: real files (a
+// test's temporary folder), with failures on demand. A name that exists and
+// is not a regular file is refused as the real sides refuse it.
+//
+// Call FakeLogFilesReset() at the start of every test that sets a failure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct FakeLogFilesState {
+  // When not empty, the next calls of that kind fail with this reason and
+  // change nothing on disk (a full disk, a folder without write access).
+  std::string appendFails;
+  std::string replaceFails;
+  // Every call in order: "read PATH", "append PATH", "replace PATH".
+  std::vector<std::string> calls;
+};
+
+FakeLogFilesState& FakeLogFiles();
+void FakeLogFilesReset();
