@@ -1,7 +1,9 @@
 """The watch's rate log (log=FILE) under Wine against the simulator; the
 checks both builds share are in rate_runs.py."""
 
+import os
 import re
+import shutil
 
 import harness
 import rate_runs
@@ -77,6 +79,48 @@ class RateLogTest(harness.WineTestCase):
             return result
 
         rate_runs.check_three_readings_days_apart(self, log, run_reading)
+
+
+class LogFilesTest(harness.WineTestCase):
+    """The Win32 side of the rate log's file seam, shown by logfiles.exe
+    (tests/win/logfiles.cpp) in a folder prepared here."""
+
+    def test_devices_and_folders_are_refused_appends_add_and_plots_are_replaced(self):
+        folder = os.path.join(harness.session().run_dir, "logfiles")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(os.path.join(folder, "sub"))
+        with open(os.path.join(folder, "precious.txt"), "w") as f:
+            f.write("keep me\n")
+        os.symlink("precious.txt", os.path.join(folder, "link.svg"))
+
+        result = self.run_exe("logfiles.exe", [], stdout_mode="pipe")
+        self.assertEqual(result.exit_code, 0, result)
+        shown = dict(line.split("=", 1) for line in result.stdout.splitlines() if "=" in line)
+        self.assertEqual(shown, {
+            "read-missing": "missing",
+            "read-NUL": "not-a-file a device",
+            "append-NUL": "not-a-file a device",
+            "read-folder": "not-a-file a folder",
+            "append-folder": "not-a-file a folder",
+            "append-new": "done",
+            "append-again": "done",
+            "appended": "one",  # the rest of the text is on the next line
+            "read-too-large": "too-large",
+            "replace-new": "done",
+            "replace-existing": "done",
+            "replaced": "new",
+            "replace-link": "done",
+            "replace-folder": "failed",
+            "temporary-files": "0",
+        }, result.stdout)
+        self.assertIn("appended=one\ntwo\n", result.stdout)
+        # The link was replaced by the plot; the file it pointed to is untouched.
+        self.assertFalse(os.path.islink(os.path.join(folder, "link.svg")))
+        with open(os.path.join(folder, "link.svg")) as f:
+            self.assertEqual(f.read(), "plot\n")
+        with open(os.path.join(folder, "precious.txt")) as f:
+            self.assertEqual(f.read(), "keep me\n")
+        self.assertTrue(os.path.isdir(os.path.join(folder, "sub")))
 
 
 if __name__ == "__main__":

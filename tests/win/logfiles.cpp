@@ -1,0 +1,80 @@
+// The Win32 side of the rate log's file seam (platform/log_files.h), run
+// under Wine by tests/e2e/test_rate.py in a folder it prepared ("logfiles",
+// holding "link.svg", a symbolic link to "precious.txt", and the folder
+// "sub"). Prints one "check=value" line per check.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/log_files.h"
+
+namespace {
+
+const char* Name(LogFileResult result) {
+  switch (result) {
+    case LogFileResult::kDone: return "done";
+    case LogFileResult::kMissing: return "missing";
+    case LogFileResult::kNotAFile: return "not-a-file";
+    case LogFileResult::kTooLarge: return "too-large";
+    case LogFileResult::kFailed: return "failed";
+  }
+  return "?";
+}
+
+void Show(const char* check, LogFileResult result, const std::string& reason) {
+  std::printf("%s=%s%s%s\n", check, Name(result), reason.empty() ? "" : " ", reason.c_str());
+}
+
+std::string Read(const std::string& path) {
+  std::string text, reason;
+  ReadWholeLogFile(path, 1000, text, reason);
+  return text;
+}
+
+// The names in the folder that end in ".tmp".
+int TemporaryFiles() {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA("logfiles\\*.tmp", &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int count = 1;
+  while (FindNextFileA(search, &found)) ++count;
+  FindClose(search);
+  return count;
+}
+
+}  // namespace
+
+int main() {
+  std::string text, reason;
+  Show("read-missing", ReadWholeLogFile("logfiles\\none.csv", 1000, text, reason), reason);
+  reason.clear();
+  Show("read-NUL", ReadWholeLogFile("NUL", 1000, text, reason), reason);
+  reason.clear();
+  Show("append-NUL", AppendToLogFile("NUL", "x\n", reason), reason);
+  reason.clear();
+  Show("read-folder", ReadWholeLogFile("logfiles\\sub", 1000, text, reason), reason);
+  reason.clear();
+  Show("append-folder", AppendToLogFile("logfiles\\sub", "x\n", reason), reason);
+
+  reason.clear();
+  Show("append-new", AppendToLogFile("logfiles\\a.csv", "one\n", reason), reason);
+  reason.clear();
+  Show("append-again", AppendToLogFile("logfiles\\a.csv", "two\n", reason), reason);
+  std::printf("appended=%s", Read("logfiles\\a.csv").c_str());
+  reason.clear();
+  Show("read-too-large", ReadWholeLogFile("logfiles\\a.csv", 7, text, reason), reason);
+
+  reason.clear();
+  Show("replace-new", ReplaceFileWhole("logfiles\\p.svg", "old\n", reason), reason);
+  reason.clear();
+  Show("replace-existing", ReplaceFileWhole("logfiles\\p.svg", "new\n", reason), reason);
+  std::printf("replaced=%s", Read("logfiles\\p.svg").c_str());
+  reason.clear();
+  Show("replace-link", ReplaceFileWhole("logfiles\\link.svg", "plot\n", reason), reason);
+  reason.clear();
+  const LogFileResult onFolder = ReplaceFileWhole("logfiles\\sub", "plot\n", reason);
+  std::printf("replace-folder=%s\n", Name(onFolder));
+  std::printf("temporary-files=%d\n", TemporaryFiles());
+  return 0;
+}
