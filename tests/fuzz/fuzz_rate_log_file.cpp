@@ -82,14 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // Only ever appended to: what was there stays, byte for byte, and the new
-  // record is the last the log holds.
+  // record is the last the log holds, unless it is a reading dated before a
+  // reading already there, which reading the log leaves out with a note.
   FUZZ_CHECK(readBack && after.size() > before.size());
   FUZZ_CHECK(after.compare(0, before.size(), before) == 0);
   const RateLog log = ParseRateLog(after);
   FUZZ_CHECK(!log.records.empty());
   const RateRecord& last = log.records.back();
-  FUZZ_CHECK(last.kind == record.kind && last.time == record.time &&
-             last.offsetTenthsMs == record.offsetTenthsMs && last.detail == record.detail);
+  const bool lastIsNew = last.kind == record.kind && last.time == record.time &&
+                         last.offsetTenthsMs == record.offsetTenthsMs && last.detail == record.detail;
+  FUZZ_CHECK(lastIsNew || (!IsRateMark(record) && !log.notes.empty()));
   const std::string added = after.substr(before.size());
   FUZZ_CHECK(added.back() == '\n');
   if (update.plotWritten) {
