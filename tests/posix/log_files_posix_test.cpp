@@ -205,4 +205,31 @@ TEST_F(LogFilesPosixTest, AppendsOfProgramsRunningAtOnceKeepEveryRecordWhole) {
   EXPECT_TRUE(log.notes.empty());
 }
 
+TEST_F(LogFilesPosixTest, RunsLoggingAtOnceLeaveAWholePlotAndEveryRecord) {
+  constexpr int kRuns = 12;
+  std::vector<pid_t> runs;
+  for (int r = 0; r < kRuns; ++r) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // One time for all: a reading dated before one logged before it would be left out.
+      const RateLogUpdate update = UpdateRateLog(log_, AReading(0));
+      _exit(update.appended && update.plotWritten ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    runs.push_back(pid);
+  }
+  for (pid_t pid : runs) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  // Runs that found no file yet may each have added the header: it may repeat.
+  const RateLog log = ParseRateLog(ReadWholeFile(log_));
+  EXPECT_EQ(log.records.size(), static_cast<size_t>(kRuns));
+  const std::string svg = ReadWholeFile(log_ + ".svg");
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(svg.find("</svg>"), svg.size() - 7) << svg.size();
+  EXPECT_EQ(Names(folder_.path()), (std::vector<std::string>{"watch.csv", "watch.csv.svg"}));
+}
+
 }  // namespace
