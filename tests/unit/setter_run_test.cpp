@@ -534,6 +534,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     kSetterNotTaken, kThreePasses, 3,
                     "The watch's clock was not set: the third pass measures it 1"},
+        VerdictCase{"a watch 0.9 s ahead that keeps its clock: the third pass shows it",
+                    [] {
+                      FakeWatchClock().ignoreTime = true;
+                      FakeWatchClock().offsetMs = 900;
+                    },
+                    kSetterNotTaken, kThreePasses, 3,
+                    "The watch's clock was not set: the third pass measures it 9"},
         VerdictCase{"minute 255 in every sample of the first pass: the first set goes out",
                     [] { FakeWatchClock().forcedMinute = std::vector<int>(12, 255); },
                     kSetterDone, kThreePasses, 2, ""},
