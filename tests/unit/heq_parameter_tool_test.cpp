@@ -402,7 +402,9 @@ TEST_F(HeqToolTest, NoIniFileLeavesTheAccessPointUntouched) {
   EXPECT_EQ(RunHeqParameterTool(), -3);
   const std::string message = "Error finding INI file - C:\\work\\TAMB5PARAM.INI\n";
   EXPECT_EQ(FakeOs().out, Banner() + message);
-  EXPECT_EQ(FakeOs().err, message);
+  EXPECT_EQ(FakeOs().err, message +
+                              "Looked in C:\\work for ORV2PARAM.INI, ORV1PARAM.INI and "
+                              "TAMB5PARAM.INI (a file without any section counts as missing).\n");
   EXPECT_EQ(FakePorts().calls, 0);
   EXPECT_TRUE(FakeAp().events.empty());
 }
