@@ -16,6 +16,7 @@
 #include "fakes/fake_ports.h"
 #include "fakes/fake_profile.h"
 #include "fakes/fake_watch_clock.h"
+#include "no_access_point_hint.h"
 #include "platform/output.h"
 #include "platform/startup.h"
 #include "rate/rate_log.h"
@@ -424,7 +425,7 @@ TEST_F(HeqToolTest, NoAccessPointIsMinusTwo) {
   EXPECT_EQ(RunHeqParameterTool(), -2);
   EXPECT_EQ(FakeOs().out, Banner() + "INI file used: C:\\work\\ORV2PARAM.INI\n" +
                               "Error finding access point!\n");
-  EXPECT_EQ(FakeOs().err, "Error finding access point!\n");
+  EXPECT_EQ(FakeOs().err, std::string("Error finding access point!\n") + kNoAccessPointHint);
   EXPECT_EQ(FakeAp().opens, 0);
 }
 

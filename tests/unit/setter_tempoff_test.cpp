@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rate/rate_log.h"
+#include "no_access_point_hint.h"
 #include "setter_test_support.h"
 #include "temp_folder.h"
 #include "tools/tempoff_routine.h"
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { FakePorts().ports.clear(); },
                     kTempoffNoAccessPoint,
                     "Error finding access point!\n",
-                    "Error finding access point!\n",
+                    std::string("Error finding access point!\n") + kNoAccessPointHint,
                     "",
                     false},
         RoutineCase{"the link does not start",
