@@ -159,6 +159,19 @@ def check_set_silent_watch(t, result, sim):
     t.assertNotIn(0x50, request_codes(sim))
 
 
+def check_set_clock_kept(t, result, sim):
+    """A watch that answers the time writes but keeps its clock 900 ms ahead: the
+    third pass shows it, so the run fails instead of saying DONE!."""
+    failure = result.stdout.rstrip("\n").split("\n")[-1]
+    t.assertRegex(failure, r"^The watch's clock was not set: the third pass measures it 9\d\d ms "
+                           r"off, not 25 ms\.$")
+    t.assertTrue(result.stderr.endswith(failure + "\n"), result.stderr)
+    t.assertNotIn("DONE!", result.stderr)
+    codes = request_codes(sim)
+    t.assertEqual(codes.count(0x50), 2)
+    t.assertEqual(codes[-1], 0x07)
+
+
 def check_tempoff_taken(t, result, sim):
     rest = banner_and_rest(t, result.stdout, "ORV2SET / TAMB8SET (time/TZ/DST setter)")
     t.assertEqual(rest, "\nOLD tempoff=-12 NEW tempoff=12\nCURRENT tempoff=12\n")
@@ -226,6 +239,8 @@ SCENARIOS = [
     scenario("param_no_ini_file", "orv2param", -3, check_param_no_ini, stdin="y\ny\ny\n", ini=""),
     scenario("set_standard_firmware", "orv2set", 0, check_set_standard_firmware,
              sim=["--firmware-kind", "0x00", "--offset-ms", "-400"]),
+    scenario("set_clock_kept", "orv2set", -7, check_set_clock_kept,
+             sim=["--ignore-write", "time", "--offset-ms", "900"]),
     scenario("set_silent_watch", "orv2set", -1, check_set_silent_watch,
              sim=["--silent-first", "0x43=100"]),
     scenario("tempoff_taken", "orv2set", 0, check_tempoff_taken, args=["tempoff=12"]),
