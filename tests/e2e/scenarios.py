@@ -131,6 +131,20 @@ def check_param_writes(t, result, sim):
     t.assertNotIn("watch-reset", sim.events())
 
 
+def check_param_flash_refused(t, result, sim):
+    """The access point refuses the send of the flash store: a named failure, no
+    reset offered, and the store never reached the watch."""
+    failure = ("Error storing the NEW values in FLASH: the access point refused the request; "
+               "the watch loses them at its next reset!\n")
+    t.assertTrue(result.stdout.endswith(failure), result.stdout)
+    t.assertTrue(result.stderr.endswith(failure), result.stderr)
+    t.assertNotIn("Do you want to RESET the watch?", result.stdout)
+    heard = sim.watch_rx()
+    t.assertIn(PARAM_WRITE_52, heard)
+    t.assertNotIn(0x53, [r[0] for r in heard])
+    t.assertEqual(heard[-1], END_SYNC)
+
+
 def check_param_no_ini(t, result, sim):
     t.assertTrue(result.stdout.endswith("TAMB5PARAM.INI\n"), result.stdout)
     t.assertTrue(result.stderr.startswith("Error finding INI file - "), result.stderr)
@@ -236,6 +250,9 @@ SCENARIOS = [
     scenario("get_silent_watch", "orv2get", -1, check_get_silent_watch, sim=["--no-sync"]),
     scenario("param_yes_yes_no", "orv2param", 0, check_param_writes, stdin="y\nY\nn\n",
              ini=PARAM_INI),
+    # The ninth sync send is the flash store (four reads, two writes, two read-backs).
+    scenario("param_flash_refused", "orv2param", -41, check_param_flash_refused,
+             stdin="y\ny\ny\n", ini=PARAM_INI, sim=["--ap-status", "0x31=5@9"]),
     scenario("param_no_ini_file", "orv2param", -3, check_param_no_ini, stdin="y\ny\ny\n", ini=""),
     scenario("set_standard_firmware", "orv2set", 0, check_set_standard_firmware,
              sim=["--firmware-kind", "0x00", "--offset-ms", "-400"]),
