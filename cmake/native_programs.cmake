@@ -23,7 +23,7 @@ target_include_directories(orv2link PRIVATE ${ORV_INCLUDE_DIRS})
 target_compile_options(orv2link PRIVATE ${ORV_WARNINGS})
 target_link_libraries(orv2link PRIVATE ICU::i18n ICU::uc PkgConfig::LIBSERIALPORT)
 target_link_options(orv2link PRIVATE "LINKER:--version-script=${ORV_LINK_VERSION_SCRIPT}")
-set_target_properties(orv2link PROPERTIES VERSION 1.0.0 SOVERSION 1
+set_target_properties(orv2link PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
   LINK_DEPENDS ${ORV_LINK_VERSION_SCRIPT})
 
 install(TARGETS ${ORV_NATIVE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -117,7 +117,7 @@ PortSearch FindUsbAccessPoint(std::string& path) {
       return PortSearch::kFound;
     case PortChoiceKind::kSeveral:
       PrintCandidates(ports, choice);
-      return PortSearch::kNotFound;
+      return PortSearch::kSeveral;
     case PortChoiceKind::kNone:
       break;
   }

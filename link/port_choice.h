@@ -35,10 +35,10 @@ PortChoice ChooseAccessPointPort(const std::vector<UsbSerialPort>& ports);
 // a control character in a text is shown as '?'.
 std::string DescribePort(const UsbSerialPort& port);
 
-enum class PortSearch { kFound, kNotFound, kUnsupported };
+enum class PortSearch { kFound, kNotFound, kSeveral, kUnsupported };
 
 // Discovery by USB descriptors. kFound with `path` set; the only-CDC-ACM
 // choice is said on standard error, and several candidates are listed there
-// with a request to name one with port=. kUnsupported when the system does not
-// describe its ports by USB descriptors.
+// with a request to name one with port= (kSeveral). kUnsupported when the
+// system does not describe its ports by USB descriptors.
 PortSearch FindUsbAccessPoint(std::string& path);

@@ -1,8 +1,23 @@
 #include "platform/program_args.h"
 
 #include <cstddef>
+#include <cstring>
 
+#include "platform/system_kind.h"
 #include "platform/text.h"
+
+namespace {
+
+ProgramRequest RequestOf(const char* argument) {
+  if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) return ProgramRequest::kHelp;
+  // On Linux "/?" could name a file; on Windows it is the usual way to ask.
+  if (strcmp(argument, "/?") == 0 && RunningSystem() == SystemKind::kWindows)
+    return ProgramRequest::kHelp;
+  if (strcmp(argument, "--version") == 0) return ProgramRequest::kVersion;
+  return ProgramRequest::kRun;
+}
+
+}  // namespace
 
 ProgramArgs ParseProgramArgs(int argc, char** argv) {
   ProgramArgs args;
@@ -13,6 +28,7 @@ ProgramArgs ParseProgramArgs(int argc, char** argv) {
     if (port && *port) args.port = port;
     const char* log = AfterPrefixIgnoringCase(argv[i], "log=");
     if (log && *log) args.log = log;
+    if (args.request == ProgramRequest::kRun) args.request = RequestOf(argv[i]);
   }
   return args;
 }

@@ -3,17 +3,24 @@
 //   log=FILE    the watch's rate log: readings (ORV2GET) and the marks where
 //               the clock or a parameter of its rate was set (ORV2SET,
 //               ORV2PARAM) are appended to FILE (see docs/rate.md)
+//   --help, -h  (and /? on Windows) the program's help instead of a run
+//   --version   the program's version instead of a run
 // Arguments named here are taken from the whole command line; the setter
 // reads its own options from the same line, and anything else is ignored.
 #pragma once
 
 #include <string>
 
+// What the command line asks for: a run, or an answer that starts none.
+enum class ProgramRequest { kRun, kHelp, kVersion };
+
 struct ProgramArgs {
   std::string port;  // empty: find the access point by discovery
   std::string log;   // empty: no rate log
+  ProgramRequest request = ProgramRequest::kRun;
 };
 
 // For each name, the last one with a value wins; "port=" or "log=" with
-// nothing after it names nothing (as without it).
+// nothing after it names nothing (as without it). Of help and version
+// requests (spelt exactly), the first one on the line counts.
 ProgramArgs ParseProgramArgs(int argc, char** argv);

@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "platform/output.h"
 #include "platform/startup.h"
+#include "platform/system_kind.h"
 #include "sync/requests.h"
 
 // banner, refuses redirected, reminder, wait message, cue Hz, ms, pause,
@@ -78,25 +79,41 @@ bool SetPortName(FrameRun& run, const std::string& path) {
   return true;
 }
 
+enum class PortResolved { kYes, kNoneFound, kNot };
+
 // The device to open: the one named with port=, else discovery's choice.
-bool ResolvePort(const ProgramArgs& args, FrameRun& run) {
+// kNoneFound only when discovery found no candidate at all.
+PortResolved ResolvePort(const ProgramArgs& args, FrameRun& run) {
   if (!args.port.empty()) {
-    if (SetPortName(run, SerialDevicePath(args.port))) return true;
+    if (SetPortName(run, SerialDevicePath(args.port))) return PortResolved::kYes;
     PrintFailure("The port named with port= is too long.\n");
-    return false;
+    return PortResolved::kNot;
   }
   std::string path;
   switch (FindUsbAccessPoint(path)) {
     case PortSearch::kFound:
-      return SetPortName(run, path);
+      return SetPortName(run, path) ? PortResolved::kYes : PortResolved::kNot;
     case PortSearch::kNotFound:
-      return false;
+      return PortResolved::kNoneFound;
+    case PortSearch::kSeveral:
+      return PortResolved::kNot;
     case PortSearch::kUnsupported:
       break;
   }
-  if (!RUX_GetCOM(run.portNumber)) return false;
+  if (!RUX_GetCOM(run.portNumber)) return PortResolved::kNoneFound;
   snprintf(run.portName, kWindowsPortNameSize, "\\\\.\\COM%d", run.portNumber);
-  return true;
+  return PortResolved::kYes;
+}
+
+// After discovery found nothing: what a user can do about it.
+void HintAtNoAccessPoint() {
+  if (RunningSystem() == SystemKind::kWindows) {
+    PrintRefusal("Plug the access point in, or name its port, e.g. port=COM7 (the port the "
+                 "Device Manager shows for it); see --help.\n");
+  } else {
+    PrintRefusal("Plug the access point in, or name its port, e.g. port=/dev/ttyACM0 (opening it "
+                 "needs the dialout group or the udev rule); see --help.\n");
+  }
 }
 
 }  // namespace
@@ -108,8 +125,10 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
   memset(run.portName, 0, sizeof run.portName);
   run.bufferStatus = 0;
 
-  if (!ResolvePort(args, run)) {
+  const PortResolved resolved = ResolvePort(args, run);
+  if (resolved != PortResolved::kYes) {
     PrintFailure("Error finding access point!\n");
+    if (resolved == PortResolved::kNoneFound) HintAtNoAccessPoint();
     return false;
   }
   if (!RUX_OpenCOM(run.portName, kBaudRate, kOpenUnused, false, false)) {

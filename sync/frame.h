@@ -91,7 +91,9 @@ void FrameRemindTiming(const ToolFrameValues& values);
 // Returns false, with run.result at the table's initial value, when:
 //   - no access point is found or its port does not open: "Error finding
 //     access point!\n" (failure message), after the reason the serial channel
-//     gives when it has one (a busy port); nothing to close;
+//     gives when it has one (a busy port); when discovery found no candidate
+//     at all, one hint follows on standard error (plug it in, or port=, and
+//     --help); nothing to close;
 //   - the link does not start: "Simplicity protocol could NOT be started!\n"
 //     (failure message), then RUX_Reset and RUX_CloseCOM; no sync request
 //     is sent, not even 0x07.

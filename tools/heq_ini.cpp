@@ -94,19 +94,38 @@ bool ReadField(const char* path, int field, HeqParams& params) {
   return true;
 }
 
+// Says where the INI file was looked for, so that a user can put it there:
+// the path of the failure message names only the last name tried.
+void ExplainMissingIni(bool folderRead, const char* lastPath, uint32_t folderLength) {
+  if (!folderRead) {
+    PrintRefusal("No INI file was looked for: the current folder could not be read, or its name "
+                 "is too long.\n");
+    return;
+  }
+  PrintRefusal("Looked in %.*s for %s, %s and %s (a file without any section counts as "
+               "missing).\n",
+               static_cast<int>(folderLength), lastPath, kIniNames[0], kIniNames[1],
+               kIniNames[2]);
+}
+
 }  // namespace
 
 bool LoadHeqParams(HeqParams& params) {
   char path[kPathSize] = "";
   bool found = false;
+  bool folderRead = false;
+  uint32_t folderLength = 0;
   for (const char* name : kIniNames) {
     const uint32_t length = OsGetCurrentDirectoryA(kDirectorySize, path);
     if (length == 0 || length >= kDirectorySize) {
       // Without the current directory no file is looked for: a bare
       // "\NAME" would name the root of the current drive instead.
       snprintf(path, sizeof path, "%c%s", OsPathSeparator(), kIniNames[2]);
+      folderRead = false;
       break;
     }
+    folderRead = true;
+    folderLength = length;
     snprintf(path + length, sizeof path - length, "%c%s", OsPathSeparator(), name);
     char sectionNames[kSectionNamesSize];
     if (OsGetPrivateProfileSectionNamesA(sectionNames, sizeof sectionNames, path) != 0) {
@@ -116,6 +135,7 @@ bool LoadHeqParams(HeqParams& params) {
   }
   if (!found) {
     PrintFailure("Error finding INI file - %s\n", path);
+    ExplainMissingIni(folderRead, path, folderLength);
     return false;
   }
   HeqParams read{};

@@ -14,7 +14,8 @@
 // (8-bit -128..255, 16-bit -32768..65535, 32-bit -2147483648..4294967295) and
 // that the system reads as the same number. On success prints "INI file used:
 // %s\n" (result) and returns true. Otherwise prints "Error finding INI file -
-// %s\n" with the last path tried, or a message naming the file, the key and
-// the value refused (failure messages), leaves `params` untouched and returns
+// %s\n" with the last path tried, followed on standard error by the folder and
+// the three names looked for, or a message naming the file, the key and the
+// value refused (failure messages), leaves `params` untouched and returns
 // false.
 bool LoadHeqParams(HeqParams& params);

@@ -110,10 +110,11 @@ int32_t WriteBlocks(FrameRun& run, const HeqParams& newParams) {
   return kHeqResultDone;
 }
 
-void SendStoreOrReset(uint8_t action, const HeqParams& newParams) {
+// True when the access point took the request to pass on (status 6).
+bool SendStoreOrReset(uint8_t action, const HeqParams& newParams) {
   uint8_t packet[kSyncPacketSize];
   BuildHeqStoreOrReset(action, newParams, packet);
-  RUX_SYNC_SendPacket(packet);
+  return RUX_SYNC_SendPacket(packet);
 }
 
 // The work between the flush and the end of sync mode; returns the result.
@@ -144,10 +145,20 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockW
   }
 
   if (!AskWriteFlash()) return kHeqResultDone;
-  SendStoreOrReset(kActionWriteFlash, newParams);
+  // A request the access point refused never reached the watch. Without the
+  // store a reset would throw the new values away, so none is offered.
+  if (!SendStoreOrReset(kActionWriteFlash, newParams)) {
+    PrintFailure("Error storing the NEW values in FLASH: the access point refused the request; "
+                 "the watch loses them at its next reset!\n");
+    return kHeqResultFlashRefused;
+  }
 
   if (AskResetWatch()) {
-    SendStoreOrReset(kActionResetWatch, newParams);
+    if (!SendStoreOrReset(kActionResetWatch, newParams)) {
+      PrintFailure("Error resetting the watch: the access point refused the request (the NEW "
+                   "values are stored in FLASH)!\n");
+      return kHeqResultResetRefused;
+    }
     OsSleep(kPauseAfterResetMs);
   }
   return kHeqResultDone;

@@ -9,4 +9,6 @@ constexpr int32_t kHeqResultNoWatch = -1;          // the watch did not answer t
 constexpr int32_t kHeqResultNoAccessPoint = -2;    // not found, port not opened, link not started
 constexpr int32_t kHeqResultIniFile = -3;          // no INI file, or a value refused
 constexpr int32_t kHeqResultNotVerified = -40;     // a written block did not read back as written
+constexpr int32_t kHeqResultFlashRefused = -41;    // the access point refused the flash store
+constexpr int32_t kHeqResultResetRefused = -42;    // the access point refused the watch's reset
 // Standard output redirected: kResultRedirectRefused (-100) of sync/frame.h.

@@ -1,8 +1,13 @@
 #include "platform/program_args.h"
 #include "platform/startup.h"
+#include "tools/help.h"
 #include "tools/tools.h"
 
 int main(int argc, char** argv) {
+  const ProgramArgs args = ParseProgramArgs(argc, argv);
+  // A help or version request opens nothing, not even the timer or the priority.
+  if (args.request != ProgramRequest::kRun)
+    return AnswerProgramRequest(ProgramId::kParam, args.request);
   InitProcess();
-  return RunHeqParameterTool(ParseProgramArgs(argc, argv));
+  return RunHeqParameterTool(args);
 }

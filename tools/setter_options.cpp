@@ -49,13 +49,25 @@ NumberRead ReadInt32(const char* text, int32_t* value) {
   return NumberRead::kValue;
 }
 
+bool IsBlankOnly(const char* text) {
+  while (IsBlank(*text)) ++text;
+  return *text == '\0';
+}
+
+// Text where a number belongs: taking it for "no value" would turn a request
+// for a temperature offset into a clock write, or a requested zone into the
+// PC's.
+constexpr const char* kNotANumber = "the value does not begin with a number";
+
 // Reads the handler's number; true when there is one that fits in min..max.
-// A number outside is a refusal with `reason`; no number is silently nothing.
+// A number outside is a refusal with `reason`, and so is text without a number
+// at its start; an empty value is silently nothing.
 bool ReadOptionValue(const char* rest, int32_t min, int32_t max, const char* reason,
                      int32_t* value) {
   int32_t read = 0;
   switch (ReadInt32(rest, &read)) {
     case NumberRead::kNone:
+      if (!IsBlankOnly(rest)) g_refusalReason = kNotANumber;
       return false;
     case NumberRead::kTooWide:
       g_refusalReason = "the number does not fit in 32 bits";
@@ -111,9 +123,11 @@ bool OnDstOption(const char* rest, SetterSettings& settings) {
   g_refusalReason = nullptr;
   if (ReadOptionValue(rest, kInt32Min, kInt32Max, nullptr, &mode)) {
     settings.dstMode = mode;
-  } else if (g_refusalReason == nullptr) {
-    settings.dstMode = -1;  // no number: automatic
+    return false;
   }
+  // Any text without a number asks for the automatic state, as none does.
+  if (g_refusalReason == kNotANumber) g_refusalReason = nullptr;
+  if (g_refusalReason == nullptr) settings.dstMode = -1;
   return false;
 }
 

@@ -49,5 +49,7 @@ struct SetterCommandLine {
 
 // Runs each argument after the program name through the first option whose
 // name it begins with (letters A-Z in either case); others are ignored. An
-// argument whose number does not fit is refused with a message naming it.
+// argument whose number does not fit, or whose value is text without a number
+// at its start (except dst=, for which that means automatic), is refused with
+// a message naming it; an empty value changes nothing.
 SetterCommandLine ParseSetterOptions(int argc, char** argv);

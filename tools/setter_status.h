@@ -9,6 +9,6 @@ constexpr int32_t kSetterWatchSilent = -1;    // 0x43 not answered, or a pass en
 constexpr int32_t kSetterNoAccessPoint = -2;  // not found, port not opened, link not started
 constexpr int32_t kSetterOptionRefused = -6;  // an argument's value does not fit; nothing sent
 // The watch did not take the time: after a set, a pass measured it more than
-// 2 s off (after the first set) or more than 1 s from the +25 ms aimed at
+// 2 s off (after the first set) or more than 100 ms from the +25 ms aimed at
 // (the third pass), or found no usable sample in its replies.
 constexpr int32_t kSetterNotTaken = -7;

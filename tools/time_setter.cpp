@@ -37,8 +37,9 @@ constexpr int kZoneNameSize = 256;
 // this: the set did not take (a watch applying writes up to a second late
 // stays well inside it).
 constexpr int64_t kFirstSetTakenMs = 2000;
-// The third pass must find the watch within this of the allowance aimed at.
-constexpr int64_t kResultToleranceMs = 1000;
+// The third pass must find the watch within this of the allowance aimed at:
+// a watch that kept its clock, however close it happened to be, is not set.
+constexpr int64_t kResultToleranceMs = 100;
 // A pass that goes on to the next one.
 constexpr int32_t kPassGoesOn = 1;
 

@@ -14,6 +14,11 @@ import statistics
 
 REMINDER = "Remember that TIMING is USELESS without an ATOMIC SYNC in the last minute!!!\n"
 NOT_FOUND = "Error finding access point!\n"
+# After NOT_FOUND on standard error when discovery found nothing at all.
+NO_AP_HINT_WINDOWS = ("Plug the access point in, or name its port, e.g. port=COM7 (the port the "
+                      "Device Manager shows for it); see --help.\n")
+NO_AP_HINT_LINUX = ("Plug the access point in, or name its port, e.g. port=/dev/ttyACM0 (opening "
+                    "it needs the dialout group or the udev rule); see --help.\n")
 NO_LINK = "Simplicity protocol could NOT be started!\n"
 COMMUNICATION_ERROR = "Communication error!\n"
 DUMP_WAIT = "Simplicity protocol started - now start watch in sync mode and wait a few seconds.\n"
@@ -126,9 +131,27 @@ def check_param_writes(t, result, sim):
     t.assertNotIn("watch-reset", sim.events())
 
 
+def check_param_flash_refused(t, result, sim):
+    """The access point refuses the send of the flash store: a named failure, no
+    reset offered, and the store never reached the watch."""
+    failure = ("Error storing the NEW values in FLASH: the access point refused the request; "
+               "the watch loses them at its next reset!\n")
+    t.assertTrue(result.stdout.endswith(failure), result.stdout)
+    t.assertTrue(result.stderr.endswith(failure), result.stderr)
+    t.assertNotIn("Do you want to RESET the watch?", result.stdout)
+    heard = sim.watch_rx()
+    t.assertIn(PARAM_WRITE_52, heard)
+    t.assertNotIn(0x53, [r[0] for r in heard])
+    t.assertEqual(heard[-1], END_SYNC)
+
+
 def check_param_no_ini(t, result, sim):
     t.assertTrue(result.stdout.endswith("TAMB5PARAM.INI\n"), result.stdout)
     t.assertTrue(result.stderr.startswith("Error finding INI file - "), result.stderr)
+    # Then where it looked, under which names.
+    t.assertRegex(result.stderr.split("\n")[1],
+                  r"^Looked in .*param_no_ini_file for ORV2PARAM\.INI, ORV1PARAM\.INI and "
+                  r"TAMB5PARAM\.INI \(a file without any section counts as missing\)\.$")
     t.assertEqual(sim.rx_frames(), [])
 
 
@@ -150,6 +173,19 @@ def check_set_silent_watch(t, result, sim):
     t.assertNotIn(0x50, request_codes(sim))
 
 
+def check_set_clock_kept(t, result, sim):
+    """A watch that answers the time writes but keeps its clock 900 ms ahead: the
+    third pass shows it, so the run fails instead of saying DONE!."""
+    failure = result.stdout.rstrip("\n").split("\n")[-1]
+    t.assertRegex(failure, r"^The watch's clock was not set: the third pass measures it 9\d\d ms "
+                           r"off, not 25 ms\.$")
+    t.assertTrue(result.stderr.endswith(failure + "\n"), result.stderr)
+    t.assertNotIn("DONE!", result.stderr)
+    codes = request_codes(sim)
+    t.assertEqual(codes.count(0x50), 2)
+    t.assertEqual(codes[-1], 0x07)
+
+
 def check_tempoff_taken(t, result, sim):
     rest = banner_and_rest(t, result.stdout, "ORV2SET / TAMB8SET (time/TZ/DST setter)")
     t.assertEqual(rest, "\nOLD tempoff=-12 NEW tempoff=12\nCURRENT tempoff=12\n")
@@ -165,16 +201,64 @@ def check_tempoff_not_taken(t, result, sim):
     t.assertIn("tempoff -25 ignored", sim.events())
 
 
+def check_help_opens_nothing(t, result, sim):
+    """The help lists what the README's table names for the program; nothing
+    reached the access point."""
+    import readme_arguments
+    t.assertTrue(result.stdout.startswith("Usage: "), result.stdout)
+    t.assertIn("\nExit status:\n", result.stdout)
+    t.assertEqual(result.stderr, "")
+    name = result.stdout.split()[1]
+    program = name.lower()[:-len(".exe")] if name.endswith(".exe") else name
+    readme = readme_arguments.readme_arguments(name.endswith(".exe"))[program]
+    t.assertEqual(readme_arguments.help_arguments(result.stdout), readme, program)
+    t.assertEqual(result.modem, [])  # the port was never opened
+    sim.stop()
+    t.assertEqual(sim.rx_frames(), [])
+
+
+def check_version_opens_nothing(t, result, sim):
+    t.assertRegex(result.stdout, r"^(orv2get|ORV2GET\.exe) \(ORV2 watch tools\) \d+\.\d+\.\d+\n"
+                                 r"Built [A-Z][a-z]{2} [ 0-9]\d \d{4}\.\n$")
+    t.assertEqual(result.stderr, "")
+    sim.stop()
+    t.assertEqual(sim.rx_frames(), [])
+
+
+def check_text_refused(t, result, sim):
+    rest = banner_and_rest(t, result.stdout, "ORV2SET / TAMB8SET (time/TZ/DST setter)")
+    failure = 'Argument "tempoff=abc" refused: the value does not begin with a number.\n'
+    t.assertEqual(rest, failure)
+    t.assertEqual(result.stderr, failure)
+    sim.stop()
+    t.assertEqual(sim.rx_frames(), [])
+
+
 SCENARIOS = [
+    # A help or version request anywhere among the arguments starts no run.
+    scenario("get_help", "orv2get", 0, check_help_opens_nothing, args=["--help"]),
+    scenario("set_help_among_options", "orv2set", 0, check_help_opens_nothing,
+             args=["tz=3", "-h"]),
+    scenario("param_help", "orv2param", 0, check_help_opens_nothing, args=["--help"], ini=""),
+    scenario("dump_help", "orv2dump", 0, check_help_opens_nothing, args=["-h"]),
+    scenario("get_version", "orv2get", 0, check_version_opens_nothing,
+             args=["log=x.csv", "--version"]),
+    scenario("tempoff_text_refused", "orv2set", -6, check_text_refused, args=["tempoff=abc"]),
+
     scenario("dump_complete", "orv2dump", 0, check_dump_complete),
     scenario("dump_link_refused", "orv2dump", -2, check_link_refused, sim=["--ap-status", "0x07=5"]),
     scenario("get_extended_firmware", "orv2get", 0, check_get_standard, sim=["--offset-ms", "250"]),
     scenario("get_silent_watch", "orv2get", -1, check_get_silent_watch, sim=["--no-sync"]),
     scenario("param_yes_yes_no", "orv2param", 0, check_param_writes, stdin="y\nY\nn\n",
              ini=PARAM_INI),
+    # The ninth sync send is the flash store (four reads, two writes, two read-backs).
+    scenario("param_flash_refused", "orv2param", -41, check_param_flash_refused,
+             stdin="y\ny\ny\n", ini=PARAM_INI, sim=["--ap-status", "0x31=5@9"]),
     scenario("param_no_ini_file", "orv2param", -3, check_param_no_ini, stdin="y\ny\ny\n", ini=""),
     scenario("set_standard_firmware", "orv2set", 0, check_set_standard_firmware,
              sim=["--firmware-kind", "0x00", "--offset-ms", "-400"]),
+    scenario("set_clock_kept", "orv2set", -7, check_set_clock_kept,
+             sim=["--ignore-write", "time", "--offset-ms", "900"]),
     scenario("set_silent_watch", "orv2set", -1, check_set_silent_watch,
              sim=["--silent-first", "0x43=100"]),
     scenario("tempoff_taken", "orv2set", 0, check_tempoff_taken, args=["tempoff=12"]),

@@ -5,6 +5,7 @@ the bytes the simulator received."""
 import re
 
 import harness
+import scenarios
 
 BANNER_RE = re.compile(r"ORV2DUMP / TAMB8DUMP \(internal configuration memory dump\) "
                        r"built [A-Z][a-z]{2} [ 123]\d \d{4}\n")
@@ -149,7 +150,8 @@ class DumpTest(harness.WineTestCase):
         result = self.run_exe("ORV2DUMP.exe")
         banner, out = self.split_banner(result.stdout)
         self.assertEqual(out, NOT_FOUND)
-        self.assertEqual(result.stderr, NOT_FOUND)
+        # Nothing found: what to do about it follows on standard error alone.
+        self.assertEqual(result.stderr, NOT_FOUND + scenarios.NO_AP_HINT_WINDOWS)
         self.assertEqual(result.exit_code, -2)
         sim.stop()
         self.assertEqual(sim.rx_frames(), [])

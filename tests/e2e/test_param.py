@@ -7,6 +7,7 @@ import re
 import shutil
 
 import harness
+import scenarios
 
 BANNER_PREFIX = "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set) built "
 WAIT = "Simplicity protocol started - now start watch in sync mode!\n"
@@ -267,7 +268,8 @@ class HeqParameterToolTest(harness.WineTestCase):
         harness.unregister_device()
         result, sim, _ = self.run_param("y\ny\ny\n")
         self.assertEqual(result.exit_code, -2, result)
-        self.assertEqual(result.stderr, "Error finding access point!\n")
+        self.assertEqual(result.stderr, "Error finding access point!\n" +
+                         scenarios.NO_AP_HINT_WINDOWS)
         self.assertTrue(result.stdout.endswith("Error finding access point!\n"))
         self.assertEqual(sim.rx_frames(), [])
 

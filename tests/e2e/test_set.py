@@ -5,6 +5,7 @@ import re
 import zoneinfo
 
 import harness
+import scenarios
 
 BANNER_PREFIX = "ORV2SET / TAMB8SET (time/TZ/DST setter) built "
 REMINDER = "Remember that TIMING is USELESS without an ATOMIC SYNC in the last minute!!!\n"
@@ -217,13 +218,25 @@ class SetterTest(harness.WineTestCase):
         heard = [r[0] for r in sim.watch_rx()]
         self.assertEqual(heard, [0x43] + [0x02] * 12 + [0x42, 0x50] + [0x02] * 5)
 
+    def test_help_asked_the_windows_way_opens_nothing(self):
+        sim = self.start_sim()
+        result = self.run_exe("ORV2SET.exe", ["tempoff=5", "/?"])
+        self.assertEqual(result.exit_code, 0, result)
+        self.assertTrue(result.stdout.startswith("Usage: ORV2SET.exe [ARGUMENT]...\n"),
+                        result.stdout)
+        self.assertIn("  /?, -h, --help ", result.stdout)
+        self.assertEqual(result.stderr, "")
+        sim.stop()
+        self.assertEqual(sim.rx_frames(), [])
+
     def test_no_access_point(self):
         harness.unregister_device()
         result = self.run_exe("ORV2SET.exe")
         self.assertEqual(result.exit_code, -2, result)
         banner = result.stdout.split("\n")[0] + "\n"
         self.assertEqual(result.stdout, banner + "Error finding access point!\n")
-        self.assertEqual(result.stderr, REMINDER + "Error finding access point!\n")
+        self.assertEqual(result.stderr, REMINDER + "Error finding access point!\n" +
+                         scenarios.NO_AP_HINT_WINDOWS)
 
 
 if __name__ == "__main__":

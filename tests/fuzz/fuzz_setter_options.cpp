@@ -55,6 +55,12 @@ void Apply(Settings& s, const std::string& argument) {
     int64_t value = 0;
     const Number number = ReadNumber(argument.substr(strlen(kNames[option])), &value);
     if (number == Number::kTooWide) s.refused = true;
+    // Text without a number at its start is refused, except for dst= (automatic).
+    const std::string rest = argument.substr(strlen(kNames[option]));
+    if (number == Number::kNone && option != 3 &&
+        rest.find_first_not_of(" \t\n\v\f\r") != std::string::npos) {
+      s.refused = true;
+    }
     if (option == 0 && number == Number::kValue) {
       s.tzoffGiven = true;
       s.tzoffQuarters = static_cast<int32_t>(value < -1440 ? -1440 : value > 1440 ? 1440 : value) / 15;

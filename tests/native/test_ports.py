@@ -81,7 +81,11 @@ class PortTest(native_harness.NativeTestCase):
         if glob.glob("/dev/ttyACM*") or glob.glob("/dev/serial/by-id/*"):
             self.skipTest("this machine has USB serial ports")
         result = self.run_program("orv2dump")
-        self.check_not_found(result, "")
+        self.assertEqual(result.exit_code, -2, result)
+        self.assertTrue(result.stdout.endswith("\n" + NOT_FOUND), result.stdout)
+        # Nothing found: what to do about it follows on standard error alone.
+        self.assertEqual(result.stderr, NOT_FOUND + scenarios.NO_AP_HINT_LINUX)
+        self.assertEqual(result.modem, [])
 
     def test_modem_lines_and_status_of_a_complete_run(self):
         sim = self.start_sim()

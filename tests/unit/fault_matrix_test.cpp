@@ -1,6 +1,6 @@
 // Every tool against every fault the doubles can inject, on the virtual clock.
 // Each cell checks: the documented exit status, with its message as the last
-// line on both streams; a finish within the bound the tool's waits allow; no
+// line on both streams (on standard error a line of advice may follow it); a finish within the bound the tool's waits allow; no
 // write the user did not agree to; and never status 0 when the work failed
 // (the watch's state, or what was printed, is checked against the truth).
 #include <gtest/gtest.h>
@@ -251,9 +251,11 @@ constexpr int kFaultCount = sizeof kFaults / sizeof kFaults[0];
 struct Outcome {
   int status;
   const char* message;  // found in the last line of both streams; nullptr for status 0
+  const char* hint = nullptr;  // a line of advice after the message, on standard error only
 };
 
 constexpr const char* kNoAp = "Error finding access point!";
+constexpr const char* kNoApHint = "Plug the access point in, or name its port";
 constexpr const char* kNoLink = "Simplicity protocol could NOT be started!";
 constexpr const char* kCommError = "Communication error!";
 constexpr const char* kDumpIncomplete = "Memory dump incomplete!";
@@ -300,7 +302,8 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
     // a link that does not start
     {{-2, kNoLink}, {-2, kNoLink}, {-2, kNoLink}, {-2, kNoLink}, {-2, kNoLink}, {-3, kNoLink}},
     // no access point
-    {{-2, kNoAp}, {-2, kNoAp}, {-2, kNoAp}, {-2, kNoAp}, {-2, kNoAp}, {-3, kNoAp}},
+    {{-2, kNoAp, kNoApHint}, {-2, kNoAp, kNoApHint}, {-2, kNoAp, kNoApHint},
+     {-2, kNoAp, kNoApHint}, {-2, kNoAp, kNoApHint}, {-3, kNoAp, kNoApHint}},
     // writes ignored
     {kDone, kDone, {-40, "Error setting EXTRA1!"}, kDone,
      {-7, "The watch's clock was not set: after the first set it is still -"},
@@ -369,7 +372,12 @@ TEST_P(FaultMatrixTest, StatusMessageBoundWritesAndTruth) {
     // a prompt or with progress cues).
     ASSERT_NE(expected.message, nullptr);
     EXPECT_NE(LastLine(FakeOs().out).find(expected.message), std::string::npos) << FakeOs().out;
-    EXPECT_NE(LastLine(FakeOs().err).find(expected.message), std::string::npos) << FakeOs().err;
+    std::string err = FakeOs().err;
+    if (expected.hint) {
+      EXPECT_EQ(LastLine(err).rfind(expected.hint, 0), 0u) << err;
+      err = err.substr(0, err.size() - LastLine(err).size() - 1);
+    }
+    EXPECT_NE(LastLine(err).find(expected.message), std::string::npos) << FakeOs().err;
   } else {
     EXPECT_TRUE(tool.workDone()) << "status 0 for work that failed\n" << FakeOs().out;
   }

@@ -7,6 +7,8 @@
 #include "fakes/fake_access_point.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_ports.h"
+#include "fakes/fake_system_kind.h"
+#include "no_access_point_hint.h"
 #include "platform/output.h"
 #include "platform/startup.h"
 #include "sync/frame.h"
@@ -121,6 +123,11 @@ TEST(FrameAnnounce, BannerCarriesTheBuildDate) {
   EXPECT_NE(FakeOs().out.find(" built " + date + "\n"), std::string::npos);
 }
 
+const char* const kWindowsHint = kNoAccessPointHint;
+const char kLinuxHint[] =
+    "Plug the access point in, or name its port, e.g. port=/dev/ttyACM0 (opening it needs the "
+    "dialout group or the udev rule); see --help.\n";
+
 TEST(FrameStart, NoAccessPointReportsOnBothStreamsAndOpensNothing) {
   for (const ToolCase& tool : kTools) {
     SCOPED_TRACE(tool.name);
@@ -130,7 +137,8 @@ TEST(FrameStart, NoAccessPointReportsOnBothStreamsAndOpensNothing) {
     EXPECT_FALSE(FrameStart(*tool.values, run, flush));
     EXPECT_EQ(run.result, tool.initialResult);
     EXPECT_EQ(FakeOs().out, "Error finding access point!\n");
-    EXPECT_EQ(FakeOs().err, "Error finding access point!\n");
+    // Then what to do about it, on standard error only.
+    EXPECT_EQ(FakeOs().err, std::string("Error finding access point!\n") + kWindowsHint);
     EXPECT_EQ(FakeAp().opens, 0);
     EXPECT_TRUE(FakeAp().events.empty());
     EXPECT_TRUE(FakeOs().sleeps.empty());
@@ -242,14 +250,17 @@ TEST(FrameStart, UsbDiscoveryOpensTheChosenPathOrNothing) {
     std::vector<UsbSerialPort> ports;
     const char* opened;  // nullptr: nothing opened
     const char* errBefore;
+    const char* errAfter;  // the hint only when nothing could be the access point
   } cases[] = {
-      {"named", {other, accessPoint}, "/dev/ttyACM2", ""},
-      {"none", {}, nullptr, ""},
+      {"named", {other, accessPoint}, "/dev/ttyACM2", "", ""},
+      {"none", {}, nullptr, "", kLinuxHint},
       {"several", {other, other}, nullptr,
        "Several serial ports could be the access point; none was opened:\n"
        "  /dev/ttyACM3 (USB)\n  /dev/ttyACM3 (USB)\n"
-       "Name the access point's port with port=, for example port=/dev/ttyACM3\n"},
+       "Name the access point's port with port=, for example port=/dev/ttyACM3\n",
+       ""},
   };
+  const FakeSystemKindScope onLinux(SystemKind::kLinux);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ResetAll(5);  // a numbered port with the description: not used here
@@ -265,7 +276,8 @@ TEST(FrameStart, UsbDiscoveryOpensTheChosenPathOrNothing) {
     } else {
       EXPECT_EQ(FakeAp().opens, 0);
       EXPECT_EQ(FakeOs().out, "Error finding access point!\n");
-      EXPECT_EQ(FakeOs().err, std::string(c.errBefore) + "Error finding access point!\n");
+      EXPECT_EQ(FakeOs().err,
+                std::string(c.errBefore) + "Error finding access point!\n" + c.errAfter);
       EXPECT_EQ(run.result, -2);
     }
   }

@@ -53,7 +53,10 @@ TEST_P(HeqIniLookupTest, UsesTheFirstNameThatHasASection) {
     EXPECT_FALSE(found);
     const std::string message = "Error finding INI file - C:\\work\\TAMB5PARAM.INI\n";
     EXPECT_EQ(FakeOs().out, message);
-    EXPECT_EQ(FakeOs().err, message);
+    // Standard error also says where the file was looked for, under which names.
+    EXPECT_EQ(FakeOs().err, message +
+                                "Looked in C:\\work for ORV2PARAM.INI, ORV1PARAM.INI and "
+                                "TAMB5PARAM.INI (a file without any section counts as missing).\n");
     EXPECT_EQ(params.heq_b, 77);
     // Only the existence tests of the three names were made.
     EXPECT_EQ(FakeProfile().calls,
@@ -101,7 +104,10 @@ TEST_F(HeqIniTest, WithoutTheCurrentDirectoryNoFileIsLookedFor) {
   HeqParams params{};
   EXPECT_FALSE(LoadHeqParams(params));
   EXPECT_TRUE(FakeProfile().calls.empty());
-  EXPECT_EQ(FakeOs().err, "Error finding INI file - \\TAMB5PARAM.INI\n");
+  EXPECT_EQ(FakeOs().err,
+            "Error finding INI file - \\TAMB5PARAM.INI\n"
+            "No INI file was looked for: the current folder could not be read, or its name is "
+            "too long.\n");
 }
 
 TEST_F(HeqIniTest, ALongCurrentDirectoryIsJoinedWithTheName) {
@@ -118,7 +124,10 @@ TEST_F(HeqIniTest, ADirectoryLongerThanItsBufferIsNotUsed) {
   HeqParams params{};
   EXPECT_FALSE(LoadHeqParams(params));
   EXPECT_TRUE(FakeProfile().calls.empty());
-  EXPECT_EQ(FakeOs().err, "Error finding INI file - \\TAMB5PARAM.INI\n");
+  EXPECT_EQ(FakeOs().err,
+            "Error finding INI file - \\TAMB5PARAM.INI\n"
+            "No INI file was looked for: the current folder could not be read, or its name is "
+            "too long.\n");
 }
 
 // ---- Defaults

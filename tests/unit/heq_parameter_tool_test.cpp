@@ -16,6 +16,7 @@
 #include "fakes/fake_ports.h"
 #include "fakes/fake_profile.h"
 #include "fakes/fake_watch_clock.h"
+#include "no_access_point_hint.h"
 #include "platform/output.h"
 #include "platform/startup.h"
 #include "rate/rate_log.h"
@@ -402,7 +403,9 @@ TEST_F(HeqToolTest, NoIniFileLeavesTheAccessPointUntouched) {
   EXPECT_EQ(RunHeqParameterTool(), -3);
   const std::string message = "Error finding INI file - C:\\work\\TAMB5PARAM.INI\n";
   EXPECT_EQ(FakeOs().out, Banner() + message);
-  EXPECT_EQ(FakeOs().err, message);
+  EXPECT_EQ(FakeOs().err, message +
+                              "Looked in C:\\work for ORV2PARAM.INI, ORV1PARAM.INI and "
+                              "TAMB5PARAM.INI (a file without any section counts as missing).\n");
   EXPECT_EQ(FakePorts().calls, 0);
   EXPECT_TRUE(FakeAp().events.empty());
 }
@@ -422,7 +425,7 @@ TEST_F(HeqToolTest, NoAccessPointIsMinusTwo) {
   EXPECT_EQ(RunHeqParameterTool(), -2);
   EXPECT_EQ(FakeOs().out, Banner() + "INI file used: C:\\work\\ORV2PARAM.INI\n" +
                               "Error finding access point!\n");
-  EXPECT_EQ(FakeOs().err, "Error finding access point!\n");
+  EXPECT_EQ(FakeOs().err, std::string("Error finding access point!\n") + kNoAccessPointHint);
   EXPECT_EQ(FakeAp().opens, 0);
 }
 
@@ -497,6 +500,57 @@ INSTANTIATE_TEST_SUITE_P(
                       SilenceCase{"extra1 reported but not read", 1000, 3, "01", 2},
                       SilenceCase{"extra3 reported but not read", 1000, 5, "0123", 4}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// ---- A store or reset request the access point refuses
+
+TEST_F(HeqToolTest, ARefusedStoreOrResetIsAFailedStepNamed) {
+  const std::string kFlashFailure =
+      "Error storing the NEW values in FLASH: the access point refused the request; the watch "
+      "loses them at its next reset!\n";
+  const std::string kResetFailure =
+      "Error resetting the watch: the access point refused the request (the NEW values are "
+      "stored in FLASH)!\n";
+  const struct {
+    const char* name;
+    uint8_t refusedAction;  // byte 1 of the 0x53 request the access point refuses
+    uint8_t status;         // its status byte
+    int result;
+    std::vector<std::string> heard;  // 0x53 requests that reached the watch
+    int questions;
+    std::string failure;
+  } cases[] = {
+      // No reset is offered: it would throw the unstored values away.
+      {"flash store refused", 0x01, 5, kHeqResultFlashRefused, {}, 2, kFlashFailure},
+      {"flash store answered with status 0", 0x01, 0, kHeqResultFlashRefused, {}, 2,
+       kFlashFailure},
+      {"reset refused", 0xA5, 5, kHeqResultResetRefused, {kFlash53}, 3, kResetFailure},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    watch = ScriptedWatch();
+    SetUp();
+    const uint8_t action = c.refusedAction;
+    const uint8_t status = c.status;
+    FakeAp().respond = [action, status](const FakeBytes& frame) -> std::optional<FakeBytes> {
+      if (frame[1] == 0x31 && frame[3] == 0x53 && frame[4] == action)
+        return FakeApReply(0x31, status);
+      return std::nullopt;
+    };
+    Answers({"y", "y", "y"});
+    EXPECT_EQ(RunHeqParameterTool(), c.result);
+    std::vector<std::string> tail = {kWrite51, kReadBack41, kWrite52, kReadBack42};
+    tail.insert(tail.end(), c.heard.begin(), c.heard.end());
+    tail.push_back(kEnd07);
+    EXPECT_EQ(SentRequests(), Requests(tail));
+    EXPECT_EQ(Questions(), c.questions);
+    // The failure closes both streams, and the frame still ends sync mode.
+    const std::string& out = FakeOs().out;
+    const std::string& err = FakeOs().err;
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), c.failure.size())), c.failure);
+    EXPECT_EQ(err.substr(err.size() - std::min(err.size(), c.failure.size())), c.failure);
+    EXPECT_FALSE(FakeAp().open);
+  }
+}
 
 // ---- log=FILE: written parameters are marked with their values
 

@@ -10,6 +10,7 @@
 #include "fakes/fake_access_point.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_ports.h"
+#include "no_access_point_hint.h"
 #include "platform/output.h"
 #include "platform/startup.h"
 #include "sync/requests.h"
@@ -204,7 +205,7 @@ TEST(MemoryDump, FrameFailuresReturnMinusTwo) {
   FakePorts().ports.clear();
   EXPECT_EQ(RunMemoryDump(), -2);
   EXPECT_EQ(FakeOs().out, Banner() + "Error finding access point!\n");
-  EXPECT_EQ(FakeOs().err, "Error finding access point!\n");
+  EXPECT_EQ(FakeOs().err, std::string("Error finding access point!\n") + kNoAccessPointHint);
   EXPECT_EQ(FakeAp().opens, 0);
 
   // Registered but its port does not open.

@@ -129,7 +129,7 @@ TEST(FindUsbAccessPoint, MessagesAndResults) {
        "No port names the access point; using the only USB serial port, "
        "/dev/ttyACM4 (USB 1d50:6089, Maker)\n"},
       {"several", UsbPortListing::kListed, {Acm("/dev/ttyACM0"), Acm("/dev/ttyACM1", "Maker")},
-       PortSearch::kNotFound, "",
+       PortSearch::kSeveral, "",
        "Several serial ports could be the access point; none was opened:\n"
        "  /dev/ttyACM0 (USB)\n"
        "  /dev/ttyACM1 (USB, Maker)\n"

@@ -1,9 +1,11 @@
-// The arguments every program takes: port= and log= anywhere on the command line.
+// The arguments every program takes: port=, log= and the help and version
+// requests anywhere on the command line.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "fakes/fake_system_kind.h"
 #include "platform/program_args.h"
 
 namespace {
@@ -76,6 +78,45 @@ TEST(ProgramArgs, NoArgumentVector) {
   char name[] = "orv2get";
   char* argv[] = {name, nullptr, nullptr};
   EXPECT_EQ(ParseProgramArgs(2, argv).port, "");  // a null word is skipped
+}
+
+TEST(ProgramArgs, HelpAndVersionAnywhereStartNoRun) {
+  const struct {
+    SystemKind system;
+    std::vector<std::string> words;
+    ProgramRequest request;
+  } cases[] = {
+      {SystemKind::kLinux, {"orv2set"}, ProgramRequest::kRun},
+      {SystemKind::kLinux, {"orv2set", "--help"}, ProgramRequest::kHelp},
+      {SystemKind::kLinux, {"orv2set", "tz=3", "-h", "port=/dev/ttyACM0"}, ProgramRequest::kHelp},
+      {SystemKind::kLinux, {"orv2get", "log=w.csv", "--version"}, ProgramRequest::kVersion},
+      // The first request on the line counts.
+      {SystemKind::kLinux, {"orv2get", "--version", "--help"}, ProgramRequest::kVersion},
+      {SystemKind::kLinux, {"orv2get", "-h", "--version"}, ProgramRequest::kHelp},
+      // "/?" asks on Windows only; elsewhere it is a word like any other.
+      {SystemKind::kWindows, {"ORV2SET.exe", "/?"}, ProgramRequest::kHelp},
+      {SystemKind::kLinux, {"orv2set", "/?"}, ProgramRequest::kRun},
+      {SystemKind::kWindows, {"ORV2SET.exe", "--help"}, ProgramRequest::kHelp},
+      // Spelt exactly: near misses and the program name itself start a run.
+      {SystemKind::kWindows,
+       {"--help", "--HELP", "-H", "-help", "--helpme", "help", "/h", "-v", "--Version", "tz=-h"},
+       ProgramRequest::kRun},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const std::string& w : c.words) trace += w + " ";
+    SCOPED_TRACE(trace);
+    const FakeSystemKindScope system(c.system);
+    const ProgramArgs args = Parse(c.words);
+    EXPECT_EQ(args.request, c.request);
+  }
+}
+
+TEST(ProgramArgs, AHelpRequestKeepsTheOtherArguments) {
+  const ProgramArgs args = Parse({"orv2get", "port=/dev/ttyACM1", "--help", "log=w.csv"});
+  EXPECT_EQ(args.request, ProgramRequest::kHelp);
+  EXPECT_EQ(args.port, "/dev/ttyACM1");
+  EXPECT_EQ(args.log, "w.csv");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rate/rate_log.h"
+#include "no_access_point_hint.h"
 #include "setter_test_support.h"
 #include "temp_folder.h"
 #include "tools/setter_status.h"
@@ -65,9 +66,14 @@ std::string LastLine(const std::string& text) {
   return end == std::string::npos ? t : t.substr(end + 1);
 }
 
-// A failing run ends with its message, the same last line on both streams.
+// A failing run ends with its message, the same last line on both streams
+// (on standard error the advice after a failed discovery may follow it).
 void ExpectFailureLastOnBothStreams() {
-  EXPECT_EQ(LastLine(FakeOs().out), LastLine(FakeOs().err)) << FakeOs().out << FakeOs().err;
+  std::string err = FakeOs().err;
+  const std::string hint = kNoAccessPointHint;
+  if (err.size() >= hint.size() && err.compare(err.size() - hint.size(), hint.size(), hint) == 0)
+    err.resize(err.size() - hint.size());
+  EXPECT_EQ(LastLine(FakeOs().out), LastLine(err)) << FakeOs().out << FakeOs().err;
   EXPECT_EQ(FakeOs().err.find("DONE!"), std::string::npos);
 }
 
@@ -365,7 +371,9 @@ INSTANTIATE_TEST_SUITE_P(
                      kStart + Repeated(".", 7) + "\n\n" + EndedEarly("first"),
                      "43 " + Repeated("02 ", 8) + "07", 1, true, ""},
         EarlyEndCase{"no access point", [] { FakePorts().ports.clear(); }, kSetterNoAccessPoint,
-                     std::string(kSetterReminder) + "Error finding access point!\n", "", 0, false,
+                     std::string(kSetterReminder) + "Error finding access point!\n" +
+                         kNoAccessPointHint,
+                     "", 0, false,
                      "Error finding access point!\n"},
         EarlyEndCase{"the link does not start", [] { FakeAp().scripts[0x07].status = 5; },
                      kSetterNoAccessPoint,
@@ -534,6 +542,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     kSetterNotTaken, kThreePasses, 3,
                     "The watch's clock was not set: the third pass measures it 1"},
+        VerdictCase{"a watch 0.9 s ahead that keeps its clock: the third pass shows it",
+                    [] {
+                      FakeWatchClock().ignoreTime = true;
+                      FakeWatchClock().offsetMs = 900;
+                    },
+                    kSetterNotTaken, kThreePasses, 3,
+                    "The watch's clock was not set: the third pass measures it 9"},
         VerdictCase{"minute 255 in every sample of the first pass: the first set goes out",
                     [] { FakeWatchClock().forcedMinute = std::vector<int>(12, 255); },
                     kSetterDone, kThreePasses, 2, ""},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rate/rate_log.h"
+#include "no_access_point_hint.h"
 #include "setter_test_support.h"
 #include "temp_folder.h"
 #include "tools/tempoff_routine.h"
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { FakePorts().ports.clear(); },
                     kTempoffNoAccessPoint,
                     "Error finding access point!\n",
-                    "Error finding access point!\n",
+                    std::string("Error finding access point!\n") + kNoAccessPointHint,
                     "",
                     false},
         RoutineCase{"the link does not start",
@@ -240,14 +241,24 @@ TEST(TempoffRoutine, RedirectedOutputIsRefusedBeforeTheAccessPointIsLookedFor) {
 }
 
 TEST(TempoffRoutine, AValueThatDoesNotFitIsRefusedBeforeAnythingIsSent) {
-  ResetSetterWorld();
-  EXPECT_EQ(RunSetter({"tempoff=70000"}), kSetterOptionRefused);
-  const std::string message =
-      "Argument \"tempoff=70000\" refused: a temperature offset must lie within -32768..32767.\n";
-  EXPECT_EQ(FakeOs().out, SetterBanner() + message);
-  EXPECT_EQ(FakeOs().err, message);
-  EXPECT_EQ(FakePorts().calls, 0);
-  EXPECT_TRUE(FakeAp().frames.empty());
+  // Text in place of the number must not turn into a clock and zone write.
+  const struct {
+    const char* argument;
+    const char* message;
+  } cases[] = {
+      {"tempoff=70000",
+       "Argument \"tempoff=70000\" refused: a temperature offset must lie within "
+       "-32768..32767.\n"},
+      {"tempoff=abc", "Argument \"tempoff=abc\" refused: the value does not begin with a number.\n"},
+  };
+  for (const auto& c : cases) {
+    ResetSetterWorld();
+    EXPECT_EQ(RunSetter({c.argument}), kSetterOptionRefused) << c.argument;
+    EXPECT_EQ(FakeOs().out, SetterBanner() + c.message) << c.argument;
+    EXPECT_EQ(FakeOs().err, c.message) << c.argument;
+    EXPECT_EQ(FakePorts().calls, 0) << c.argument;
+    EXPECT_TRUE(FakeAp().frames.empty()) << c.argument;
+  }
 }
 
 

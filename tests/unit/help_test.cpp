@@ -1,0 +1,106 @@
+// The help and version texts: per program and per system, in the form the
+// manual pages are made from.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/fake_os.h"
+#include "fakes/fake_system_kind.h"
+#include "platform/output.h"
+#include "tools/help.h"
+
+namespace {
+
+struct ProgramCase {
+  ProgramId id;
+  const char* linuxName;
+  const char* windowsName;
+  std::vector<std::string> arguments;  // as the help lists them, in order
+};
+
+const ProgramCase kPrograms[] = {
+    {ProgramId::kGet, "orv2get", "ORV2GET.exe", {"port=PATH", "log=FILE"}},
+    {ProgramId::kSet, "orv2set", "ORV2SET.exe",
+     {"port=PATH", "log=FILE", "tzoff=MINUTES", "tz=ROW", "dst=MODE", "tempoff=N"}},
+    {ProgramId::kParam, "orv2param", "ORV2PARAM.exe", {"port=PATH", "log=FILE"}},
+    {ProgramId::kDump, "orv2dump", "ORV2DUMP.exe", {"port=PATH"}},
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The names of the argument lines ("  name   text") after "Arguments".
+std::vector<std::string> ListedArguments(const std::string& help) {
+  std::vector<std::string> names;
+  bool inArguments = false;
+  for (const std::string& line : Lines(help)) {
+    if (line.rfind("Arguments", 0) == 0) inArguments = true;
+    if (line.rfind("Other arguments", 0) == 0) break;
+    if (!inArguments || line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] == ' ')
+      continue;
+    names.push_back(line.substr(2, line.find("  ", 2) - 2));
+  }
+  return names;
+}
+
+TEST(Help, EachProgramListsItsArgumentsUnderItsOwnNameOnEachSystem) {
+  for (const ProgramCase& program : kPrograms) {
+    for (SystemKind system : {SystemKind::kLinux, SystemKind::kWindows}) {
+      const bool windows = system == SystemKind::kWindows;
+      const std::string name = windows ? program.windowsName : program.linuxName;
+      SCOPED_TRACE(name);
+      const FakeSystemKindScope scope(system);
+      const std::string help = HelpText(program.id);
+      const std::vector<std::string> lines = Lines(help);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines[0], "Usage: " + name + " [ARGUMENT]...");
+      std::vector<std::string> expected = program.arguments;
+      expected.push_back(windows ? "/?, -h, --help" : "-h, --help");
+      expected.push_back("--version");
+      EXPECT_EQ(ListedArguments(help), expected);
+      EXPECT_NE(help.find("\nExit status:\n  0 "), std::string::npos);
+      EXPECT_NE(help.find("\nReport bugs"), std::string::npos);
+      EXPECT_NE(help.find(windows ? "port=COM7" : "port=/dev/ttyACM0"), std::string::npos);
+      // The other system's names never show.
+      EXPECT_EQ(help.find(windows ? program.linuxName : program.windowsName), std::string::npos);
+      for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+    }
+  }
+}
+
+TEST(Help, ExitStatusesThatOnlySomeProgramsHave) {
+  const FakeSystemKindScope scope(SystemKind::kLinux);
+  EXPECT_NE(HelpText(ProgramId::kParam).find("\n  -41 "), std::string::npos);
+  EXPECT_NE(HelpText(ProgramId::kParam).find("\n  -42 "), std::string::npos);
+  EXPECT_NE(HelpText(ProgramId::kSet).find("\n  -7 "), std::string::npos);
+  EXPECT_NE(HelpText(ProgramId::kSet).find("\nWith tempoff=:\n"), std::string::npos);
+  EXPECT_EQ(HelpText(ProgramId::kDump).find("log="), std::string::npos);
+}
+
+TEST(Help, VersionNamesTheProgramTheSuiteTheVersionAndTheBuildDate) {
+  const FakeSystemKindScope scope(SystemKind::kLinux);
+  EXPECT_EQ(VersionText(ProgramId::kParam),
+            std::string("orv2param (ORV2 watch tools) ") + ORV_VERSION + "\nBuilt " +
+                BuildDate() + ".\n");
+}
+
+TEST(Help, AnAnswerGoesToStandardOutputAlone) {
+  for (ProgramRequest request : {ProgramRequest::kHelp, ProgramRequest::kVersion}) {
+    FakeOsReset();
+    EXPECT_EQ(AnswerProgramRequest(ProgramId::kGet, request), 0);
+    EXPECT_EQ(FakeOs().out, request == ProgramRequest::kHelp ? HelpText(ProgramId::kGet)
+                                                             : VersionText(ProgramId::kGet));
+    EXPECT_EQ(FakeOs().err, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "tools/help.h"
+
+#include <cstddef>
+
+#include "platform/output.h"
+#include "platform/system_kind.h"
+
+#ifndef ORV_VERSION
+#error "ORV_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+
+namespace {
+
+constexpr const char kSuiteName[] = "ORV2 watch tools";
+constexpr size_t kNameColumn = 19;  // where an argument's description starts
+constexpr size_t kLineWidth = 79;
+
+// An argument as the help lists it; `onWindows` replaces `description` where
+// the two systems differ (null: the same text).
+struct ArgumentText {
+  const char* name;
+  const char* description;
+  const char* onWindows;
+};
+
+const ArgumentText kPort = {
+    "port=PATH",
+    "the access point's serial device, e.g. port=/dev/ttyACM0; without it the access point "
+    "is looked for among the USB serial ports",
+    "the access point's serial port, e.g. port=COM7; without it the access point is looked "
+    "for among the serial ports"};
+const ArgumentText kLogReading = {
+    "log=FILE",
+    "append the reading to the watch's rate log FILE, print the rate since the last mark and "
+    "draw FILE.svg",
+    nullptr};
+const ArgumentText kLogClockSet = {
+    "log=FILE",
+    "append a mark to the watch's rate log FILE when a time or a temperature offset was "
+    "written",
+    nullptr};
+const ArgumentText kLogParameters = {
+    "log=FILE",
+    "append a mark with the values to the watch's rate log FILE when parameters were written",
+    nullptr};
+const ArgumentText kTzoff = {
+    "tzoff=MINUTES",
+    "the UTC offset to send, -1440..1440 minutes (sent in quarter hours); without it the "
+    "offset comes from the PC's zone",
+    nullptr};
+const ArgumentText kTz = {
+    "tz=ROW",
+    "the watch zone row to send, up to 255 (-1 sends 0xFF, below -1 none); without it the "
+    "row that matches the PC's zone",
+    nullptr};
+const ArgumentText kDst = {
+    "dst=MODE",
+    "the daylight-saving state to send: 0 off, 1 on, another number none; empty or text: "
+    "from the PC's zone",
+    nullptr};
+const ArgumentText kTempoff = {
+    "tempoff=N",
+    "set the watch's temperature offset to N, -32768..32767, instead of its time", nullptr};
+
+struct ProgramText {
+  const char* linuxName;
+  const char* windowsName;
+  const char* summary;  // what the program does, one paragraph
+  const ArgumentText* arguments[8];  // up to the first null
+  const char* exitStatus;  // one status a line: "  N    meaning"
+};
+
+const ProgramText kPrograms[] = {
+    {"orv2get", "ORV2GET.exe",
+     "Measure how far the watch's clock is from the PC's, over the access point\n"
+     "with the watch in sync mode, and show the watch's information blocks.\n",
+     {&kPort, &kLogReading, nullptr},
+     "  0      done\n"
+     "  -1     communication error, or no usable time sample\n"
+     "  -2     access point not found, its port not opened or its link not started\n"},
+    {"orv2set", "ORV2SET.exe",
+     "Set the watch's time, zone and daylight-saving state from the PC's, over\n"
+     "the access point with the watch in sync mode; with tempoff= set the\n"
+     "watch's temperature offset instead.\n",
+     {&kPort, &kLogClockSet, &kTzoff, &kTz, &kDst, &kTempoff, nullptr},
+     "  0      done: the third pass found the watch within 100 ms of the +25 ms\n"
+     "         aimed at\n"
+     "  -1     the watch did not answer\n"
+     "  -2     access point not found, its port not opened or its link not started\n"
+     "  -6     an argument's value refused (nothing sent)\n"
+     "  -7     the watch did not take the time\n"
+     "With tempoff=:\n"
+     "  0      done\n"
+     "  -1     communication error\n"
+     "  -3     access point not found, its port not opened or its link not started\n"
+     "  -4     the new offset did not read back\n"
+     "  -5     a read before the write failed (nothing written)\n"
+     "  -6     the value refused (nothing sent)\n"
+     "  -100   standard output redirected\n"},
+    {"orv2param", "ORV2PARAM.exe",
+     "Show the watch's HEQ parameters beside those of ORV2PARAM.INI (or\n"
+     "ORV1PARAM.INI, TAMB5PARAM.INI) in the current folder and, on each yes,\n"
+     "write them into the watch, store them in its flash memory and reset it.\n",
+     {&kPort, &kLogParameters, nullptr},
+     "  0      done, or the user said no\n"
+     "  -1     the watch did not answer\n"
+     "  -2     access point not found, its port not opened or its link not started\n"
+     "  -3     no INI file, or a value refused\n"
+     "  -40    a written block did not read back as written\n"
+     "  -41    the access point refused the flash store (the values are lost at\n"
+     "         the watch's next reset)\n"
+     "  -42    the access point refused the watch's reset\n"
+     "  -100   standard output redirected\n"},
+    {"orv2dump", "ORV2DUMP.exe",
+     "Print the watch's configuration memory as hexadecimal lines, over the\n"
+     "access point with the watch in sync mode.\n",
+     {&kPort, nullptr},
+     "  0      complete dump\n"
+     "  -1     dump incomplete\n"
+     "  -2     access point not found, its port not opened or its link not started\n"},
+};
+
+const ProgramText& TextOf(ProgramId program) { return kPrograms[static_cast<int>(program)]; }
+
+bool OnWindows() { return RunningSystem() == SystemKind::kWindows; }
+
+const char* NameOf(const ProgramText& text) {
+  return OnWindows() ? text.windowsName : text.linuxName;
+}
+
+// "  name             description", the description wrapped at word breaks
+// into further lines under its start.
+std::string ArgumentLines(const char* name, const std::string& description) {
+  std::string lines = std::string("  ") + name;
+  if (lines.size() + 2 > kNameColumn) lines += "\n" + std::string(kNameColumn, ' ');
+  const size_t lineStart = lines.rfind('\n') == std::string::npos ? 0 : lines.rfind('\n') + 1;
+  size_t column = lines.size() - lineStart;
+  lines += std::string(kNameColumn - column, ' ');
+  column = kNameColumn;
+  size_t at = 0;
+  while (at < description.size()) {
+    size_t end = description.find(' ', at);
+    if (end == std::string::npos) end = description.size();
+    const std::string word = description.substr(at, end - at);
+    if (column > kNameColumn && column + 1 + word.size() > kLineWidth) {
+      lines += "\n" + std::string(kNameColumn, ' ');
+      column = kNameColumn;
+    } else if (column > kNameColumn) {
+      lines += ' ';
+      ++column;
+    }
+    lines += word;
+    column += word.size();
+    at = end + 1;
+  }
+  return lines + "\n";
+}
+
+}  // namespace
+
+std::string HelpText(ProgramId program) {
+  const ProgramText& text = TextOf(program);
+  std::string help = std::string("Usage: ") + NameOf(text) + " [ARGUMENT]...\n" + text.summary +
+                     "\nArguments, in any order (names before '=' in any letter case):\n";
+  for (const ArgumentText* argument : text.arguments) {
+    if (argument == nullptr) break;
+    const char* description =
+        OnWindows() && argument->onWindows != nullptr ? argument->onWindows : argument->description;
+    help += ArgumentLines(argument->name, description);
+  }
+  help += ArgumentLines(OnWindows() ? "/?, -h, --help" : "-h, --help",
+                        "show this help and exit, opening nothing");
+  help += ArgumentLines("--version", "show the version and exit");
+  help += "Other arguments are ignored.\n";
+  help += "\nExit status:\n";
+  help += text.exitStatus;
+  if (!OnWindows()) help += "A shell shows a negative status N as 256+N (-1 as 255).\n";
+  help += std::string("Every failing status is preceded by a message on standard output and\n"
+                      "standard error that says what failed.\n"
+                      "\nReport bugs and read the full documentation (README.md and docs/) with\n"
+                      "the sources of the ") +
+          kSuiteName + ".\n";
+  return help;
+}
+
+std::string VersionText(ProgramId program) {
+  return std::string(NameOf(TextOf(program))) + " (" + kSuiteName + ") " + ORV_VERSION +
+         "\nBuilt " + BuildDate() + ".\n";
+}
+
+int AnswerProgramRequest(ProgramId program, ProgramRequest request) {
+  const std::string text = request == ProgramRequest::kVersion ? VersionText(program)
+                                                               : HelpText(program);
+  PrintResult("%s", text.c_str());
+  return 0;
+}

@@ -1,0 +1,18 @@
+// What each program says about itself: its help (--help, -h, and /? on
+// Windows) and its version (--version). The one place these texts live; the
+// manual pages are made from them.
+#pragma once
+
+#include <string>
+
+#include "platform/program_args.h"
+
+enum class ProgramId { kGet, kSet, kParam, kDump };
+
+// The help or the version text of `program` as this system names it.
+std::string HelpText(ProgramId program);
+std::string VersionText(ProgramId program);
+
+// Prints the text the request asks for on standard output, opening nothing;
+// returns the exit status, 0.
+int AnswerProgramRequest(ProgramId program, ProgramRequest request);
