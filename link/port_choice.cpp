@@ -112,8 +112,8 @@ PortSearch FindUsbAccessPoint(std::string& path) {
       return PortSearch::kFound;
     case PortChoiceKind::kOnlyCdcAcm:
       path = ports[choice.chosen].path;
-      PrintCue("No port names the access point; using the only USB serial port, %s\n",
-                   DescribePort(ports[choice.chosen]).c_str());
+      PrintNote("No port names the access point; using the only USB serial port, %s\n",
+                DescribePort(ports[choice.chosen]).c_str());
       return PortSearch::kFound;
     case PortChoiceKind::kSeveral:
       PrintCandidates(ports, choice);

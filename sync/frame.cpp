@@ -108,11 +108,11 @@ PortResolved ResolvePort(const ProgramArgs& args, FrameRun& run) {
 // After discovery found nothing: what a user can do about it.
 void HintAtNoAccessPoint() {
   if (RunningSystem() == SystemKind::kWindows) {
-    PrintRefusal("Plug the access point in, or name its port, e.g. port=COM7 (the port the "
-                 "Device Manager shows for it); see --help.\n");
+    PrintNote("Plug the access point in, or name its port, e.g. port=COM7 (the port the "
+              "Device Manager shows for it); see --help.\n");
   } else {
-    PrintRefusal("Plug the access point in, or name its port, e.g. port=/dev/ttyACM0 (opening it "
-                 "needs the dialout group or the udev rule); see --help.\n");
+    PrintNote("Plug the access point in, or name its port, e.g. port=/dev/ttyACM0 (opening it "
+              "needs the dialout group or the udev rule); see --help.\n");
   }
 }
 
