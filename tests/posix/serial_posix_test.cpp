@@ -1,10 +1,12 @@
 // The POSIX serial channel on real pseudo-terminals: a device that hangs up,
-// a terminal without modem lines, the exclusive flag left behind at close, and
-// the reasons an open fails.
+// a stop signal during a wait, a terminal without modem lines, the exclusive
+// flag left behind at close, and the reasons an open fails.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <pwd.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,10 +15,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/serial.h"
 #include "platform/stop.h"
@@ -181,6 +185,40 @@ TEST_F(SerialPosixTest, ReopeningAfterAHangUpStartsAfresh) {
   const uint8_t byte = 0x07;
   EXPECT_TRUE(ComWrite(kSlot, 1, &byte));
   EXPECT_TRUE(ComPurge(kSlot));
+}
+
+// A stop signal's handler as the programs install it: it only asks for the
+// stop, and without SA_RESTART a blocked wait returns with EINTR.
+void AskForStop(int signalNumber) { RequestStop(StopCause::kSignal, signalNumber); }
+
+TEST_F(SerialPosixTest, AStopSignalEndsAReadsWaitInsteadOfRetrying) {
+  ASSERT_TRUE(ComOpen(kSlot, pty_.slavePath().c_str()));
+  struct sigaction action = {};
+  struct sigaction saved = {};
+  action.sa_handler = AskForStop;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
+
+  // The signal comes while the read waits; a reply comes long after it. A
+  // read that went back to waiting would take the reply.
+  const pthread_t reader = pthread_self();
+  const int master = pty_.master();
+  std::thread peer([reader, master] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pthread_kill(reader, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const uint8_t reply[4] = {0xFF, 0x06, 0x04, 0x00};
+    if (write(master, reply, sizeof reply) != 4) return;
+  });
+  uint8_t buffer[1000];  // a wait of 20 s
+  const int32_t got = ComRead(kSlot, sizeof buffer, buffer);
+  peer.join();
+  sigaction(SIGUSR1, &saved, nullptr);
+
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(StopRequestCause(), StopCause::kSignal);
+  // The port still works for the stop path's own commands.
+  EXPECT_EQ(ComRead(kSlot, 4, buffer), 4);
 }
 
 // The unprivileged user the tests open ports as (root ignores the exclusive
