@@ -121,10 +121,11 @@ def run_program(name, args=(), stdin=None, stdout_mode="pty", env=None, cwd=None
     modem_log = next_name("modem", ".log")
     extra = {}
     if modem_lines:
-        extra = {"LD_PRELOAD": harness.shim_path(), "ORV_MODEM_LOG": modem_log,
-                 # The shim comes before the sanitizers' runtime in the preload list.
-                 "ASAN_OPTIONS": "verify_asan_link_order=0"}
+        extra = {"LD_PRELOAD": harness.shim_path(), "ORV_MODEM_LOG": modem_log}
     extra.update(env or {})
+    if "LD_PRELOAD" in extra:
+        # A preloaded library comes before the sanitizers' runtime.
+        extra.setdefault("ASAN_OPTIONS", "verify_asan_link_order=0")
     run_env = base_env(extra)
     result = run_program_module._run(command, run_env, stdin, stdout_mode, cwd or run_dir(),
                                      timeout, modem_log, harness.WineTimeout, name_file=next_name)
