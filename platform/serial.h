@@ -1,7 +1,13 @@
 // The serial channel to the access point's port: a table of port slots (one
 // slot, number 0, in use), opened in overlapped mode at 115200 baud, with
 // writes and reads that never wait longer than 20 ms per byte plus 60 ms.
-// platform/serial_win32.cpp implements it; unit tests link a scripted access point.
+// platform/serial_win32.cpp and platform/serial_posix.cpp implement it; unit
+// tests link a scripted access point.
+//
+// A device that hangs up (unplugged) fails the call that meets it and every
+// later write, read and purge of the slot at once, until the next ComOpen, and
+// asks for a stop (platform/stop.h, StopCause::kDeviceGone) so that the run's
+// waits end.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +24,7 @@ int32_t ComRead(int32_t slot, int32_t count, uint8_t* buffer);
 // such as "\\.\COM12", is kept; elsewhere the path is kept as given.
 std::string SerialDevicePath(const std::string& name);
 
-// Why the last ComOpen of the slot failed, in words for the user ("... is busy:
-// another program holds it"), or nullptr when there is nothing to add to
-// "not found".
+// Why the last ComOpen of the slot failed, in words for the user: the port and
+// the system's reason ("/dev/ttyACM0: Permission denied. ..."), or nullptr
+// when there is nothing to add to "not found".
 const char* ComOpenProblem(int32_t slot);

@@ -1,7 +1,12 @@
 // POSIX side of the serial channel, on termios: 115200 8N1 without flow
-// control, DTR and RTS raised while open, the port held exclusively, and every
-// write and read bounded like the Win32 side (20 ms per byte + 40 ms, the
-// time-out the Windows driver applies; the Win32 wait itself ends 20 ms later).
+// control, DTR and RTS raised while open (where the device has modem lines),
+// the port held exclusively, and every write and read bounded like the Win32
+// side (20 ms per byte + 40 ms, the time-out the Windows driver applies; the
+// Win32 wait itself ends 20 ms later).
+//
+// A device that hangs up (unplugged, or the other side of a pseudo-terminal
+// closed) is gone for good: the call that sees it and every later call on the
+// slot fail at once, and the run is asked to stop (platform/stop.h).
 //
 // Written on termios rather than libserialport, which lists the ports for
 // discovery: libserialport refuses a device that sysfs does not describe (a
@@ -21,12 +26,15 @@
 #include <string>
 
 #include "platform/serial.h"
+#include "platform/stop.h"
 
 namespace {
 
 struct PortSlot {
-  int fd = -1;          // -1 while closed
-  std::string problem;  // why the last open failed, for the user
+  int fd = -1;             // -1 while closed
+  bool exclusive = false;  // this slot set TIOCEXCL on the terminal
+  bool gone = false;       // the device hung up: every call fails until the next open
+  std::string problem;     // why the last open failed, for the user
 };
 
 constexpr int32_t kSlotCount = 1;
@@ -47,25 +55,23 @@ int64_t DeadlineFor(int32_t count) {
   return NowMs() + static_cast<int64_t>(count) * kMsPerByte + kDriverConstantMs;
 }
 
+// Why an open failed: the port and the system's reason, then what to do when
+// there is something to do.
 std::string OpenProblem(const char* path, int error) {
   const std::string port = path;
   switch (error) {
     case EBUSY:
     case EWOULDBLOCK:
-      return "The serial port " + port + " is busy: another program holds it.";
+      return port + ": " + std::strerror(EBUSY) + ": another program holds the port.";
     case EACCES:
     case EPERM:
-      return "The serial port " + port +
-             " may not be opened by this user (permission denied): add the user to the "
-             "port's group (dialout), or install the access point's udev rule.";
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-      return "There is no serial device " + port + ".";
+      return port + ": " + std::strerror(error) +
+             ". Add the user to the port's group (dialout), or install the access point's "
+             "udev rule.";
     case ENOTTY:
-      return std::string("The file ") + port + " is not a serial port.";
+      return port + ": Not a serial port.";
     default:
-      return "The serial port " + port + " could not be opened: " + std::strerror(error) + ".";
+      return port + ": " + std::strerror(error) + ".";
   }
 }
 
@@ -85,23 +91,44 @@ bool ApplyLineSettings(int fd) {
   return tcsetattr(fd, TCSANOW, &line) == 0;
 }
 
-// Waits until the descriptor is ready or the deadline passes; false then.
-bool WaitReady(int fd, short events, int64_t deadline) {
+bool HangUpError(int error) { return error == EIO || error == ENXIO; }
+
+// Marks the device gone (once) and asks the run to stop.
+void MarkGone(PortSlot& s) {
+  if (s.gone) return;
+  s.gone = true;
+  RequestStop(StopCause::kDeviceGone);
+}
+
+enum class Readiness { kReady, kTimedOut, kHungUp };
+
+// Waits until the descriptor is ready or the deadline passes. A hang-up or an
+// error on the device ends the wait at once; a signal ends it when it asked the
+// run to stop. Readable data still counts as ready when the device also hung
+// up, so the last reply is not lost; the read that follows sees the end.
+Readiness WaitReady(int fd, short events, int64_t deadline) {
   for (;;) {
     const int64_t left = deadline - NowMs();
-    if (left <= 0) return false;
+    if (left <= 0) return Readiness::kTimedOut;
     pollfd entry = {fd, events, 0};
     const int ready = poll(&entry, 1, static_cast<int>(left));
-    // A hung-up device with nothing left to read is not ready: the caller
-    // ends at once instead of reading nothing until the deadline.
-    if (ready > 0) return (entry.revents & events) != 0;
-    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0) {
+      if (entry.revents & events & POLLIN) return Readiness::kReady;
+      if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) return Readiness::kHungUp;
+      if (entry.revents & events) return Readiness::kReady;
+    } else if (ready < 0 && (errno != EINTR || StopRequested())) {
+      return Readiness::kTimedOut;
+    }
   }
 }
 
+// Clears the exclusive flag this slot set, since the terminal keeps it for as
+// long as any descriptor of it stays open: other users would find the port busy.
 void CloseDescriptor(PortSlot& s) {
+  if (s.exclusive) ioctl(s.fd, TIOCNXCL);
   close(s.fd);
   s.fd = -1;
+  s.exclusive = false;
 }
 
 }  // namespace
@@ -112,6 +139,7 @@ bool ComOpen(int32_t slot, const char* path) {
   // Reopening an open slot first closes it, as on the Win32 side.
   if (s->fd >= 0) ComClose(slot);
   s->problem.clear();
+  s->gone = false;
   // Non-blocking: opening a terminal never waits for its carrier.
   const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -131,10 +159,20 @@ bool ComOpen(int32_t slot, const char* path) {
     CloseDescriptor(*s);
     return false;
   }
+  s->exclusive = true;
   tcflush(fd, TCIOFLUSH);
+  if (!ApplyLineSettings(fd)) {
+    s->problem = path + std::string(": ") + std::strerror(errno) +
+                 ": the port refuses the line settings.";
+    CloseDescriptor(*s);
+    return false;
+  }
+  // A pseudo-terminal, and some adapters and network ports, have no modem
+  // lines and refuse them: there is nothing to raise, and the port works.
   const int lines = TIOCM_DTR | TIOCM_RTS;
-  if (!ApplyLineSettings(fd) || ioctl(fd, TIOCMBIS, &lines) != 0) {
-    s->problem = "The serial port " + std::string(path) + " refuses the line settings.";
+  if (ioctl(fd, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
+    s->problem = path + std::string(": ") + std::strerror(errno) +
+                 ": the port refuses its modem lines.";
     CloseDescriptor(*s);
     return false;
   }
@@ -144,51 +182,72 @@ bool ComOpen(int32_t slot, const char* path) {
 void ComClose(int32_t slot) {
   PortSlot* s = SlotFor(slot);
   if (!s || s->fd < 0) return;  // closing a closed slot does nothing
-  const int dtr = TIOCM_DTR;
-  ioctl(s->fd, TIOCMBIC, &dtr);
-  tcflush(s->fd, TCIOFLUSH);
+  if (!s->gone) {
+    const int dtr = TIOCM_DTR;
+    ioctl(s->fd, TIOCMBIC, &dtr);
+    tcflush(s->fd, TCIOFLUSH);
+  }
   CloseDescriptor(*s);
+  s->gone = false;
 }
 
 bool ComPurge(int32_t slot) {
   PortSlot* s = SlotFor(slot);
-  if (!s || s->fd < 0) return false;
+  if (!s || s->fd < 0 || s->gone) return false;
   return tcflush(s->fd, TCIOFLUSH) == 0;
 }
 
 bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
   PortSlot* s = SlotFor(slot);
-  if (!s || s->fd < 0 || count < 0 || (count > 0 && !bytes)) return false;
+  if (!s || s->fd < 0 || s->gone || count < 0 || (count > 0 && !bytes)) return false;
   const int64_t deadline = DeadlineFor(count);
   int32_t done = 0;
   while (done < count) {
     const ssize_t n = write(s->fd, bytes + done, static_cast<size_t>(count - done));
     if (n > 0) {
       done += static_cast<int32_t>(n);
-    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      return false;
-    } else if (!WaitReady(s->fd, POLLOUT, deadline)) {
+      continue;
+    }
+    const int error = n < 0 ? errno : EAGAIN;
+    if (HangUpError(error)) {
+      MarkGone(*s);
       return false;
     }
+    if (error == EINTR && StopRequested()) return false;
+    if (error != EAGAIN && error != EINTR) return false;
+    const Readiness ready = WaitReady(s->fd, POLLOUT, deadline);
+    if (ready == Readiness::kHungUp) MarkGone(*s);
+    if (ready != Readiness::kReady) return false;
   }
   return true;
 }
 
 int32_t ComRead(int32_t slot, int32_t count, uint8_t* buffer) {
   PortSlot* s = SlotFor(slot);
-  if (!s || s->fd < 0 || count <= 0 || !buffer) return 0;
+  if (!s || s->fd < 0 || s->gone || count <= 0 || !buffer) return 0;
   const int64_t deadline = DeadlineFor(count);
   int32_t done = 0;
+  bool pollSaidReadable = false;
   while (done < count) {
     const ssize_t n = read(s->fd, buffer + done, static_cast<size_t>(count - done));
     if (n > 0) {
       done += static_cast<int32_t>(n);
-    } else if (n == 0 || errno == EAGAIN || errno == EINTR) {
-      // Nothing yet (a raw terminal without a minimum count reads 0).
-      if (!WaitReady(s->fd, POLLIN, deadline)) break;
-    } else {
-      break;  // the device failed or went away: what arrived counts
+      pollSaidReadable = false;
+      continue;
     }
+    // A raw terminal without a minimum count reads 0 while nothing waits; after
+    // poll said there was something, 0 is the end of a hung-up device.
+    const int error = n < 0 ? errno : (pollSaidReadable ? EIO : EAGAIN);
+    if (HangUpError(error)) {
+      MarkGone(*s);
+      break;
+    }
+    if (error == EINTR && StopRequested()) break;
+    if (error != EAGAIN && error != EINTR) break;  // the device failed: what arrived counts
+    const Readiness ready = WaitReady(s->fd, POLLIN, deadline);
+    if (ready == Readiness::kHungUp) MarkGone(*s);
+    if (ready != Readiness::kReady) break;
+    pollSaidReadable = true;
   }
   return done;
 }

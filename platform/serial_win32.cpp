@@ -1,5 +1,7 @@
 // Win32 side of the serial channel: the access point's port in overlapped
 // mode, every write and read waited for with a bound of 20 ms per byte + 60 ms.
+// A device that is gone (unplugged) fails the call that meets it and every
+// later call on the slot at once, and the run is asked to stop.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include "platform/port_name.h"
 #include "platform/serial.h"
 #include "platform/serial_win32.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ struct PortSlot {
   OVERLAPPED readRequest;
   HANDLE writeEvent;
   HANDLE readEvent;
+  bool gone;  // the device went away: every call fails until the next open
 };
 
 constexpr int32_t kSlotCount = 1;
@@ -92,6 +96,31 @@ DWORD ComWaitBoundMs(int32_t count) {
 
 namespace {
 
+// The errors of a transfer on a device that went away: a USB serial device
+// unplugged answers with one of the system's "device removed" errors; under
+// Wine, a terminal whose other side closed fails a read with a broken pipe and
+// a write with "not ready". A purge's abort (ERROR_OPERATION_ABORTED) is not one.
+bool DeviceGoneError(DWORD error) {
+  switch (error) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NOT_READY:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_ACCESS_DENIED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Marks the device gone (once) and asks the run to stop.
+void MarkGone(PortSlot& s) {
+  if (s.gone) return;
+  s.gone = true;
+  RequestStop(StopCause::kDeviceGone);
+}
+
 // Starts one overlapped transfer and waits for it at most 20 * count + 60 ms.
 // Returns the bytes transferred, or -1 when the request failed or is still
 // pending (it then stays pending until the next purge).
@@ -102,15 +131,17 @@ int32_t Transfer(PortSlot& s, bool write, int32_t count, uint8_t* buffer) {
   ResetEvent(event);
   BOOL ok = write ? WriteFile(s.port, buffer, static_cast<DWORD>(count), &done, &request)
                   : ReadFile(s.port, buffer, static_cast<DWORD>(count), &done, &request);
-  if (!ok) {
-    if (GetLastError() != ERROR_IO_PENDING) return -1;
+  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+  if (!ok && error == ERROR_IO_PENDING) {
     WaitForSingleObject(event, ComWaitBoundMs(count));
     done = 0;
     ok = GetOverlappedResult(s.port, &request, &done, FALSE);
+    error = ok ? ERROR_SUCCESS : GetLastError();
     // Wine completes a timed-out transfer with ERROR_TIMEOUT where Windows
     // reports success with the short count; the bytes received are in place.
-    if (!ok && GetLastError() == ERROR_TIMEOUT) ok = TRUE;
+    if (!ok && error == ERROR_TIMEOUT) ok = TRUE;
   }
+  if (!ok && DeviceGoneError(error)) MarkGone(s);
   if (!ok) return -1;
   return done > static_cast<DWORD>(count) ? count : static_cast<int32_t>(done);
 }
@@ -131,6 +162,7 @@ bool ComOpen(int32_t slot, const char* path) {
     return false;
   }
   s->port = port;
+  s->gone = false;
   s->readEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   s->writeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::memset(&s->readRequest, 0, sizeof s->readRequest);
@@ -161,6 +193,7 @@ bool ComOpen(int32_t slot, const char* path) {
 void ComClose(int32_t slot) {
   PortSlot* s = SlotFor(slot);
   if (!s || !s->port) return;  // closing a closed slot does nothing
+  s->gone = false;
   SetCommMask(s->port, 0);
   EscapeCommFunction(s->port, CLRDTR);
   PurgeComm(s->port, kPurgeAll);
@@ -172,18 +205,19 @@ void ComClose(int32_t slot) {
 bool ComPurge(int32_t slot) {
   PortSlot* s = SlotFor(slot);
   if (!s || !s->port) return false;
-  return PurgeComm(s->port, kPurgeAll) != 0;
+  // A gone device is still purged: that ends a request an expired wait left pending.
+  return PurgeComm(s->port, kPurgeAll) != 0 && !s->gone;
 }
 
 bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
   PortSlot* s = SlotFor(slot);
-  if (!s || !s->port || count < 0 || (count > 0 && !bytes)) return false;
+  if (!s || !s->port || s->gone || count < 0 || (count > 0 && !bytes)) return false;
   return Transfer(*s, true, count, const_cast<uint8_t*>(bytes)) == count;
 }
 
 int32_t ComRead(int32_t slot, int32_t count, uint8_t* buffer) {
   PortSlot* s = SlotFor(slot);
-  if (!s || !s->port || count <= 0 || !buffer) return 0;
+  if (!s || !s->port || s->gone || count <= 0 || !buffer) return 0;
   int32_t done = Transfer(*s, false, count, buffer);
   return done < 0 ? 0 : done;
 }

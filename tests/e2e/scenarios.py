@@ -74,8 +74,9 @@ def check_dump_complete(t, result, sim):
     t.assertTrue(lines[47].startswith("1af0:  09 af"), lines[47])
     t.assertEqual(result.stderr, DUMP_WAIT)
     t.assertEqual(request_codes(sim), [0x05] * 6 + [0x07])
-    t.assertEqual(result.modem[0], "DTR 1")
-    t.assertEqual(result.modem[-1], "DTR 0")
+    if result.modem is not None:  # a port with modem lines
+        t.assertEqual(result.modem[0], "DTR 1")
+        t.assertEqual(result.modem[-1], "DTR 0")
 
 
 def check_link_refused(t, result, sim):

@@ -1,6 +1,6 @@
 """Faults end to end under Wine against the simulator: a watch that keeps its
 clock, writes answered by nothing or by the updated block, a watch that falls
-silent. Each run must end with the documented status, its message last on both
+silent, a device that hangs up. Each run must end with the documented status, its message last on both
 streams, and never status 0 when the work failed. (Every tool against every
 fault runs at unit level: tests/unit/fault_matrix_test.cpp.)"""
 
@@ -87,6 +87,20 @@ class FaultsEndToEnd(harness.WineTestCase):
                 self.assertEqual([r[0] for r in sim.watch_rx()],
                                  [0x40, 0x41, 0x42, 0x43, 0x51, 0x41, 0x52, 0x42, 0x07])
                 sim.stop()
+
+    # ---- a device that hangs up
+
+    def test_a_device_that_hangs_up_ends_the_reading_with_its_communication_error(self):
+        sim = self.start_sim(["--vanish-after", "30"])
+        # A run that kept polling the gone device would run into the time-out.
+        result = self.run_exe("ORV2GET.exe", timeout=120)
+        self.assertEqual(result.exit_code, -1, result)
+        # On standard error the message follows the progress cues.
+        self.assertTrue(result.stdout.endswith("\nCommunication error!\n"), result.stdout)
+        self.assertTrue(result.stderr.endswith("Communication error!\n"), result.stderr)
+        self.assertIsNotNone(sim.wait_log("^EVENT vanish$"))
+        sim.stop()
+        self.assertEqual(len(sim.rx_frames()), 30)
 
 
 if __name__ == "__main__":

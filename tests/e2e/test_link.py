@@ -188,6 +188,15 @@ class FailingAccessPoint(LinkTestCase):
         self.assertEqual(brief(steps)[1], ("reset", 1, 6, None))
         self.assertEqual(brief(steps)[3:5], [("spl-start", 0, 0, None), ("getstatus", 0, 0, "-")])
 
+    def test_vanished_device_asks_the_run_to_stop(self):
+        # The channel asks for a stop (cause 2: the device is gone) so that the
+        # tools' waits end at once instead of polling a device that is gone.
+        self.start_sim(["--vanish-after", "2"])
+        _, steps = self.linktest("open", "stop-cause", "reset", "reset", "spl-start",
+                                 "getstatus", "stop-cause", "close")
+        self.assertEqual(steps[1]["out"], "0")
+        self.assertEqual(steps[6]["out"], "2")
+
 
 class ModemLines(LinkTestCase):
     def test_dtr_raised_at_open_and_dropped_at_close(self):

@@ -5,6 +5,7 @@
 
 #include "fakes/fake_os.h"
 #include "platform/serial.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -146,6 +147,18 @@ std::vector<FakeBytes> FakeApFramesWithCode(uint8_t code) {
 
 // ---- The serial channel seam
 
+namespace {
+
+// A call on a device that hung up: it fails, and the run is asked to stop.
+bool HungUp() {
+  if (!g_ap.open || !g_ap.hungUp) return false;
+  LogEvent("hung-up");
+  RequestStop(StopCause::kDeviceGone);
+  return true;
+}
+
+}  // namespace
+
 bool ComOpen(int32_t slot, const char* path) {
   if (g_ap.open) ComClose(slot);
   std::string name = path ? path : "";
@@ -154,6 +167,7 @@ bool ComOpen(int32_t slot, const char* path) {
     return false;
   }
   g_ap.open = true;
+  g_ap.hungUp = false;
   g_ap.dtr = true;
   ++g_ap.opens;
   g_ap.openedPaths.push_back(name);
@@ -179,7 +193,7 @@ void ComClose(int32_t slot) {
 
 bool ComPurge(int32_t slot) {
   LogEvent("purge");
-  if (!g_ap.open) return false;
+  if (!g_ap.open || HungUp()) return false;
   ++g_ap.purges;
   g_waiting.clear();
   return true;
@@ -190,6 +204,7 @@ bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
     LogEvent("write-closed");
     return false;
   }
+  if (HungUp()) return false;
   FakeBytes frame(bytes, bytes + count);
   if (g_ap.keepLog) {
     g_ap.frames.push_back(frame);
@@ -206,6 +221,7 @@ int32_t ComRead(int32_t slot, int32_t count, uint8_t* buffer) {
     LogEvent("read " + std::to_string(count) + "/0");
     return 0;
   }
+  if (HungUp()) return 0;
   size_t got = std::min(g_waiting.size(), static_cast<size_t>(count));
   for (size_t i = 0; i < got; ++i) buffer[i] = g_waiting[i];
   g_waiting.erase(g_waiting.begin(), g_waiting.begin() + static_cast<long>(got));

@@ -72,12 +72,17 @@ struct FakeAccessPointState {
   std::vector<std::string> openedPaths;
   int opens = 0, closes = 0, purges = 0;
   bool dtr = false;               // raised at open, dropped at close
+  // The device hung up: every write, read and purge fails at once and asks
+  // the run to stop (platform/stop.h), as the real channel does. A new open
+  // clears it.
+  bool hungUp = false;
 
   // ---- Log
   // Every frame written to the open port, in order.
   std::vector<FakeBytes> frames;
   // Every serial call in order: "open <path>", "open-failed <path>", "close",
-  // "purge", "write ff 00 04 00", "write-closed", "read <asked>/<got>".
+  // "purge", "write ff 00 04 00", "write-closed", "read <asked>/<got>",
+  // "hung-up" (a call on a device that hung up).
   std::vector<std::string> events;
   // False: frames and events are not kept (fuzz targets that run thousands
   // of polls per input and look at neither).

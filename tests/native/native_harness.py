@@ -8,9 +8,11 @@ scenario table can run on both builds:
       readers (.rx_frames() .watch_rx() .events() .truth() ...) and .link,
       the path of its pseudo-terminal;
   run_program(name, args=(), stdin=None, stdout_mode='pty', env=None, cwd=None,
-              timeout=180) -> Result (.stdout .stderr .exit_code .exit_raw
-      .modem); name is "orv2get" etc.; the shim (liborv_ptyshim.so) is
-      preloaded so the pseudo-terminal has modem lines, logged in .modem;
+              timeout=180, modem_lines=False) -> Result (.stdout .stderr
+      .exit_code .exit_raw .modem); name is "orv2get" etc.; the programs open
+      the pseudo-terminal as it is, without modem lines, as a user would
+      (.modem is None); with modem_lines=True the shim (liborv_ptyshim.so) is
+      preloaded so the pseudo-terminal has DTR and RTS, logged in .modem;
   NativeTestCase: stops the test's simulators, fails on a sanitizer report
       of a program or a simulator; run files in <native>/native-e2e-runs/<file>/.
 
@@ -112,17 +114,24 @@ def start_sim(options=(), scenario=None, env=None):
     return Sim(options, scenario, env)
 
 
-def run_program(name, args=(), stdin=None, stdout_mode="pty", env=None, cwd=None, timeout=180):
+def run_program(name, args=(), stdin=None, stdout_mode="pty", env=None, cwd=None, timeout=180,
+                modem_lines=False):
     """Runs a native program; see the module documentation."""
     command = [program_path(name)] + [str(a) for a in args]
     modem_log = next_name("modem", ".log")
-    extra = {"LD_PRELOAD": harness.shim_path(), "ORV_MODEM_LOG": modem_log,
-             # The shim comes before the sanitizers' runtime in the preload list.
-             "ASAN_OPTIONS": "verify_asan_link_order=0"}
+    extra = {}
+    if modem_lines:
+        extra = {"LD_PRELOAD": harness.shim_path(), "ORV_MODEM_LOG": modem_log}
     extra.update(env or {})
+    if "LD_PRELOAD" in extra:
+        # A preloaded library comes before the sanitizers' runtime.
+        extra.setdefault("ASAN_OPTIONS", "verify_asan_link_order=0")
     run_env = base_env(extra)
-    return run_program_module._run(command, run_env, stdin, stdout_mode, cwd or run_dir(), timeout,
-                                   modem_log, harness.WineTimeout, name_file=next_name)
+    result = run_program_module._run(command, run_env, stdin, stdout_mode, cwd or run_dir(),
+                                     timeout, modem_log, harness.WineTimeout, name_file=next_name)
+    if not modem_lines:
+        result.modem = None  # a pseudo-terminal has no modem lines to watch
+    return result
 
 
 def sanitizer_report(text):

@@ -1,6 +1,7 @@
 """The native programs choosing and opening their port: port= naming a device
-that is missing, busy or no terminal, discovery without an access point, and
-the modem lines and exit statuses as the shell sees them."""
+that is missing, busy or no terminal, discovery without an access point, a
+port without modem lines, a device that hangs up during a run, and the modem
+lines and exit statuses as the shell sees them."""
 
 import fcntl
 import glob
@@ -24,7 +25,8 @@ class PortTest(native_harness.NativeTestCase):
         message = (reason + "\n" if reason else "") + NOT_FOUND
         self.assertTrue(result.stdout.endswith("\n" + message), result.stdout)
         self.assertTrue(result.stderr.endswith(message), result.stderr)
-        self.assertEqual(result.modem, [])
+        if result.modem is not None:
+            self.assertEqual(result.modem, [])
 
     def test_a_named_device_that_does_not_exist(self):
         missing = os.path.join(native_harness.run_dir(), "no-such-tty")
@@ -34,14 +36,14 @@ class PortTest(native_harness.NativeTestCase):
         for program in PROGRAMS:
             with self.subTest(program):
                 result = self.run_program(program, ["port=" + missing])
-                self.check_not_found(result, "There is no serial device %s." % missing)
+                self.check_not_found(result, "%s: No such file or directory." % missing)
 
     def test_a_named_file_that_is_no_terminal(self):
         path = os.path.join(native_harness.run_dir(), "plain-file")
         with open(path, "w") as f:
             f.write("not a port\n")
         result = self.run_program("orv2dump", ["port=" + path])
-        self.check_not_found(result, "The file %s is not a serial port." % path)
+        self.check_not_found(result, "%s: Not a serial port." % path)
 
     def test_a_port_another_program_holds_is_busy_at_once(self):
         sim = self.start_sim()
@@ -52,7 +54,7 @@ class PortTest(native_harness.NativeTestCase):
             result = self.run_program("orv2get", ["port=" + sim.link], timeout=60)
         finally:
             os.close(holder)
-        self.check_not_found(result, "The serial port %s is busy: another program holds it."
+        self.check_not_found(result, "%s: Device or resource busy: another program holds the port."
                              % sim.link)
         sim.stop()
         self.assertEqual(sim.rx_frames(), [])
@@ -73,7 +75,7 @@ class PortTest(native_harness.NativeTestCase):
             second = self.run_program("orv2dump", ["port=" + sim.link])
         finally:
             worker.join(120)
-        self.check_not_found(second, "The serial port %s is busy: another program holds it."
+        self.check_not_found(second, "%s: Device or resource busy: another program holds the port."
                              % sim.link)
         self.assertEqual(results["first"].exit_code, 0, results["first"])
 
@@ -89,7 +91,7 @@ class PortTest(native_harness.NativeTestCase):
 
     def test_modem_lines_and_status_of_a_complete_run(self):
         sim = self.start_sim()
-        result = self.run_program("orv2dump", ["port=" + sim.link])
+        result = self.run_program("orv2dump", ["port=" + sim.link], modem_lines=True)
         self.assertEqual(result.exit_raw, 0, result)
         # DTR and RTS raised at open, DTR dropped at close.
         self.assertEqual(result.modem, ["DTR 1", "RTS 1", "DTR 0"])
@@ -99,6 +101,30 @@ class PortTest(native_harness.NativeTestCase):
         result = self.run_program("orv2get", ["port=" + sim.link], stdout_mode="file")
         self.assertEqual(result.exit_raw, 255, result)
         self.assertTrue(result.stdout.endswith("Communication error!\n"), result.stdout)
+
+
+    def test_a_port_without_modem_lines_runs(self):
+        # A pseudo-terminal refuses DTR and RTS, as some adapters do.
+        sim = self.start_sim()
+        result = self.run_program("orv2get", ["port=" + sim.link])
+        self.assertEqual(result.exit_code, 0, result)
+        sim.stop()
+        self.assertEqual(sim.rx_frames()[0], bytes.fromhex("ff 01 04 00"))
+
+    def test_a_device_that_hangs_up_ends_the_run_with_its_failure(self):
+        cases = [("orv2get", "Communication error!\n"), ("orv2dump", "Memory dump incomplete!\n")]
+        for program, failure in cases:
+            with self.subTest(program):
+                sim = self.start_sim(["--vanish-after", "30"])
+                # A run that spun on the dead device would run into the time-out.
+                result = self.run_program(program, ["port=" + sim.link], timeout=120)
+                self.assertEqual(result.exit_code, -1, result)
+                self.assertTrue(result.stdout.endswith(failure), result.stdout)
+                self.assertTrue(result.stderr.endswith(failure), result.stderr)
+                self.assertIsNotNone(sim.wait_log("^EVENT vanish$"))
+                sim.stop()
+                # The frames up to the hang-up, then nothing: the device was gone.
+                self.assertEqual(len(sim.rx_frames()), 30)
 
 
 if __name__ == "__main__":

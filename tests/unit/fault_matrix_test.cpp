@@ -20,6 +20,7 @@
 #include "fakes/fake_watch_clock.h"
 #include "platform/output.h"
 #include "platform/startup.h"
+#include "platform/stop.h"
 #include "tools/setter_options.h"
 #include "tools/tools.h"
 #include "zones/clock.h"
@@ -130,8 +131,8 @@ struct Tool {
   // fixed pauses and polling bounds with every access point command taking
   // the longest the serial channel waits (see the comment at kWorstCommandMs).
   uint64_t boundMs;
-  // The frame after which the device vanishes in the "vanishing device" row:
-  // one in the middle of the tool's own work.
+  // The frame after which the device vanishes in the "vanishing device" and
+  // "a device that hangs up" rows: one in the middle of the tool's own work.
   size_t vanishAfterFrame;
 };
 
@@ -231,6 +232,17 @@ const Fault kFaults[] = {
          return std::nullopt;
        };
      }},
+    // Unplugged: the frame goes out unanswered, and from then on every call
+    // on the port fails at once and the run is asked to stop.
+    {"a device that hangs up",
+     [](ToolId tool) {
+       const size_t after = kTools[tool].vanishAfterFrame;
+       FakeAp().respond = [after](const FakeBytes&) -> std::optional<FakeBytes> {
+         if (FakeAp().frames.size() <= after) return std::nullopt;
+         FakeAp().hungUp = true;
+         return FakeBytes{};
+       };
+     }},
     {"a link that does not start", [](ToolId) { FakeAp().scripts[0x07].status = 5; }},
     {"no access point", [](ToolId) { FakePorts().ports.clear(); }},
     {"writes ignored",
@@ -299,6 +311,9 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
     // a vanishing device
     {{-1, kCommError}, {-1, kDumpIncomplete}, {-40, "Error setting EXTRA2!"},
      {-1, kParamNoWatch}, {-1, kSetFirstPassEnded}, {-1, kCommError}},
+    // a device that hangs up: each tool's own failure of communication
+    {{-1, kCommError}, {-1, kDumpIncomplete}, {-40, "Error setting EXTRA2!"},
+     {-1, kParamNoWatch}, {-1, kSetFirstPassEnded}, {-1, kCommError}},
     // a link that does not start
     {{-2, kNoLink}, {-2, kNoLink}, {-2, kNoLink}, {-2, kNoLink}, {-2, kNoLink}, {-3, kNoLink}},
     // no access point
@@ -317,6 +332,7 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
 // ---- The world
 
 void ResetWorld() {
+  ClearStopRequest();
   FakeOsReset();
   FakeApReset();
   FakePortsReset();

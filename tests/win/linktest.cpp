@@ -21,6 +21,8 @@
 //   raw:HEX:N            the serial channel alone: write the bytes, read N,
 //                        purge; out=<count read>:<bytes read in hex>
 //   sleep:MS
+//   stop-cause           out=<the stop request's cause: 0 none, 1 signal,
+//                        2 device gone>
 //
 // HEX packets are up to 19 bytes written as hex digits, zero-filled. The exit
 // status is 0 when every step could be run, 2 for a step not understood.
@@ -37,6 +39,7 @@
 #include "link/sync.h"
 #include "platform/serial.h"
 #include "platform/startup.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -215,6 +218,9 @@ bool RunStep(const std::string& step) {
   } else if (name == "sleep") {
     Sleep(static_cast<DWORD>(std::strtoul(arg.c_str(), nullptr, 10)));
     ok = true;
+  } else if (name == "stop-cause") {
+    out = std::to_string(static_cast<int>(StopRequestCause()));
+    ok = hasOut = true;
   } else {
     return false;
   }
