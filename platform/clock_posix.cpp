@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/os.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -73,11 +74,12 @@ bool LocalFields(int64_t unixSeconds, uint16_t ms, OsSystemTime* out) {
 }
 
 void SleepMs(uint32_t ms) {
+  if (StopRequested()) return;
   struct timespec wait;
   wait.tv_sec = static_cast<time_t>(ms / 1000);
   wait.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-  // A signal cuts nanosleep short: sleep the rest.
-  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  // A signal cuts nanosleep short: sleep the rest, unless it asked for a stop.
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR && !StopRequested()) {
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/os.h"
+#include "platform/stop.h"
 
 void OsWriteStdout(const char* text, size_t length) {
   fwrite(text, 1, length, stdout);
@@ -17,10 +18,18 @@ void OsWriteStderr(const char* text, size_t length) {
 
 bool OsReadStdinLine(char* buffer, size_t capacity) {
   if (capacity == 0) return false;
+  buffer[0] = '\0';
+  if (StopRequested()) return false;
   size_t kept = 0;
   bool any = false;
   for (;;) {
     int c = fgetc(stdin);
+    if (StopRequested()) {
+      // A signal interrupted the read (no SA_RESTART): no answer was given.
+      clearerr(stdin);
+      buffer[0] = '\0';
+      return false;
+    }
     if (c == EOF) break;
     any = true;
     if (c == '\n') break;

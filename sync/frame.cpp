@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "platform/output.h"
 #include "platform/startup.h"
+#include "platform/stop.h"
 #include "sync/requests.h"
 
 // banner, refuses redirected, reminder, wait message, cue Hz, ms, pause,
@@ -108,6 +109,12 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
   memset(run.portName, 0, sizeof run.portName);
   run.bufferStatus = 0;
 
+  if (FrameInterrupted()) {
+    // Stopped before the access point was told anything: nothing to undo.
+    PrintFailure("Interrupted: nothing was sent to the access point.\n");
+    run.result = kResultInterrupted;
+    return false;
+  }
   if (!ResolvePort(args, run)) {
     PrintFailure("Error finding access point!\n");
     return false;
@@ -146,8 +153,11 @@ void FrameEndSync(FrameRun& run) {
   RUX_SPL_Stop();
 }
 
+bool FrameInterrupted() { return StopRequestCause() == StopCause::kSignal; }
+
 bool FrameFinalTest(const ToolFrameValues& values, FrameRun& run) {
   if (!values.finalTest || run.bufferStatus == kBufferReplyWaiting) return true;
+  if (FrameInterrupted()) return true;
   PrintFailure("Communication error!\n");
   run.result = kResultCommunicationError;
   return false;
@@ -179,7 +189,7 @@ bool SendAndAwaitReply(uint16_t& bufferStatus, const uint8_t* request, uint8_t* 
 
 bool AwaitTaggedReply(uint16_t& bufferStatus, uint8_t* reply, int32_t polls, uint32_t intervalMs,
                       uint8_t tag) {
-  for (int32_t i = 0; i < polls; ++i) {
+  for (int32_t i = 0; i < polls && !StopRequested(); ++i) {
     if (!PollForReply(bufferStatus, 1, intervalMs)) continue;
     if (!RUX_SYNC_ReadBuffer(reply)) return false;
     if (reply[kBlockTagPos] == tag) return true;

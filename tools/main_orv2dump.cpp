@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   InitProcess();
-  return RunMemoryDump(ParseProgramArgs(argc, argv));
+  return FinishProcess(RunMemoryDump(ParseProgramArgs(argc, argv)));
 }

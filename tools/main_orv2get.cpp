@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   InitProcess();
-  return RunAccuracyReader(ParseProgramArgs(argc, argv));
+  return FinishProcess(RunAccuracyReader(ParseProgramArgs(argc, argv)));
 }

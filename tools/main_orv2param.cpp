@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   InitProcess();
-  return RunHeqParameterTool(ParseProgramArgs(argc, argv));
+  return FinishProcess(RunHeqParameterTool(ParseProgramArgs(argc, argv)));
 }

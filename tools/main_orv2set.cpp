@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   InitProcess();
-  return RunTimeSetter(argc, argv, ParseProgramArgs(argc, argv));
+  return FinishProcess(RunTimeSetter(argc, argv, ParseProgramArgs(argc, argv)));
 }

@@ -1,0 +1,92 @@
+"""A signal in the middle of a native run, against the simulator: the program ends
+sync mode, stops the link, resets the access point, says "Interrupted" on both
+streams and ends by the same signal; a closed pipe on standard output
+(`orv2get | head`) ends the run the same way."""
+
+import os
+import signal
+import subprocess
+
+import native_harness
+
+RUN_TIMEOUT = 60   # a hang guard only: a clean stop takes a few seconds
+WAIT_TIMEOUT = 60  # for the moment of the run the signal is aimed at
+
+
+class SignalsNatively(native_harness.NativeTestCase):
+
+    def start(self, name, args, stdout=subprocess.PIPE):
+        """Starts a native program; the caller signals it and collects it."""
+        env = native_harness.base_env({"ASAN_OPTIONS": "verify_asan_link_order=0"})
+        return subprocess.Popen([native_harness.program_path(name)] + args,
+                                stdin=subprocess.DEVNULL, stdout=stdout,
+                                stderr=subprocess.PIPE, env=env,
+                                cwd=native_harness.run_dir(), start_new_session=True)
+
+    def finish(self, proc):
+        try:
+            out, err = proc.communicate(timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            self.fail("the program did not end after the signal")
+        out = (out or b"").decode("latin-1")
+        err = err.decode("latin-1")
+        report = native_harness.sanitizer_report(err)
+        if report:
+            self.fail("the program reported a fault:\n%s" % report)
+        return out, err
+
+    def assert_clean_stop(self, sim, events_before):
+        """After the signal: sync mode ended, the link stopped, the access point reset."""
+        after = sim.events()[events_before:]
+        names = [e for e in after if e in ("sync-end", "link-stop", "ap-reset")]
+        self.assertEqual(names[:3], ["sync-end", "link-stop", "ap-reset"], after)
+
+    def assert_interrupted(self, out, err, message):
+        for stream in (out, err):
+            self.assertIn(message, stream.rstrip("\n").splitlines()[-1], stream)
+
+    def test_sigint_while_orv2get_takes_its_samples(self):
+        sim = self.start_sim()
+        proc = self.start("orv2get", ["port=" + sim.link])
+        sim.wait_log(r"^TRUTH ", timeout=WAIT_TIMEOUT)
+        events_before = len(sim.events())
+        proc.send_signal(signal.SIGINT)
+        out, err = self.finish(proc)
+        self.assertEqual(proc.returncode, -signal.SIGINT, err)
+        self.assert_interrupted(out, err, "Interrupted: the watch's clock was not read.")
+        self.assert_clean_stop(sim, events_before)
+
+    def test_sigint_after_orv2set_sent_the_time_logs_it_as_not_confirmed(self):
+        sim = self.start_sim()
+        log = native_harness.next_name("rate", ".csv")
+        proc = self.start("orv2set", ["port=" + sim.link, "log=" + log])
+        sim.wait_log(r"^EVENT clock-set ", timeout=WAIT_TIMEOUT)
+        events_before = len(sim.events())
+        proc.send_signal(signal.SIGINT)
+        out, err = self.finish(proc)
+        self.assertEqual(proc.returncode, -signal.SIGINT, err)
+        self.assert_interrupted(out, err, "Interrupted after the time was sent;")
+        self.assert_clean_stop(sim, events_before)
+        with open(log) as f:
+            self.assertIn("set to the PC's local time (sent, not confirmed)", f.read())
+
+    def test_a_closed_pipe_on_standard_output_ends_orv2get_cleanly(self):
+        sim = self.start_sim()
+        read_end, write_end = os.pipe()
+        os.close(read_end)  # as `orv2get | head` once head has gone
+        proc = self.start("orv2get", ["port=" + sim.link], stdout=write_end)
+        os.close(write_end)
+        _, err = self.finish(proc)
+        self.assertEqual(proc.returncode, -signal.SIGPIPE, err)
+        self.assertIn("Interrupted", err)
+        # The link was started (the access point had not been told anything
+        # before), so it is ended, stopped and the access point reset.
+        events = sim.events()
+        if "link-start" in events:
+            self.assert_clean_stop(sim, events.index("link-start"))
+
+
+if __name__ == "__main__":
+    native_harness.main()
