@@ -73,6 +73,15 @@ bool LocalFields(int64_t unixSeconds, uint16_t ms, OsSystemTime* out) {
   return true;
 }
 
+// The whole duration, whatever signal comes.
+void PauseMs(uint32_t ms) {
+  struct timespec wait;
+  wait.tv_sec = static_cast<time_t>(ms / 1000);
+  wait.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
 void SleepMs(uint32_t ms) {
   if (StopRequested()) return;
   struct timespec wait;
@@ -142,6 +151,8 @@ void OsGetLocalTime(OsSystemTime* out) {
 }
 
 void OsSleep(uint32_t ms) { SleepMs(ms); }
+
+void OsPause(uint32_t ms) { PauseMs(ms); }
 
 uint32_t OsSleepEx(uint32_t ms, bool alertable) {
   // No I/O completion routines are queued on this side, so nothing ends the wait early.

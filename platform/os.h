@@ -70,6 +70,10 @@ uint32_t OsGetTimeZoneInformation(OsTimeZoneInformation* out);
 void OsSleep(uint32_t ms);
 // Alertable sleep; returns what SleepEx returns (0, or 0xC0 for an I/O completion).
 uint32_t OsSleepEx(uint32_t ms, bool alertable);
+// A sleep that a stop request does not cut short, for the stop path's own
+// pause: the request that ends sync mode needs it to reach the watch before
+// the link stops.
+void OsPause(uint32_t ms);
 void OsBeep(uint32_t frequency, uint32_t durationMs);
 
 // ---- Start-up

@@ -84,6 +84,8 @@ void OsSleep(uint32_t ms) { SleepUnlessStopped(ms, false); }
 
 uint32_t OsSleepEx(uint32_t ms, bool alertable) { return SleepUnlessStopped(ms, alertable); }
 
+void OsPause(uint32_t ms) { Sleep(ms); }
+
 static BOOL WINAPI OnConsoleControl(DWORD event) {
   int signalNumber = SIGINT;
   switch (event) {

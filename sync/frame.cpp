@@ -149,7 +149,8 @@ void FrameEndSync(FrameRun& run) {
   uint8_t request[kSyncPacketSize];
   BuildSimpleRequest(kRequestEndSync, request);
   RUX_SYNC_SendPacket(request);
-  OsSleep(kPauseAfterEndSyncMs);
+  // Kept after a stop request too: the watch must hear 0x07 before the link stops.
+  OsPause(kPauseAfterEndSyncMs);
   RUX_SPL_Stop();
 }
 

@@ -112,7 +112,8 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
                 const ProgramArgs& args = ProgramArgs());
 
 // Request 0x07 with RUX_SYNC_SendPacket (not awaited, result not examined),
-// 1000 ms (none after a stop request), RUX_SPL_Stop.
+// 1000 ms (also after a stop request: the watch must hear the request before
+// the link stops), RUX_SPL_Stop.
 void FrameEndSync(FrameRun& run);
 
 // For tools with the final test: when run.bufferStatus is not

@@ -140,6 +140,12 @@ uint32_t OsGetTimeZoneInformation(OsTimeZoneInformation* out) {
 
 void OsSleep(uint32_t ms) { AdvanceMs(ms); }
 
+void OsPause(uint32_t ms) {
+  g_state.now += static_cast<uint64_t>(ms) * kFileTimeUnitsPerMs;
+  g_state.sleeps.push_back(ms);
+  if (g_state.onSleep) g_state.onSleep();
+}
+
 uint32_t OsSleepEx(uint32_t ms, bool alertable) {
   AdvanceMs(ms);
   return 0;

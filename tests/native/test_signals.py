@@ -4,10 +4,13 @@ streams and ends by the same signal; a closed pipe on standard output
 (`orv2get | head`) ends the run the same way."""
 
 import os
+import re
 import signal
 import subprocess
+import time
 
 import native_harness
+import harness  # noqa: E402  (on the path once native_harness is imported)
 
 RUN_TIMEOUT = 60   # a hang guard only: a clean stop takes a few seconds
 WAIT_TIMEOUT = 60  # for the moment of the run the signal is aimed at
@@ -17,11 +20,25 @@ class SignalsNatively(native_harness.NativeTestCase):
 
     def start(self, name, args, stdout=subprocess.PIPE):
         """Starts a native program; the caller signals it and collects it."""
-        env = native_harness.base_env({"ASAN_OPTIONS": "verify_asan_link_order=0"})
+        # The shim gives the pseudo-terminal its modem lines, as for every native run.
+        env = native_harness.base_env({
+            "LD_PRELOAD": harness.shim_path(),
+            "ORV_MODEM_LOG": native_harness.next_name("modem", ".log"),
+            "ASAN_OPTIONS": "verify_asan_link_order=0"})
         return subprocess.Popen([native_harness.program_path(name)] + args,
                                 stdin=subprocess.DEVNULL, stdout=stdout,
                                 stderr=subprocess.PIPE, env=env,
                                 cwd=native_harness.run_dir(), start_new_session=True)
+
+    def wait_for_log(self, sim, proc, pattern):
+        """Waits until the simulator logs a line matching pattern while the program runs."""
+        deadline = time.monotonic() + WAIT_TIMEOUT
+        while time.monotonic() < deadline and proc.poll() is None:
+            if any(re.search(pattern, line) for line in sim.log_lines()):
+                return
+            time.sleep(0.05)
+        out, err = self.finish(proc)
+        self.fail("no %r while the program ran: %s%s" % (pattern, out, err))
 
     def finish(self, proc):
         try:
@@ -50,7 +67,7 @@ class SignalsNatively(native_harness.NativeTestCase):
     def test_sigint_while_orv2get_takes_its_samples(self):
         sim = self.start_sim()
         proc = self.start("orv2get", ["port=" + sim.link])
-        sim.wait_log(r"^TRUTH ", timeout=WAIT_TIMEOUT)
+        self.wait_for_log(sim, proc, r"^TRUTH ")
         events_before = len(sim.events())
         proc.send_signal(signal.SIGINT)
         out, err = self.finish(proc)
@@ -62,7 +79,7 @@ class SignalsNatively(native_harness.NativeTestCase):
         sim = self.start_sim()
         log = native_harness.next_name("rate", ".csv")
         proc = self.start("orv2set", ["port=" + sim.link, "log=" + log])
-        sim.wait_log(r"^EVENT clock-set ", timeout=WAIT_TIMEOUT)
+        self.wait_for_log(sim, proc, r"^EVENT clock-set ")
         events_before = len(sim.events())
         proc.send_signal(signal.SIGINT)
         out, err = self.finish(proc)
