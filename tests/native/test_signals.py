@@ -4,10 +4,13 @@ streams and ends by the same signal; a closed pipe on standard output
 (`orv2get | head`) ends the run the same way."""
 
 import os
+import pty
 import re
+import select
 import signal
 import subprocess
 import time
+import tty
 
 import native_harness
 import harness  # noqa: E402  (on the path once native_harness is imported)
@@ -88,6 +91,51 @@ class SignalsNatively(native_harness.NativeTestCase):
         self.assert_clean_stop(sim, events_before)
         with open(log) as f:
             self.assertIn("set to the PC's local time (sent, not confirmed)", f.read())
+
+    def test_sigint_at_orv2param_s_first_question_writes_nothing(self):
+        sim = self.start_sim()
+        folder = native_harness.next_name("param")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "ORV2PARAM.INI"), "w") as f:
+            f.write("[heq_info]\nheq_a=1000\nT2_b=-300\n")
+        # Standard output on a terminal (the tool refuses a redirected one);
+        # standard input a pipe that never answers.
+        master, slave = pty.openpty()
+        tty.setraw(slave)
+        answers_read, answers_write = os.pipe()
+        env = native_harness.base_env({
+            "LD_PRELOAD": harness.shim_path(),
+            "ORV_MODEM_LOG": native_harness.next_name("modem", ".log"),
+            "ASAN_OPTIONS": "verify_asan_link_order=0"})
+        proc = subprocess.Popen([native_harness.program_path("orv2param"), "port=" + sim.link],
+                                stdin=answers_read, stdout=slave, stderr=subprocess.PIPE,
+                                env=env, cwd=folder, start_new_session=True)
+        os.close(slave)
+        os.close(answers_read)
+        output = b""
+        deadline = time.monotonic() + WAIT_TIMEOUT
+        while b"(ENTER y or Y to continue):" not in output and time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], 0.1)
+            if ready:
+                output += os.read(master, 4096)
+        events_before = len(sim.events())
+        proc.send_signal(signal.SIGINT)
+        _, err = self.finish(proc)
+        while select.select([master], [], [], 0.2)[0]:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            output += chunk
+        os.close(master)
+        os.close(answers_write)
+        out = output.decode("latin-1")
+        self.assertEqual(proc.returncode, -signal.SIGINT, out + err)
+        self.assert_interrupted(out, err, "Interrupted: nothing was written to the watch.")
+        self.assert_clean_stop(sim, events_before)
+        self.assertFalse([r for r in sim.watch_rx() if 0x50 <= r[0] <= 0x53], "a write went out")
 
     def test_a_closed_pipe_on_standard_output_ends_orv2get_cleanly(self):
         sim = self.start_sim()
