@@ -16,6 +16,10 @@ void OsWriteStderr(const char* text, size_t length) {
   fflush(stderr);
 }
 
+namespace {
+constexpr int kStopHandlerWaits = 20;  // of 10 ms
+}  // namespace
+
 bool OsReadStdinLine(char* buffer, size_t capacity) {
   if (capacity == 0) return false;
   buffer[0] = '\0';
@@ -24,6 +28,12 @@ bool OsReadStdinLine(char* buffer, size_t capacity) {
   bool any = false;
   for (;;) {
     int c = fgetc(stdin);
+    if (c == EOF && ferror(stdin)) {
+      // A read that failed rather than ended: on Windows, Ctrl-C aborts a
+      // console read before its handler (on a thread of its own) has asked
+      // for the stop. Give the handler a moment; OsSleep ends at the request.
+      for (int wait = 0; wait < kStopHandlerWaits && !StopRequested(); ++wait) OsSleep(10);
+    }
     if (StopRequested()) {
       // A signal interrupted the read (no SA_RESTART): no answer was given.
       clearerr(stdin);
