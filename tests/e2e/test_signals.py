@@ -49,6 +49,29 @@ class CtrlCUnderWine(harness.WineTestCase):
         out, err = self.finish(proc)
         self.fail("no %r while the program ran: %s%s" % (pattern, out, err))
 
+    def assert_clean_stop(self, sim, events_before):
+        after = [e for e in sim.events()[events_before:]
+                 if e in ("sync-end", "link-stop", "ap-reset")]
+        self.assertEqual(after[:3], ["sync-end", "link-stop", "ap-reset"], sim.events())
+
+    def assert_interrupted(self, out, err, message):
+        for stream in (out, err):
+            self.assertIn(message, stream.replace("\r", "").rstrip("\n").split("\n")[-1], stream)
+
+    def test_ctrl_c_after_orv2set_sent_the_time_logs_it_as_not_confirmed(self):
+        sim = self.start_sim()
+        log = e2e_run.next_name("rate", ".csv")
+        proc = self.start("ORV2SET.exe", ["log=" + wine_session.wine_path(log)])
+        self.wait_for_log(sim, proc, r"^EVENT clock-set ")
+        events_before = len(sim.events())
+        proc.send_signal(signal.SIGINT)
+        out, err = self.finish(proc)
+        self.assertEqual(proc.returncode, CTRL_C_EXIT, out + err)
+        self.assert_interrupted(out, err, "Interrupted after the time was sent;")
+        self.assert_clean_stop(sim, events_before)
+        with open(log) as f:
+            self.assertIn("set to the PC's local time (sent, not confirmed)", f.read())
+
     def test_ctrl_c_while_orv2get_takes_its_samples(self):
         sim = self.start_sim()
         proc = self.start("ORV2GET.exe", [])
@@ -57,12 +80,8 @@ class CtrlCUnderWine(harness.WineTestCase):
         proc.send_signal(signal.SIGINT)
         out, err = self.finish(proc)
         self.assertEqual(proc.returncode, CTRL_C_EXIT, out + err)
-        message = "Interrupted: the watch's clock was not read."
-        for stream in (out, err):
-            self.assertIn(message, stream.replace("\r", "").rstrip("\n").split("\n")[-1], stream)
-        after = [e for e in sim.events()[events_before:]
-                 if e in ("sync-end", "link-stop", "ap-reset")]
-        self.assertEqual(after[:3], ["sync-end", "link-stop", "ap-reset"], sim.events())
+        self.assert_interrupted(out, err, "Interrupted: the watch's clock was not read.")
+        self.assert_clean_stop(sim, events_before)
 
 
 if __name__ == "__main__":
