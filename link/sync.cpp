@@ -6,6 +6,7 @@
 
 #include "link/ap_commands.h"
 #include "platform/os.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs, bo
                   ReplyWindow* window) {
   bool queryOk = false;
   bool waiting = false;
-  for (int32_t poll = 0; poll < polls && !waiting; ++poll) {
+  // A stop ends the polling at once: nothing counts as waiting.
+  for (int32_t poll = 0; poll < polls && !waiting && !StopRequested(); ++poll) {
     OsSleepEx(intervalMs, true);
     const uint64_t asked = window ? OsGetSystemTimeAsFileTime() : 0;
     queryOk = RUX_SYNC_GetBufferStatus(bufferStatus);
@@ -91,6 +93,7 @@ bool SyncExchange(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply
       if (lastResult && (expectedTag == 0 || reply[kTagPosition] == expectedTag)) return true;
     }
     // A wrong tag on the last attempt still returns true with the reply kept.
+    if (StopRequested()) return false;  // no further attempt, and not done
     if (retries <= 0) return lastResult;
     --retries;
   }

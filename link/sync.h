@@ -35,6 +35,7 @@ uint64_t ClockMiddle(uint64_t before, uint64_t after);
 // given, receives the success flag of the last query made (false when none was).
 // `window`, when given, is narrowed by each query as ReplyWindow describes (the
 // clock is read around every query only then).
+// A stop request (platform/stop.h) ends the polling at once with false.
 bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs,
                   bool* lastQueryOk = nullptr, ReplyWindow* window = nullptr);
 
@@ -43,5 +44,6 @@ bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs,
 // `retries` further attempts. Returns the success flag of the last access
 // point operation; callers count the exchange done only when it returns true
 // and `bufferStatus` is kBufferReplyWaiting.
+// A stop request ends it with false and no further attempt.
 bool SyncExchange(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply, int32_t retries,
                   uint8_t expectedTag);

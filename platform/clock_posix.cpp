@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/os.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -72,12 +73,22 @@ bool LocalFields(int64_t unixSeconds, uint16_t ms, OsSystemTime* out) {
   return true;
 }
 
-void SleepMs(uint32_t ms) {
+// The whole duration, whatever signal comes.
+void PauseMs(uint32_t ms) {
   struct timespec wait;
   wait.tv_sec = static_cast<time_t>(ms / 1000);
   wait.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-  // A signal cuts nanosleep short: sleep the rest.
   while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+void SleepMs(uint32_t ms) {
+  if (StopRequested()) return;
+  struct timespec wait;
+  wait.tv_sec = static_cast<time_t>(ms / 1000);
+  wait.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  // A signal cuts nanosleep short: sleep the rest, unless it asked for a stop.
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR && !StopRequested()) {
   }
 }
 
@@ -140,6 +151,8 @@ void OsGetLocalTime(OsSystemTime* out) {
 }
 
 void OsSleep(uint32_t ms) { SleepMs(ms); }
+
+void OsPause(uint32_t ms) { PauseMs(ms); }
 
 uint32_t OsSleepEx(uint32_t ms, bool alertable) {
   // No I/O completion routines are queued on this side, so nothing ends the wait early.

@@ -65,9 +65,15 @@ uint32_t OsGetTimeZoneInformation(OsTimeZoneInformation* out);
 
 // ---- Pacing and cues
 
+// Both sleeps return at once when a stop is requested (platform/stop.h), and
+// a stop requested while they sleep ends them early.
 void OsSleep(uint32_t ms);
 // Alertable sleep; returns what SleepEx returns (0, or 0xC0 for an I/O completion).
 uint32_t OsSleepEx(uint32_t ms, bool alertable);
+// A sleep that a stop request does not cut short, for the stop path's own
+// pause: the request that ends sync mode needs it to reach the watch before
+// the link stops.
+void OsPause(uint32_t ms);
 void OsBeep(uint32_t frequency, uint32_t durationMs);
 
 // ---- Start-up
@@ -75,19 +81,36 @@ void OsBeep(uint32_t frequency, uint32_t durationMs);
 // timeGetDevCaps: fills the minimum and maximum period; returns its result code.
 uint32_t OsTimeGetDevCaps(uint32_t* periodMin, uint32_t* periodMax);
 uint32_t OsTimeBeginPeriod(uint32_t periodMs);
-bool OsSetThreadPriorityTimeCritical();
+// Timing priority, taken only around the exchanges whose timing matters:
+// on, the highest the process may have (time-critical on Windows, real time
+// on Linux, else the lowest nice value allowed); off, back to what it had.
+// True when the change was made.
+bool OsSetTimingPriority(bool on);
 // Standard output's handle: false when GetStdHandle gives INVALID_HANDLE_VALUE;
 // otherwise true with GetFileType's answer (0 unknown, 1 disk, 2 char, 3 pipe).
 // A null handle is valid here and its type is unknown.
 bool OsGetStdOutputFileType(uint32_t* fileType);
 constexpr uint32_t OS_FILE_TYPE_CHAR = 2;
 
+// ---- Stopping on a signal
+
+// Turns the user's stop into a stop request (platform/stop.h): SIGINT,
+// SIGTERM, SIGHUP and SIGPIPE on POSIX systems (without SA_RESTART, so a
+// blocked read returns), Ctrl-C, Ctrl-Break and closing the console on
+// Windows. A second signal ends the program at once.
+void OsInstallStopHandlers();
+// After a run a signal stopped, once its stop is done: ends the process by
+// that signal with its default action (a shell sees 128 + the signal), or on
+// Windows with the exit code of a Ctrl-C. Returns when no signal asked.
+void OsEndByStopSignal();
+
 // ---- Console
 
 void OsWriteStdout(const char* text, size_t length);
 void OsWriteStderr(const char* text, size_t length);
 // One line of standard input without its line end, at most capacity - 1 bytes
-// kept (the rest of a longer line is read and dropped); false at end of input.
+// kept (the rest of a longer line is read and dropped); false at end of input
+// and when a stop is requested (a signal interrupts the read).
 bool OsReadStdinLine(char* buffer, size_t capacity);
 
 // ---- Locale

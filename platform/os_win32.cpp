@@ -2,11 +2,14 @@
 // it is named after, with portable types at the boundary.
 #include "platform/os.h"
 
+#include <signal.h>
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "platform/stop.h"
 
 static_assert(sizeof(OsSystemTime) == sizeof(SYSTEMTIME), "SYSTEMTIME layout");
 static_assert(sizeof(OsTimeZoneInformation) == sizeof(TIME_ZONE_INFORMATION),
@@ -55,9 +58,69 @@ uint32_t OsGetTimeZoneInformation(OsTimeZoneInformation* out) {
   return GetTimeZoneInformation(reinterpret_cast<TIME_ZONE_INFORMATION*>(out));
 }
 
-void OsSleep(uint32_t ms) { Sleep(ms); }
+// Set by the console control handler with the stop request: a sleep waits
+// on it, so a stop ends the sleep at once (the handler runs on a thread of
+// its own and cannot interrupt the main thread otherwise).
+static HANDLE stopEvent = nullptr;
+// Set once the stopped run has ended sync mode, reset the access point and
+// closed the port: the handler waits for it before it returns.
+static HANDLE stopDoneEvent = nullptr;
+static volatile LONG consoleEvents = 0;
 
-uint32_t OsSleepEx(uint32_t ms, bool alertable) { return SleepEx(ms, alertable ? TRUE : FALSE); }
+// The longest the handler holds the console event: the system ends the
+// process about 5 s after a close event in any case.
+static const DWORD kStopWaitMs = 4500;
+static const UINT kCtrlCExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
+static uint32_t SleepUnlessStopped(uint32_t ms, bool alertable) {
+  if (StopRequested()) return 0;
+  if (stopEvent == nullptr) return SleepEx(ms, alertable ? TRUE : FALSE);
+  // The same wake-up as SleepEx: the timeout, or an I/O completion (0xC0).
+  const DWORD woke = WaitForSingleObjectEx(stopEvent, ms, alertable ? TRUE : FALSE);
+  return woke == WAIT_IO_COMPLETION ? WAIT_IO_COMPLETION : 0;
+}
+
+void OsSleep(uint32_t ms) { SleepUnlessStopped(ms, false); }
+
+uint32_t OsSleepEx(uint32_t ms, bool alertable) { return SleepUnlessStopped(ms, alertable); }
+
+void OsPause(uint32_t ms) { Sleep(ms); }
+
+static BOOL WINAPI OnConsoleControl(DWORD event) {
+  int signalNumber = SIGINT;
+  switch (event) {
+    case CTRL_C_EVENT:
+      break;
+    case CTRL_BREAK_EVENT:
+      signalNumber = SIGBREAK;
+      break;
+    case CTRL_CLOSE_EVENT:
+      signalNumber = SIGTERM;
+      break;
+    default:
+      return FALSE;  // log-off and shut-down: the system's own handling
+  }
+  if (InterlockedIncrement(&consoleEvents) > 1) ExitProcess(kCtrlCExitCode);  // the second
+  RequestStop(StopCause::kSignal, signalNumber);
+  SetEvent(stopEvent);
+  // Held until the run's stop is done; the main thread then ends the process.
+  // A run that could not finish (a read of standard input that the event
+  // does not interrupt) is ended by the system's default handling.
+  return WaitForSingleObject(stopDoneEvent, kStopWaitMs) == WAIT_OBJECT_0 ? TRUE : FALSE;
+}
+
+void OsInstallStopHandlers() {
+  stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  stopDoneEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (stopEvent == nullptr || stopDoneEvent == nullptr) return;  // Ctrl-C ends the run at once
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+void OsEndByStopSignal() {
+  if (StopSignalNumber() == 0) return;
+  if (stopDoneEvent != nullptr) SetEvent(stopDoneEvent);
+  ExitProcess(kCtrlCExitCode);
+}
 
 void OsBeep(uint32_t frequency, uint32_t durationMs) { Beep(frequency, durationMs); }
 
@@ -71,8 +134,9 @@ uint32_t OsTimeGetDevCaps(uint32_t* periodMin, uint32_t* periodMax) {
 
 uint32_t OsTimeBeginPeriod(uint32_t periodMs) { return timeBeginPeriod(periodMs); }
 
-bool OsSetThreadPriorityTimeCritical() {
-  return SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL) != 0;
+bool OsSetTimingPriority(bool on) {
+  return SetThreadPriority(GetCurrentThread(),
+                           on ? THREAD_PRIORITY_TIME_CRITICAL : THREAD_PRIORITY_NORMAL) != 0;
 }
 
 bool OsGetStdOutputFileType(uint32_t* fileType) {

@@ -1,5 +1,6 @@
-// Program start-up: the finest timer period, time-critical priority, and
-// whether standard output is redirected.
+// Program start-up: the finest timer period, the handlers that turn a signal
+// into a stop request, and whether standard output is redirected; and the
+// program's end, by the signal that stopped it.
 #pragma once
 
 #include <cstdint>
@@ -8,3 +9,7 @@ extern uint32_t TimerPeriodMs;   // 1, or the timer device's minimum when larger
 extern bool OutputRedirected;    // standard output is valid and not a character device
 
 void InitProcess();
+
+// The program's exit status, or when a signal stopped the run, no return:
+// the process ends by that signal (see OsEndByStopSignal).
+int FinishProcess(int status);

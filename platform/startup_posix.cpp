@@ -1,14 +1,19 @@
 // POSIX side of the seam: the start-up facts. The kernel's timers already
 // wake a sleeper within about a millisecond, so the timer period needs no
-// request; the timing loop gets the highest scheduling priority the user may
-// have (real-time first, then the lowest nice value), and silently less when
-// that is not allowed.
+// request; the timed exchanges get the highest scheduling priority the user
+// may have (real-time first, then the lowest nice value), and silently less
+// when that is not allowed, and give it back when they end. The stop
+// handlers turn SIGINT, SIGTERM, SIGHUP and SIGPIPE into a stop request.
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/os.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -45,13 +50,46 @@ bool RaiseToRealTime() {
   return SetRealTime(static_cast<int>(limit.rlim_cur));
 }
 
+// The nice value before the timing priority was taken, to go back to.
+int normalNice = 0;
+bool niceRaised = false;
+
 // The lowest nice value the kernel accepts, tried from the top down.
 bool RaiseNice() {
   const int current = getpriority(PRIO_PROCESS, 0);
   for (int nice = -20; nice < current; ++nice) {
-    if (setpriority(PRIO_PROCESS, 0, nice) == 0) return true;
+    if (setpriority(PRIO_PROCESS, 0, nice) == 0) {
+      normalNice = current;
+      niceRaised = true;
+      return true;
+    }
   }
   return false;
+}
+
+// Back to the normal class and nice value; lowering is always allowed.
+bool ReturnToNormal() {
+  struct sched_param param = {};
+  bool ok = sched_setscheduler(0, SCHED_OTHER, &param) == 0;
+  if (niceRaised) {
+    ok = setpriority(PRIO_PROCESS, 0, normalNice) == 0 && ok;
+    niceRaised = false;
+  }
+  return ok;
+}
+
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// Signals the user sent (a closed pipe is not the user asking twice).
+std::atomic<int> userSignals{0};
+static_assert(std::atomic<int>::is_always_lock_free, "signal-safe counter");
+
+void OnStopSignal(int signalNumber) {
+  if (signalNumber != SIGPIPE && userSignals.fetch_add(1) > 0) {
+    // The second: the user wants out now, clean or not.
+    _exit(128 + signalNumber);
+  }
+  RequestStop(StopCause::kSignal, signalNumber);
 }
 
 }  // namespace
@@ -67,7 +105,33 @@ uint32_t OsTimeBeginPeriod(uint32_t periodMs) {
   return kTimerNoError;
 }
 
-bool OsSetThreadPriorityTimeCritical() { return RaiseToRealTime() || RaiseNice(); }
+bool OsSetTimingPriority(bool on) {
+  if (!on) return ReturnToNormal();
+  return RaiseToRealTime() || RaiseNice();
+}
+
+void OsInstallStopHandlers() {
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a read, poll or sleep under way returns EINTR and its
+  // caller sees the stop request.
+  action.sa_flags = 0;
+  for (int signalNumber : kStopSignals) sigaction(signalNumber, &action, nullptr);
+}
+
+void OsEndByStopSignal() {
+  const int signalNumber = StopSignalNumber();
+  if (signalNumber == 0) return;
+  signal(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signalNumber);
+  // A signal whose default action does not end the process: as a shell would.
+  _exit(128 + signalNumber);
+}
 
 bool OsGetStdOutputFileType(uint32_t* fileType) {
   struct stat info;

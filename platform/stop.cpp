@@ -13,8 +13,11 @@ static_assert(std::atomic<int>::is_always_lock_free, "signal-safe stop request")
 }  // namespace
 
 void RequestStop(StopCause cause, int signalNumber) {
+  // The signal first, so that whoever sees the cause also sees its signal.
+  int noSignal = 0;
+  if (signalNumber != 0) stopSignal.compare_exchange_strong(noSignal, signalNumber);
   int none = static_cast<int>(StopCause::kNone);
-  if (stopCause.compare_exchange_strong(none, static_cast<int>(cause))) stopSignal = signalNumber;
+  stopCause.compare_exchange_strong(none, static_cast<int>(cause));
 }
 
 bool StopRequested() { return stopCause.load() != static_cast<int>(StopCause::kNone); }

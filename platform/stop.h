@@ -10,12 +10,12 @@ enum class StopCause : int {
 };
 
 // Safe to call from a signal handler or a console control handler's thread.
-// The first cause asked for is kept; `signalNumber` is the signal that asked
-// (0 when none), for ending the program by the same signal.
+// The first cause asked for is kept; the first signal that asked is kept too
+// (even after a device that hung up), for ending the program by that signal.
 void RequestStop(StopCause cause, int signalNumber = 0);
 bool StopRequested();
 StopCause StopRequestCause();
-int StopSignalNumber();
+int StopSignalNumber();  // 0 when no signal asked
 
 // For tests: forgets a request.
 void ClearStopRequest();

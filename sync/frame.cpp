@@ -10,6 +10,7 @@
 #include "platform/output.h"
 #include "platform/startup.h"
 #include "platform/system_kind.h"
+#include "platform/stop.h"
 #include "sync/requests.h"
 
 // banner, refuses redirected, reminder, wait message, cue Hz, ms, pause,
@@ -125,6 +126,12 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
   memset(run.portName, 0, sizeof run.portName);
   run.bufferStatus = 0;
 
+  if (FrameInterrupted()) {
+    // Stopped before the access point was told anything: nothing to undo.
+    PrintFailure("Interrupted: nothing was sent to the access point.\n");
+    run.result = kResultInterrupted;
+    return false;
+  }
   const PortResolved resolved = ResolvePort(args, run);
   if (resolved != PortResolved::kYes) {
     PrintFailure("Error finding access point!\n");
@@ -161,12 +168,22 @@ void FrameEndSync(FrameRun& run) {
   uint8_t request[kSyncPacketSize];
   BuildSimpleRequest(kRequestEndSync, request);
   RUX_SYNC_SendPacket(request);
-  OsSleep(kPauseAfterEndSyncMs);
+  // Kept after a signal too: the watch must hear 0x07 before the link stops.
+  // A device that hung up carries nothing more, so there is nothing to wait for.
+  if (StopRequestCause() != StopCause::kDeviceGone) OsPause(kPauseAfterEndSyncMs);
   RUX_SPL_Stop();
 }
 
+bool FrameInterrupted() { return StopRequestCause() == StopCause::kSignal; }
+
+bool FrameLinkUp(const FrameRun& run) {
+  // After a hang-up the last status read is stale: the device is gone.
+  return run.bufferStatus == kBufferReplyWaiting && StopRequestCause() != StopCause::kDeviceGone;
+}
+
 bool FrameFinalTest(const ToolFrameValues& values, FrameRun& run) {
-  if (!values.finalTest || run.bufferStatus == kBufferReplyWaiting) return true;
+  if (!values.finalTest || FrameLinkUp(run)) return true;
+  if (FrameInterrupted()) return true;
   PrintFailure("Communication error!\n");
   run.result = kResultCommunicationError;
   return false;
@@ -198,7 +215,7 @@ bool SendAndAwaitReply(uint16_t& bufferStatus, const uint8_t* request, uint8_t* 
 
 bool AwaitTaggedReply(uint16_t& bufferStatus, uint8_t* reply, int32_t polls, uint32_t intervalMs,
                       uint8_t tag) {
-  for (int32_t i = 0; i < polls; ++i) {
+  for (int32_t i = 0; i < polls && !StopRequested(); ++i) {
     if (!PollForReply(bufferStatus, 1, intervalMs)) continue;
     if (!RUX_SYNC_ReadBuffer(reply)) return false;
     if (reply[kBlockTagPos] == tag) return true;

@@ -57,6 +57,16 @@ extern const ToolFrameValues kTempoffRoutineFrame;   // ORV2SET "tempoff="
 
 constexpr int32_t kResultRedirectRefused = -100;
 constexpr int32_t kResultCommunicationError = -1;
+// A run the user stopped (a signal, a console event). The process then ends
+// by that signal (FinishProcess), so this status shows only where the tool
+// runs without the program around it.
+constexpr int32_t kResultInterrupted = -130;
+
+// Whether the user stopped the run: its waits have ended early, and the
+// tool ends sync mode, stops the link, resets the access point, closes the
+// port and says "Interrupted" with what was and was not done. A device that
+// hung up is no interruption: the tool's own communication failure follows.
+bool FrameInterrupted();
 
 // Room for a device path named with port= (a Linux path under /dev/serial/by-id
 // can be long); the discovered Windows name "\\.\COMn" takes at most 11.
@@ -94,6 +104,9 @@ void FrameRemindTiming(const ToolFrameValues& values);
 //     gives when it has one (a busy port); when discovery found no candidate
 //     at all, one hint follows on standard error (plug it in, or port=, and
 //     --help); nothing to close;
+//   - a stop was requested before (FrameInterrupted): "Interrupted: nothing
+//     was sent to the access point.\n" (failure message), run.result is
+//     kResultInterrupted; nothing is opened;
 //   - the link does not start: "Simplicity protocol could NOT be started!\n"
 //     (failure message), then RUX_Reset and RUX_CloseCOM; no sync request
 //     is sent, not even 0x07.
@@ -101,15 +114,20 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
                 const ProgramArgs& args = ProgramArgs());
 
 // Request 0x07 with RUX_SYNC_SendPacket (not awaited, result not examined),
-// 1000 ms, RUX_SPL_Stop.
+// 1000 ms (also after a signal: the watch must hear the request before the
+// link stops; not after a hang-up, when nothing reaches it), RUX_SPL_Stop.
 void FrameEndSync(FrameRun& run);
 
-// For tools with the final test: when run.bufferStatus is not
-// kBufferReplyWaiting, prints
+// Whether the link still stands: the last buffer status said a reply waits and
+// the device has not hung up since.
+bool FrameLinkUp(const FrameRun& run);
+
+// For tools with the final test: when the link is down (FrameLinkUp), prints
 // "Communication error!\n" (failure message), sets run.result to -1 and
 // returns false; the caller returns run.result at once, leaving the port open
 // and the access point without its reset (the process ends right after).
-// Always true for tools without the final test.
+// Always true for tools without the final test, and for an interrupted run
+// (FrameInterrupted), which the tool reports and closes itself.
 bool FrameFinalTest(const ToolFrameValues& values, FrameRun& run);
 
 // RUX_Reset (not examined) and RUX_CloseCOM; returns run.result.
@@ -138,7 +156,8 @@ bool SendAndAwaitReply(uint16_t& bufferStatus, const uint8_t* request, uint8_t* 
 
 // Own polling for a read-back: as AwaitReply, but a reply whose byte 18 is not
 // `tag` (a reply to another request) is dropped and the polling goes on
-// within the same bound. True only when a reply carrying `tag` was read.
+// within the same bound (a stop request ends it). True only when a reply
+// carrying `tag` was read.
 bool AwaitTaggedReply(uint16_t& bufferStatus, uint8_t* reply, int32_t polls, uint32_t intervalMs,
                       uint8_t tag);
 

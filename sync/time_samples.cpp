@@ -27,10 +27,7 @@ void StoreSample(const uint8_t* reply, int32_t subSecondPos, uint64_t sent, uint
   ++g_table.count;
 }
 
-}  // namespace
-
-bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
-  g_table.count = 0;
+bool TakeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
   if (n > kSampleTableCapacity) n = kSampleTableCapacity;
   if (subSecondPos < 0 || subSecondPos > kSyncPacketSize - 2) return false;
   uint8_t request[kSyncPacketSize];
@@ -68,6 +65,18 @@ bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
     PrintCue(".");
   }
   return true;
+}
+
+}  // namespace
+
+bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
+  g_table.count = 0;
+  // The stamps are what the pass measures: the timing priority is held for
+  // the pass alone, and given back before anything is printed or logged.
+  OsSetTimingPriority(true);
+  const bool complete = TakeSamples(n, subSecondPos, bufferStatus);
+  OsSetTimingPriority(false);
+  return complete;
 }
 
 const TimeSampleTable& TimeSamples() { return g_table; }

@@ -78,6 +78,12 @@ int RunAccuracyReader(const ProgramArgs& args) {
   }
 
   FrameEndSync(run);
+  if (FrameInterrupted()) {
+    FrameClose(run);
+    PrintFailure("Interrupted: the watch's clock was not read%s.\n",
+                 args.log.empty() ? "" : "; nothing was logged");
+    return kResultInterrupted;
+  }
   if (!FrameFinalTest(kAccuracyReaderFrame, run)) return run.result;
   // A step can fail while the last buffer status still reads 1 (a reply that
   // was reported waiting could not be read, or the watch kept answering "no

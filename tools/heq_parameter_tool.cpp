@@ -45,6 +45,7 @@ using Replies = uint8_t[kInformationBlocks][kSyncPacketSize];
 struct BlockWrites {
   bool sent;       // a block write went out: the watch's rate may have changed
   bool confirmed;  // both blocks read back as written
+  bool stored;     // the flash store went out
 };
 
 // Reads blocks extra0 to extra3, each only while the last buffer status is 1,
@@ -99,11 +100,14 @@ int32_t WriteBlocks(FrameRun& run, const HeqParams& newParams) {
 
   BuildHeqExtra1Write(newParams, packet);
   if (!WriteAndReadBack(run, packet, reply, "4") || !HeqExtra1Matches(reply, newParams)) {
+    if (FrameInterrupted()) return kResultInterrupted;  // the caller says what was sent
     PrintFailure("Error setting EXTRA1!\n");
     return kHeqResultNotVerified;
   }
+  if (FrameInterrupted()) return kResultInterrupted;  // the second block is not sent
   BuildHeqExtra2Write(newParams, packet);
   if (!WriteAndReadBack(run, packet, reply, "5") || !HeqExtra2Matches(reply, newParams)) {
+    if (FrameInterrupted()) return kResultInterrupted;
     PrintFailure("Error setting EXTRA2!\n");
     return kHeqResultNotVerified;
   }
@@ -121,6 +125,7 @@ bool SendStoreOrReset(uint8_t action, const HeqParams& newParams) {
 int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockWrites& writes) {
   const bool read = ReadInformationBlocks(run, replies);
   PrintCue("\r");
+  if (FrameInterrupted()) return kResultInterrupted;
   PrintUtcTime();
   if (!read) {
     PrintFailure("Error communicating with the watch!\n");
@@ -134,17 +139,23 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockW
   HeqParams oldParams{};
   FillHeqFromReplies(replies[1], replies[2], oldParams);
 
-  if (!AskSetNewValues(oldParams, newParams)) return kHeqResultDone;
+  // A signal during a question gives no answer: the run stops there.
+  const bool setNew = AskSetNewValues(oldParams, newParams);
+  if (FrameInterrupted()) return kResultInterrupted;
+  if (!setNew) return kHeqResultDone;
   if (DiffersFrom(oldParams, newParams)) {
     writes.sent = true;
     const int32_t written = WriteBlocks(run, newParams);
     writes.confirmed = written == kHeqResultDone;
+    if (FrameInterrupted()) return kResultInterrupted;
     if (written != kHeqResultDone) return written;
   } else {
     PrintRefusal("Values already set!\n");
   }
 
-  if (!AskWriteFlash()) return kHeqResultDone;
+  const bool store = AskWriteFlash();
+  if (FrameInterrupted()) return kResultInterrupted;
+  if (!store) return kHeqResultDone;
   // A request the access point refused never reached the watch. Without the
   // store a reset would throw the new values away, so none is offered.
   if (!SendStoreOrReset(kActionWriteFlash, newParams)) {
@@ -152,8 +163,11 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockW
                  "the watch loses them at its next reset!\n");
     return kHeqResultFlashRefused;
   }
+  writes.stored = true;
 
-  if (AskResetWatch()) {
+  const bool reset = AskResetWatch();
+  if (FrameInterrupted()) return kResultInterrupted;
+  if (reset) {
     if (!SendStoreOrReset(kActionResetWatch, newParams)) {
       PrintFailure("Error resetting the watch: the access point refused the request (the NEW "
                    "values are stored in FLASH)!\n");
@@ -184,6 +198,20 @@ void MarkParametersWritten(const ProgramArgs& args, const HeqParams& params,
                  writes.confirmed ? values : UnconfirmedDetail(values));
 }
 
+// What an interrupted run did and did not do.
+void ReportInterrupted(const BlockWrites& writes) {
+  if (writes.stored) {
+    PrintFailure("Interrupted after the parameters were stored in flash; the watch was not "
+                 "reset.\n");
+  } else if (writes.sent) {
+    PrintFailure("Interrupted after the parameters were sent to the watch%s; they were not "
+                 "stored in flash.\n",
+                 writes.confirmed ? "" : " (not confirmed)");
+  } else {
+    PrintFailure("Interrupted: nothing was written to the watch.\n");
+  }
+}
+
 }  // namespace
 
 int RunHeqParameterTool(const ProgramArgs& args) {
@@ -197,11 +225,13 @@ int RunHeqParameterTool(const ProgramArgs& args) {
   Replies replies;
   memset(replies, 0, sizeof replies);
   FrameRun run;
-  if (!FrameStart(kHeqParameterToolFrame, run, replies[0], args)) return kHeqResultNoAccessPoint;
+  if (!FrameStart(kHeqParameterToolFrame, run, replies[0], args))
+    return run.result == kResultInterrupted ? kResultInterrupted : kHeqResultNoAccessPoint;
 
   BlockWrites writes{};
   run.result = Work(run, newParams, replies, writes);
   const int32_t result = FrameEnd(kHeqParameterToolFrame, run);
   MarkParametersWritten(args, newParams, writes);
+  if (result == kResultInterrupted) ReportInterrupted(writes);
   return result;
 }

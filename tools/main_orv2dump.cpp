@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
   if (args.request != ProgramRequest::kRun)
     return AnswerProgramRequest(ProgramId::kDump, args.request);
   InitProcess();
-  return RunMemoryDump(args);
+  return FinishProcess(RunMemoryDump(args));
 }

@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
   if (args.request != ProgramRequest::kRun)
     return AnswerProgramRequest(ProgramId::kGet, args.request);
   InitProcess();
-  return RunAccuracyReader(args);
+  return FinishProcess(RunAccuracyReader(args));
 }

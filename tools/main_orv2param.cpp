@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
   if (args.request != ProgramRequest::kRun)
     return AnswerProgramRequest(ProgramId::kParam, args.request);
   InitProcess();
-  return RunHeqParameterTool(args);
+  return FinishProcess(RunHeqParameterTool(args));
 }

@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
   if (args.request != ProgramRequest::kRun)
     return AnswerProgramRequest(ProgramId::kSet, args.request);
   InitProcess();
-  return RunTimeSetter(argc, argv, args);
+  return FinishProcess(RunTimeSetter(argc, argv, args));
 }

@@ -37,7 +37,7 @@ bool DumpGroup(uint16_t first, uint16_t& bufferStatus, uint8_t* reply) {
   bool received[kMemoryLinesPerGroup] = {};
   int receivedCount = 0;
 
-  for (int send = 0; send < kSendsPerGroup; ++send) {
+  for (int send = 0; send < kSendsPerGroup && !FrameInterrupted(); ++send) {
     if (OutputRedirected) PrintCue(".");
     RUX_SYNC_SendPacket(request);
     // Always all nine waits: stray replies of this send are drained here.
@@ -71,6 +71,11 @@ int RunMemoryDump(const ProgramArgs& args) {  // ORV2DUMP keeps no rate log
   }
 
   FrameEndSync(run);
+  if (FrameInterrupted()) {
+    FrameClose(run);
+    PrintFailure("Interrupted: the memory dump is incomplete.\n");
+    return kResultInterrupted;
+  }
   if (complete) {
     run.result = 0;
   } else {

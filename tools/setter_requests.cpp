@@ -3,16 +3,27 @@
 #include <cstring>
 
 #include "platform/output.h"
+#include "platform/stop.h"
 #include "sync/requests.h"
 #include "zones/clock.h"
 
 namespace {
 
 constexpr int64_t kSpinGiveUpMs = 1100;
-constexpr uint32_t kSpinMaxReadings = 1u << 30;
+// The spin covers the last milliseconds before the window and a sleep that
+// ends early; a stuck clock ends it after this many readings.
+constexpr uint32_t kSpinMaxReadings = 1u << 22;
+constexpr uint32_t kSpinLeadMs = 2;
+// One sleep reaches the window; more only for a clock that jumps.
+constexpr int kMaxWindowSleeps = 3;
 
 bool InWindow(const OsSystemTime& t) {
   return t.wMilliseconds >= kSetTimeWindowFirstMs && t.wMilliseconds <= kSetTimeWindowLastMs;
+}
+
+// Milliseconds from the reading to the window's first millisecond.
+uint32_t MsToWindow(const OsSystemTime& t) {
+  return (kSetTimeWindowFirstMs + 1000u - t.wMilliseconds % 1000u) % 1000u;
 }
 
 }  // namespace
@@ -22,7 +33,16 @@ OsSystemTime AwaitSetTimeWindow() {
   OsGetLocalTime(&reading);
   uint64_t start = 0;
   const bool startKnown = OsSystemTimeToFileTime(&reading, &start);
-  for (uint32_t readings = 1; !InWindow(reading) && readings < kSpinMaxReadings; ++readings) {
+  int sleeps = 0;
+  for (uint32_t readings = 1;
+       !InWindow(reading) && readings < kSpinMaxReadings && !StopRequested(); ++readings) {
+    // Sleeping, not spinning, until shortly before the window: the wait runs
+    // at the timing priority and must not hold the processor for a second.
+    const uint32_t toWindow = MsToWindow(reading);
+    if (toWindow > kSpinLeadMs && sleeps < kMaxWindowSleeps) {
+      ++sleeps;
+      OsSleep(toWindow - kSpinLeadMs);
+    }
     OsGetLocalTime(&reading);
     if (InWindow(reading)) break;
     uint64_t now = 0;

@@ -13,11 +13,12 @@
 constexpr uint16_t kSetTimeWindowFirstMs = 250;
 constexpr uint16_t kSetTimeWindowLastMs = 300;
 
-// Spins on the local clock, without sleeping, until its milliseconds lie in
-// the window, and returns the last reading. The spin gives up (returning the
-// reading it has) when the clock stands still for 2^30 readings or moves by
-// more than 1100 ms in either direction without entering the window; a clock
-// that runs normally reaches the window within one second.
+// Waits until the local clock's milliseconds lie in the window and returns
+// the last reading: sleeps until 2 ms before the window, then spins on the
+// clock. The wait gives up (returning the reading it has) after 3 sleeps and
+// 2^22 readings, when the clock moves by more than 1100 ms in either
+// direction without entering the window, or at a stop request; a clock that
+// runs normally reaches the window within one second, after one sleep.
 OsSystemTime AwaitSetTimeWindow();
 
 // Where in the reading's second to set the watch, in 100 ns units: the

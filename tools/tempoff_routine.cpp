@@ -26,7 +26,9 @@ bool ReadBlock(FrameRun& run, const uint8_t* request, uint8_t* reply, uint8_t ta
 // link down the frame's "Communication error!\n" says it all. Either way the
 // run ends with a failure message on both streams.
 void ReportFailedStep(const FrameRun& run, const char* message) {
-  if (run.bufferStatus == kBufferReplyWaiting) PrintFailure("%s", message);
+  // An interrupted run says so itself, at its end.
+  if (FrameInterrupted()) return;
+  if (FrameLinkUp(run)) PrintFailure("%s", message);
 }
 
 // Reads the old value, writes the new one and reads it back. Returns the
@@ -55,6 +57,7 @@ int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply, int32_t newOffset)
   PrintResult("\n");
   PrintResult("OLD tempoff=%d NEW tempoff=%d\n", ReadS16(firstReply, kTempoffPos), newOffset);
 
+  if (FrameInterrupted()) return kTempoffNotWritten;
   // The write is not awaited; whatever the watch answered to it is dropped
   // before the read-back (which carries the written bytes) asks for the block.
   BuildSetTempoff(newOffset, request);
@@ -99,6 +102,20 @@ int32_t RunTempoffRoutine(int32_t newOffset, const ProgramArgs& args) {
   const int32_t workResult = ReadWriteReadBack(run, firstReply, newOffset);
 
   FrameEndSync(run);
+  if (FrameInterrupted()) {
+    run.result = kResultInterrupted;
+    FrameClose(run);
+    // The mark and the message follow what the work got to.
+    MarkTempoffWritten(args, newOffset, workResult, workResult);
+    if (workResult == kTempoffNotWritten) {
+      PrintFailure("Interrupted: the temperature offset was not written.\n");
+    } else if (workResult == kTempoffDone) {
+      PrintFailure("Interrupted after the temperature offset was written and read back.\n");
+    } else {
+      PrintFailure("Interrupted after the temperature offset was sent; it was not confirmed.\n");
+    }
+    return kResultInterrupted;
+  }
   if (!FrameFinalTest(kTempoffRoutineFrame, run)) {
     MarkTempoffWritten(args, newOffset, workResult, run.result);
     return run.result;

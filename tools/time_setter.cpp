@@ -92,14 +92,23 @@ void ReadExtra2(SetterRun& run) {
 // measures whether the time was taken.
 bool SendTime(SetterRun& run, const ClockStatistics& stats) {
   uint8_t request[kSyncPacketSize];
+  // The window wait and the send are timed: at the timing priority, and back
+  // to normal before the answer is awaited.
+  OsSetTimingPriority(true);
   const OsSystemTime reading = AwaitSetTimeWindow();
   const int64_t withinSecond =
       SetTimeWithinSecond(reading, run.correctionUnits, stats.averageDelayUnits);
-  if (!BuildSetTimeRequest(reading, withinSecond, request)) return false;
-  uint16_t writeStatus = 0;
-  SendAndAwaitReply(writeStatus, request, run.writeReply, kWritePolls, kWritePollIntervalMs);
-  DiscardWaitingReplies();
+  // A stop during the wait sends nothing.
+  if (FrameInterrupted() || !BuildSetTimeRequest(reading, withinSecond, request)) {
+    OsSetTimingPriority(false);
+    return false;
+  }
   run.timeWriteSent = true;
+  RUX_SYNC_SendPacket(request);
+  OsSetTimingPriority(false);
+  uint16_t writeStatus = 0;
+  AwaitReply(writeStatus, run.writeReply, kWritePolls, kWritePollIntervalMs);
+  DiscardWaitingReplies();
   PrintCue("1");
   return true;
 }
@@ -161,6 +170,7 @@ void SendZone(SetterRun& run) {
   const int32_t row =
       BuildZoneRequest(run.settings, run.tableType, dstMode, matched, bias, request);
   const uint8_t mask = request[17];
+  if (FrameInterrupted()) return;  // no zone after a stop
   if (mask != 0) {
     SendAndAwaitReply(run.frame.bufferStatus, request, run.writeReply, kWritePolls,
                       kWritePollIntervalMs);
@@ -199,6 +209,8 @@ int32_t RunPass(SetterRun& run, int step) {
   if (step == kLastStep && run.extended) SendZone(run);
   PrintCue("\n");
 
+  if (FrameInterrupted()) return kResultInterrupted;
+
   if (!passComplete) {
     PrintFailure("The watch's clock was not set: the %s pass ended early (the watch stopped "
                  "answering or sent no time sample).\n",
@@ -225,6 +237,14 @@ void MarkClockSet(const ProgramArgs& args, const SetterRun& run, int32_t result)
                  result == kSetterDone ? detail : UnconfirmedDetail(detail));
 }
 
+void ReportInterrupted(const SetterRun& run) {
+  if (run.timeWriteSent) {
+    PrintFailure("Interrupted after the time was sent; the watch's clock was not confirmed.\n");
+  } else {
+    PrintFailure("Interrupted: the watch's clock was not set.\n");
+  }
+}
+
 }  // namespace
 
 int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
@@ -242,6 +262,12 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
 
   run.frame.result = kSetterWatchSilent;
   if (!ReadFirmware(run)) {
+    if (FrameInterrupted()) {
+      run.frame.result = kResultInterrupted;
+      FrameEnd(frame, run.frame);
+      ReportInterrupted(run);
+      return kResultInterrupted;
+    }
     PrintFailure("The watch's clock was not set: the watch did not answer.\n");
     return FrameEnd(frame, run.frame);
   }
@@ -260,5 +286,6 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
   }
   const int32_t result = FrameEnd(frame, run.frame);
   MarkClockSet(args, run, result);
+  if (result == kResultInterrupted) ReportInterrupted(run);
   return result;
 }

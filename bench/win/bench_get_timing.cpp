@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   InitProcess();
+  OsSetTimingPriority(true);  // measured as the timed exchanges run
   if (!RUX_OpenCOM(argv[1], 115200, 30, false, false)) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;

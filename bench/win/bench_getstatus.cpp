@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/rux.h"
+#include "platform/os.h"
 #include "platform/startup.h"
 
 namespace {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   InitProcess();
+  OsSetTimingPriority(true);  // measured as the timed exchanges run
   if (!RUX_OpenCOM(argv[1], 115200, 30, false, false)) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;

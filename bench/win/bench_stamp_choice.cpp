@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   }
   const int samples = argc > 2 ? std::atoi(argv[2]) : 22;
   InitProcess();
+  OsSetTimingPriority(true);  // measured as the timed exchanges run
   if (!RUX_OpenCOM(argv[1], 115200, 30, false, false)) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/stop.h"
+
 namespace {
 
 FakeOsState g_state;
@@ -40,13 +42,27 @@ bool ValidFields(const OsSystemTime& t) {
 
 void Record(char stream, const char* text, size_t length) {
   std::string chunk(text, length);
+  if (g_state.timingPriority) g_state.writtenAtTimingPriority += chunk;
   (stream == 'O' ? g_state.out : g_state.err) += chunk;
   g_state.transcript.emplace_back(stream, chunk);
 }
 
+void SignalWhenDue() {
+  if (g_state.stopAt != 0 && g_state.now >= g_state.stopAt && g_state.stoppedAt == 0)
+    FakeOsSignal(g_state.stopSignal);
+}
+
+// A sleep: at once when a stop is requested; otherwise the whole duration,
+// or up to the scripted signal, which ends it early.
 void AdvanceMs(uint32_t ms) {
-  g_state.now += static_cast<uint64_t>(ms) * kFileTimeUnitsPerMs;
-  g_state.sleeps.push_back(ms);
+  if (StopRequested()) return;
+  uint64_t units = static_cast<uint64_t>(ms) * kFileTimeUnitsPerMs;
+  const bool signalled =
+      g_state.stopAt != 0 && g_state.stoppedAt == 0 && g_state.now + units >= g_state.stopAt;
+  if (signalled) units = g_state.stopAt > g_state.now ? g_state.stopAt - g_state.now : 0;
+  g_state.now += units;
+  g_state.sleeps.push_back(static_cast<uint32_t>(units / kFileTimeUnitsPerMs));
+  SignalWhenDue();
   if (g_state.onSleep) g_state.onSleep();
 }
 
@@ -54,7 +70,14 @@ void AdvanceMs(uint32_t ms) {
 
 FakeOsState& FakeOs() { return g_state; }
 
+void FakeOsSignal(int signalNumber) {
+  g_state.stoppedAt = g_state.now;
+  RequestStop(StopCause::kSignal, signalNumber);
+  if (g_state.onSignal) g_state.onSignal();
+}
+
 void FakeOsReset() {
+  ClearStopRequest();
   g_state = FakeOsState();
   g_state.now = FakeFileTime(2026, 12, 17, 10, 20, 30, 0);
 }
@@ -70,6 +93,8 @@ uint64_t FakeFileTime(int year, int month, int day, int hour, int minute, int se
 uint64_t OsGetSystemTimeAsFileTime() {
   uint64_t value = g_state.now;
   g_state.now += g_state.readAdvance;
+  ++g_state.clockReads;
+  SignalWhenDue();
   return value;
 }
 
@@ -115,6 +140,12 @@ uint32_t OsGetTimeZoneInformation(OsTimeZoneInformation* out) {
 
 void OsSleep(uint32_t ms) { AdvanceMs(ms); }
 
+void OsPause(uint32_t ms) {
+  g_state.now += static_cast<uint64_t>(ms) * kFileTimeUnitsPerMs;
+  g_state.sleeps.push_back(ms);
+  if (g_state.onSleep) g_state.onSleep();
+}
+
 uint32_t OsSleepEx(uint32_t ms, bool alertable) {
   AdvanceMs(ms);
   return 0;
@@ -135,10 +166,15 @@ uint32_t OsTimeBeginPeriod(uint32_t periodMs) {
   return 0;
 }
 
-bool OsSetThreadPriorityTimeCritical() {
-  g_state.priorityRaised = true;
+bool OsSetTimingPriority(bool on) {
+  g_state.timingPriority = on;
+  g_state.priorityChanges.push_back(on);
   return true;
 }
+
+void OsInstallStopHandlers() { g_state.stopHandlersInstalled = true; }
+
+void OsEndByStopSignal() { g_state.endedBySignal = StopSignalNumber(); }
 
 bool OsGetStdOutputFileType(uint32_t* fileType) {
   if (!g_state.stdoutValid) return false;
@@ -151,7 +187,8 @@ void OsWriteStderr(const char* text, size_t length) { Record('E', text, length);
 
 bool OsReadStdinLine(char* buffer, size_t capacity) {
   if (capacity == 0) return false;
-  if (g_state.stdinLines.empty()) {
+  if (g_state.stdinReads++ == g_state.stopAtStdinRead) FakeOsSignal(g_state.stopSignal);
+  if (StopRequested() || g_state.stdinLines.empty()) {
     buffer[0] = '\0';
     return false;
   }

@@ -30,7 +30,24 @@ struct FakeOsState {
 
   uint32_t timerPeriodMin = 1;
   uint32_t timerPeriodBegun = 0;
-  bool priorityRaised = false;
+  bool timingPriority = false;            // OsSetTimingPriority's state
+  std::vector<bool> priorityChanges;      // every OsSetTimingPriority call
+  std::string writtenAtTimingPriority;    // both streams' text written while it was on
+  uint64_t clockReads = 0;                // OsGetSystemTimeAsFileTime and OsGetLocalTime calls
+  bool stopHandlersInstalled = false;
+  int endedBySignal = 0;                  // the signal OsEndByStopSignal ended by (0: none)
+
+  // A signal on the virtual clock: when a sleep or a clock reading reaches
+  // stopAt (0: never), the stop is requested with stopSignal; stoppedAt is
+  // the virtual time it was (0 until then). stopAtStdinRead: the signal comes
+  // while the program waits for that read of standard input (0 the first;
+  // -1 never), which then gives no line.
+  uint64_t stopAt = 0;
+  int stopSignal = 2;
+  int stopAtStdinRead = -1;
+  int stdinReads = 0;
+  uint64_t stoppedAt = 0;
+  std::function<void()> onSignal;  // called when the scripted signal comes
   bool stdoutValid = true;
   uint32_t stdoutFileType = OS_FILE_TYPE_CHAR;
 
@@ -46,7 +63,10 @@ struct FakeOsState {
 };
 
 FakeOsState& FakeOs();
+// Also forgets a stop request (platform/stop.h).
 void FakeOsReset();
+// Requests the stop as a signal now, noting the virtual time.
+void FakeOsSignal(int signalNumber = 2);
 
 // A UTC file time from calendar fields (milliseconds included).
 uint64_t FakeFileTime(int year, int month, int day, int hour, int minute, int second, int ms = 0);

@@ -69,22 +69,27 @@ TEST(PosixStartupTest, StandardOutputTypeTellsACharacterDeviceFromTheRest) {
 
 // In a child process, so that this one keeps its scheduling: whether the call
 // said it raised the priority, and whether it did.
-TEST(PosixStartupTest, ThePriorityIsRaisedWhenAllowedAndReportedTruly) {
+TEST(PosixStartupTest, TheTimingPriorityIsRaisedWhenAllowedAndGivenBack) {
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     const int niceBefore = getpriority(PRIO_PROCESS, 0);
-    const bool raised = OsSetThreadPriorityTimeCritical();
+    const bool raised = OsSetTimingPriority(true);
     const bool realTime = (sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_FIFO;
     const bool nicer = getpriority(PRIO_PROCESS, 0) < niceBefore;
-    const char answer[3] = {raised ? 'y' : 'n', realTime ? 'y' : 'n', nicer ? 'y' : 'n'};
+    // Off: back to the normal class and the nice value it had.
+    const bool lowered = OsSetTimingPriority(false);
+    const bool normal = sched_getscheduler(0) == SCHED_OTHER &&
+                        getpriority(PRIO_PROCESS, 0) == niceBefore && lowered;
+    const char answer[4] = {raised ? 'y' : 'n', realTime ? 'y' : 'n', nicer ? 'y' : 'n',
+                            normal ? 'y' : 'n'};
     _exit(write(report[1], answer, sizeof answer) == sizeof answer ? 0 : 1);
   }
   close(report[1]);
-  char answer[4] = {};
-  EXPECT_EQ(read(report[0], answer, 3), 3);
+  char answer[5] = {};
+  EXPECT_EQ(read(report[0], answer, 4), 4);
   close(report[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -94,8 +99,9 @@ TEST(PosixStartupTest, ThePriorityIsRaisedWhenAllowedAndReportedTruly) {
   if (got[0] == 'y') {
     EXPECT_TRUE(got[1] == 'y' || got[2] == 'y') << got;
   } else {
-    EXPECT_EQ(got, "nnn");
+    EXPECT_EQ(got.substr(0, 3), "nnn");
   }
+  EXPECT_EQ(got[3], 'y') << "the timing priority was not given back";
 }
 
 TEST(PosixStartupTest, TheTimerReportsOneMillisecond) {

@@ -22,6 +22,7 @@
 #include "platform/startup.h"
 #include "platform/stop.h"
 #include "tools/setter_options.h"
+#include "temp_folder.h"
 #include "tools/tools.h"
 #include "zones/clock.h"
 
@@ -255,6 +256,27 @@ const Fault kFaults[] = {
      [](ToolId) { FakeWatchClock().writeAnswer = FakeWriteAnswer::Acknowledgement; }},
     {"writes answered by the updated block",
      [](ToolId) { FakeWatchClock().writeAnswer = FakeWriteAnswer::UpdatedBlock; }},
+    // The user's signal (Ctrl-C) at several moments of a run.
+    {"a signal during the frame's start",
+     [](ToolId) { FakeOs().stopAt = FakeOs().now + 2000 * kFileTimeUnitsPerMs; }},
+    {"a signal in the middle of the work",
+     [](ToolId tool) {
+       const size_t after = kTools[tool].vanishAfterFrame;
+       FakeAp().respond = [after](const FakeBytes&) -> std::optional<FakeBytes> {
+         if (FakeAp().frames.size() > after && FakeOs().stoppedAt == 0) FakeOsSignal();
+         return std::nullopt;
+       };
+     }},
+    {"a signal right after the first write went out",
+     [](ToolId) {
+       FakeAp().respond = [](const FakeBytes& frame) -> std::optional<FakeBytes> {
+         const bool write = frame.size() > 3 && frame[1] == 0x31 && frame[3] >= 0x50 &&
+                            frame[3] <= 0x53;
+         if (write && FakeOs().stoppedAt == 0) FakeOsSignal();
+         return std::nullopt;
+       };
+     }},
+    {"a signal at the first question", [](ToolId) { FakeOs().stopAtStdinRead = 0; }},
 };
 constexpr int kFaultCount = sizeof kFaults / sizeof kFaults[0];
 
@@ -280,6 +302,23 @@ constexpr const char* kTempoffNoOld =
     "Error reading the watch's temperature offset - nothing written!";
 
 const Outcome kDone = {0, nullptr};
+
+// A stopped run: the tool's status without the program around it (the
+// program ends by the signal), and what was and was not done.
+constexpr int kStopped = -130;
+const Outcome kGetStopped = {kStopped, "Interrupted: the watch's clock was not read."};
+const Outcome kDumpStopped = {kStopped, "Interrupted: the memory dump is incomplete."};
+const Outcome kParamStopped = {kStopped, "Interrupted: nothing was written to the watch."};
+const Outcome kParamStoppedAfterWrite = {
+    kStopped,
+    "Interrupted after the parameters were sent to the watch (not confirmed); they were not "
+    "stored in flash."};
+const Outcome kSetStopped = {kStopped, "Interrupted: the watch's clock was not set."};
+const Outcome kSetStoppedAfterWrite = {
+    kStopped, "Interrupted after the time was sent; the watch's clock was not confirmed."};
+const Outcome kTempoffStopped = {kStopped, "Interrupted: the temperature offset was not written."};
+const Outcome kTempoffStoppedAfterWrite = {
+    kStopped, "Interrupted after the temperature offset was sent; it was not confirmed."};
 
 // Rows: faults, in the order of kFaults; columns: GET, DUMP, PARAM y,y,n,
 // PARAM n, SET, SET tempoff=12.
@@ -327,6 +366,16 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
     {kDone, kDone, kDone, kDone, kDone, kDone},
     // writes answered by the updated block
     {kDone, kDone, kDone, kDone, kDone, kDone},
+    // a signal during the frame's start
+    {kGetStopped, kDumpStopped, kParamStopped, kParamStopped, kSetStopped, kTempoffStopped},
+    // a signal in the middle of the work
+    {kGetStopped, kDumpStopped, kParamStoppedAfterWrite, kParamStopped, kSetStopped,
+     kTempoffStoppedAfterWrite},
+    // a signal right after the first write went out (the readers write nothing)
+    {kDone, kDone, kParamStoppedAfterWrite, kDone, kSetStoppedAfterWrite,
+     kTempoffStoppedAfterWrite},
+    // a signal at the first question (only the HEQ tool asks)
+    {kDone, kDone, kParamStopped, kParamStopped, kDone, kDone},
 };
 
 // ---- The world
@@ -370,6 +419,24 @@ void PrintTo(const Cell& c, std::ostream* os) {
   *os << kTools[c.tool].name << " / " << kFaults[c.fault].name;
 }
 
+// What a stopped run sends after the signal: the end of sync mode (request
+// 0x07), the link stop, the reset, then the port is closed; all within a few
+// seconds of the signal.
+void ExpectCleanStop(size_t framesBeforeStop) {
+  std::string after;
+  for (size_t i = framesBeforeStop; i < FakeAp().frames.size(); ++i) {
+    const FakeBytes& frame = FakeAp().frames[i];
+    if (frame[1] == 0x31 && frame.size() > 3 && frame[3] == 0x07) after += "end-sync ";
+    if (frame[1] == 0x09) after += "link-stop ";
+    if (frame[1] == 0x01) after += "reset ";
+  }
+  EXPECT_NE(after.find("end-sync link-stop reset"), std::string::npos) << after;
+  EXPECT_FALSE(FakeAp().open);
+  ASSERT_NE(FakeOs().stoppedAt, 0u);
+  EXPECT_LE((FakeOs().now - FakeOs().stoppedAt) / kFileTimeUnitsPerMs, 3000u)
+      << "the stop is bounded";
+}
+
 class FaultMatrixTest : public ::testing::TestWithParam<Cell> {};
 
 TEST_P(FaultMatrixTest, StatusMessageBoundWritesAndTruth) {
@@ -379,6 +446,8 @@ TEST_P(FaultMatrixTest, StatusMessageBoundWritesAndTruth) {
   ResetWorld();
   kFaults[c.fault].inject(static_cast<ToolId>(c.tool));
   const uint64_t start = FakeOs().now;
+  size_t framesBeforeStop = 0;
+  FakeOs().onSignal = [&framesBeforeStop] { framesBeforeStop = FakeAp().frames.size(); };
 
   const int status = tool.run();
 
@@ -401,6 +470,7 @@ TEST_P(FaultMatrixTest, StatusMessageBoundWritesAndTruth) {
   EXPECT_LE(elapsedMs, tool.boundMs);
   EXPECT_TRUE(OnlyAgreedWrites(static_cast<ToolId>(c.tool))) << FakeWatchCodes();
   EXPECT_FALSE(FakeAp().open && status != -1) << "the port is closed unless the link failed";
+  if (status == kStopped) ExpectCleanStop(framesBeforeStop);
 }
 
 std::vector<Cell> AllCells() {
@@ -419,5 +489,33 @@ INSTANTIATE_TEST_SUITE_P(EveryToolEveryFault, FaultMatrixTest, ::testing::Values
                              clean += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return clean;
                          });
+
+}  // namespace
+
+namespace {
+
+// The timing priority is held around the timed exchanges only: taken and
+// given back in pairs, off at the end, and nothing but progress dots written
+// while it is on (the results, the log and the plot come at normal priority).
+TEST(TimingPriority, OnlyAroundTheTimedExchanges) {
+  for (ToolId tool : {kGet, kSet}) {
+    SCOPED_TRACE(kTools[tool].name);
+    ResetWorld();
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    ProgramArgs args;
+    args.log = folder.File("watch.csv");
+    std::string program = "ORV2SET.exe";
+    char* argv[] = {&program[0]};
+    const int status = tool == kGet ? RunAccuracyReader(args) : RunTimeSetter(1, argv, args);
+    EXPECT_EQ(status, 0) << FakeOs().out;
+    const std::vector<bool>& changes = FakeOs().priorityChanges;
+    ASSERT_FALSE(changes.empty());
+    for (size_t i = 0; i < changes.size(); ++i) EXPECT_EQ(changes[i], i % 2 == 0) << i;
+    EXPECT_FALSE(FakeOs().timingPriority);
+    EXPECT_EQ(FakeOs().writtenAtTimingPriority.find_first_not_of('.'), std::string::npos)
+        << FakeOs().writtenAtTimingPriority;
+  }
+}
 
 }  // namespace

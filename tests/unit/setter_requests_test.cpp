@@ -232,20 +232,21 @@ TEST(SetTimeRequest, InvalidReadingIsNotSent) {
   for (uint8_t b : packet) EXPECT_EQ(b, 0);
 }
 
-// ---- The spin on the local clock
+// ---- The wait for the window on the local clock
 
 struct SpinCase {
   const char* name;
-  int startMs;         // milliseconds of the local clock when the spin starts
+  int startMs;         // milliseconds of the local clock when the wait starts
   uint64_t advance;    // clock units per reading
   int expectedMs;
+  size_t sleeps;       // sleeps before the spin (each to 2 ms before the window)
 };
 
 void PrintTo(const SpinCase& c, std::ostream* os) { *os << c.name; }
 
 class SetTimeWindowTest : public ::testing::TestWithParam<SpinCase> {};
 
-TEST_P(SetTimeWindowTest, StopsAtTheFirstReadingInTheWindow) {
+TEST_P(SetTimeWindowTest, SleepsToJustBeforeTheWindowThenStopsAtTheFirstReadingInIt) {
   const SpinCase& c = GetParam();
   FakeOsReset();
   FakeOs().now = FakeFileTime(2026, 12, 17, 10, 20, 30, c.startMs);
@@ -253,17 +254,43 @@ TEST_P(SetTimeWindowTest, StopsAtTheFirstReadingInTheWindow) {
   FakeOs().localBiasMinutes = -330;  // the window is in local time
   const OsSystemTime t = AwaitSetTimeWindow();
   EXPECT_EQ(t.wMilliseconds, c.expectedMs) << c.name;
-  EXPECT_TRUE(FakeOs().sleeps.empty()) << c.name;  // spins, never sleeps
+  EXPECT_EQ(FakeOs().sleeps.size(), c.sleeps) << c.name;
+  // The spin covers only the last 2 ms (and the readings of a jumping clock).
+  EXPECT_LE(FakeOs().clockReads, 6u) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetTimeWindowTest,
-    ::testing::Values(SpinCase{"already inside", 270, 10000, 270},
-                      SpinCase{"first millisecond of the window", 100, 10000, 250},
-                      SpinCase{"last millisecond of the window", 300, 10000, 300},
-                      SpinCase{"just after the window waits for the next second", 301, 10000, 250},
-                      SpinCase{"coarse steps land inside", 0, 70000, 252},
-                      SpinCase{"steps of 60 ms still hit the 51 ms window", 240, 600000, 300}));
+    ::testing::Values(SpinCase{"already inside", 270, 10000, 270, 0},
+                      SpinCase{"first millisecond of the window", 100, 10000, 250, 1},
+                      SpinCase{"last millisecond of the window", 300, 10000, 300, 0},
+                      SpinCase{"just after the window waits for the next second", 301, 10000, 250, 1},
+                      SpinCase{"within the last 2 ms it spins", 249, 10000, 250, 0},
+                      SpinCase{"coarse steps land inside", 0, 70000, 255, 1},
+                      SpinCase{"a clock that jumps 60 ms a reading gives up after its sleeps", 240,
+                               600000, 308, 3}));
+
+// A clock that stands still: the wait ends by its own counts (three sleeps,
+// then a bounded number of readings), not by the clock moving.
+TEST(SetTimeWindow, AStuckClockEndsTheWaitByItsCount) {
+  FakeOsReset();
+  const uint64_t stuck = FakeFileTime(2026, 12, 17, 10, 20, 30, 500);
+  FakeOs().now = stuck;
+  FakeOs().onSleep = [stuck] { FakeOs().now = stuck; };
+  const OsSystemTime t = AwaitSetTimeWindow();
+  EXPECT_EQ(t.wMilliseconds, 500);
+  EXPECT_EQ(FakeOs().sleeps.size(), 3u);
+  EXPECT_LE(FakeOs().clockReads, (1u << 22) + 1);
+}
+
+TEST(SetTimeWindow, AStopRequestEndsTheWaitAtOnce) {
+  FakeOsReset();
+  FakeOs().now = FakeFileTime(2026, 12, 17, 10, 20, 30, 400);
+  FakeOs().stopAt = FakeOs().now + 100 * kFileTimeUnitsPerMs;  // during the sleep
+  const OsSystemTime t = AwaitSetTimeWindow();
+  EXPECT_EQ(t.wMilliseconds, 500);
+  EXPECT_EQ(FakeOs().sleeps, std::vector<uint32_t>({100}));
+}
 
 TEST(SetTimeWindow, AClockThatJumpsOverTheWindowEndsTheSpin) {
   FakeOsReset();

@@ -10,6 +10,7 @@
 
 #include "rate/rate_log.h"
 #include "no_access_point_hint.h"
+#include "sync/frame.h"
 #include "setter_test_support.h"
 #include "temp_folder.h"
 #include "tools/setter_status.h"
@@ -422,6 +423,14 @@ TEST(SetterRun, TheTimeIsSentInTheMillisecondWindowWithHalfTheDelay) {
 
 // ---- log=FILE: a mark once a time was sent
 
+void SignalAtFirstTimeWrite() {
+  FakeAp().respond = [](const FakeBytes& frame) -> std::optional<FakeBytes> {
+    if (frame.size() > 3 && frame[1] == 0x31 && frame[3] == 0x50 && FakeOs().stoppedAt == 0)
+      FakeOsSignal();
+    return std::nullopt;
+  };
+}
+
 TEST(SetterRun, ASentTimeIsMarkedInTheRateLog) {
   const struct {
     const char* name;
@@ -438,6 +447,12 @@ TEST(SetterRun, ASentTimeIsMarkedInTheRateLog) {
       {"the watch never answers 0x43", [] { FakeWatchClock().silentAttempts[3] = 5; }, {},
        kSetterWatchSilent, nullptr},
       {"a refused option", [] {}, {"tz=300"}, kSetterOptionRefused, nullptr},
+      // Ctrl-C: the mark of a time that went out is still written.
+      {"a signal right after the first time went out", SignalAtFirstTimeWrite, {},
+       kResultInterrupted, "set to the PC's local time (sent, not confirmed)"},
+      {"a signal before any time went out",
+       [] { FakeOs().stopAt = FakeOs().now + 2000 * kFileTimeUnitsPerMs; }, {},
+       kResultInterrupted, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "fakes/fake_os.h"
 #include "platform/output.h"
 #include "platform/startup.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ TEST_P(TimerPeriodTest, RequestsLargerOfOneAndDeviceMinimum) {
   InitProcess();
   EXPECT_EQ(TimerPeriodMs, GetParam().expectedPeriod);
   EXPECT_EQ(FakeOs().timerPeriodBegun, GetParam().expectedPeriod);
-  EXPECT_TRUE(FakeOs().priorityRaised);
+  // The timing priority waits for the timed exchanges; the stop handlers are in.
+  EXPECT_TRUE(FakeOs().priorityChanges.empty());
+  EXPECT_TRUE(FakeOs().stopHandlersInstalled);
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceMinimums, TimerPeriodTest,
@@ -97,6 +100,41 @@ TEST(OutputClasses, LongMessagesAreWrittenWhole) {
   std::string expected = "INI file used: " + path + "\n";
   EXPECT_EQ(FakeOs().out, expected);
   EXPECT_EQ(FakeOs().err, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's end: by the signal that stopped the run, else its status.
+TEST(FinishProcess, EndsByTheSignalThatStoppedTheRun) {
+  const struct {
+    const char* name;
+    StopCause cause;
+    int signalNumber;
+    int endedBy;
+  } cases[] = {
+      {"no stop", StopCause::kNone, 0, 0},
+      {"Ctrl-C", StopCause::kSignal, 2, 2},
+      {"a closed pipe", StopCause::kSignal, 13, 13},
+      {"a device that hung up", StopCause::kDeviceGone, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetStartup();
+    if (c.cause != StopCause::kNone) RequestStop(c.cause, c.signalNumber);
+    EXPECT_EQ(FinishProcess(-1), -1);  // the fake returns where the process would end
+    EXPECT_EQ(FakeOs().endedBySignal, c.endedBy);
+  }
+}
+
+TEST(FinishProcess, ASignalAfterAHangUpStillEndsTheProgramByIt) {
+  ResetStartup();
+  RequestStop(StopCause::kDeviceGone);
+  RequestStop(StopCause::kSignal, 15);
+  EXPECT_EQ(StopRequestCause(), StopCause::kDeviceGone);  // the run reports the hang-up
+  FinishProcess(-1);
+  EXPECT_EQ(FakeOs().endedBySignal, 15);
 }
 
 }  // namespace

@@ -284,3 +284,19 @@ TEST(SyncClosedPort, ExchangeSendsNothingAndKeepsTheCallersValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stop request (the user's signal) during the polling: no further query and
+// no further attempt, and the exchange is not done, whatever attempts remain.
+TEST_F(SyncExchangeTest, AStopEndsThePollingAndTheRetriesAtOnce) {
+  FakeOs().stopAt = FakeOs().now + 55 * kFileTimeUnitsPerMs;  // during the first attempt
+  EXPECT_FALSE(Exchange(4, 90));
+  EXPECT_EQ(Sends(), 1u);
+  EXPECT_LE(FakeAp().bufferStatusQueries, 6);
+  uint16_t status = 0;
+  EXPECT_FALSE(PollForReply(status, 150, 10));
+  EXPECT_LE(FakeAp().bufferStatusQueries, 6);  // not one more query
+}
+
+}  // namespace

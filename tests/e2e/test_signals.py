@@ -1,0 +1,88 @@
+"""Ctrl-C in the middle of a Windows run under Wine, against the simulator. Wine
+turns SIGINT to its process into CTRL_C_EVENT (SIGTERM and SIGHUP end a Wine
+process without one), so that is the signal sent here. The program ends sync
+mode, stops the link, resets the access point, says "Interrupted" on both
+streams and ends with the exit code of a Ctrl-C."""
+
+import os
+import re
+import signal
+import subprocess
+import time
+
+import e2e_run
+import harness
+import wine_session
+
+RUN_TIMEOUT = 90   # a hang guard only: a clean stop takes a few seconds
+WAIT_TIMEOUT = 90  # for the moment of the run the signal is aimed at
+CTRL_C_EXIT = 0xC000013A & 0xFF  # what a Unix parent sees of STATUS_CONTROL_C_EXIT
+
+
+class CtrlCUnderWine(harness.WineTestCase):
+
+    def start(self, name, args):
+        s = wine_session.session()
+        wine_session.ensure_server()
+        env = wine_session.wine_env({"LD_PRELOAD": e2e_run.shim_path(),
+                                     "ORV_MODEM_LOG": e2e_run.next_name("modem", ".log")})
+        return subprocess.Popen(["wine", wine_session.exe_path(name)] + args,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env, cwd=s.run_dir,
+                                start_new_session=True)
+
+    def finish(self, proc):
+        try:
+            out, err = proc.communicate(timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            self.fail("the program did not end after Ctrl-C")
+        return out.decode("latin-1"), err.decode("latin-1")
+
+    def wait_for_log(self, sim, proc, pattern):
+        deadline = time.monotonic() + WAIT_TIMEOUT
+        while time.monotonic() < deadline and proc.poll() is None:
+            if any(re.search(pattern, line) for line in sim.log_lines()):
+                return
+            time.sleep(0.05)
+        out, err = self.finish(proc)
+        self.fail("no %r while the program ran: %s%s" % (pattern, out, err))
+
+    def assert_clean_stop(self, sim, events_before):
+        after = [e for e in sim.events()[events_before:]
+                 if e in ("sync-end", "link-stop", "ap-reset")]
+        self.assertEqual(after[:3], ["sync-end", "link-stop", "ap-reset"], sim.events())
+
+    def assert_interrupted(self, out, err, message):
+        for stream in (out, err):
+            self.assertIn(message, stream.replace("\r", "").rstrip("\n").split("\n")[-1], stream)
+
+    def test_ctrl_c_after_orv2set_sent_the_time_logs_it_as_not_confirmed(self):
+        sim = self.start_sim()
+        log = e2e_run.next_name("rate", ".csv")
+        proc = self.start("ORV2SET.exe", ["log=" + wine_session.wine_path(log)])
+        self.wait_for_log(sim, proc, r"^EVENT clock-set ")
+        events_before = len(sim.events())
+        proc.send_signal(signal.SIGINT)
+        out, err = self.finish(proc)
+        self.assertEqual(proc.returncode, CTRL_C_EXIT, out + err)
+        self.assert_interrupted(out, err, "Interrupted after the time was sent;")
+        self.assert_clean_stop(sim, events_before)
+        with open(log) as f:
+            self.assertIn("set to the PC's local time (sent, not confirmed)", f.read())
+
+    def test_ctrl_c_while_orv2get_takes_its_samples(self):
+        sim = self.start_sim()
+        proc = self.start("ORV2GET.exe", [])
+        self.wait_for_log(sim, proc, r"^TRUTH ")
+        events_before = len(sim.events())
+        proc.send_signal(signal.SIGINT)
+        out, err = self.finish(proc)
+        self.assertEqual(proc.returncode, CTRL_C_EXIT, out + err)
+        self.assert_interrupted(out, err, "Interrupted: the watch's clock was not read.")
+        self.assert_clean_stop(sim, events_before)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,157 @@
+"""A signal in the middle of a native run, against the simulator: the program ends
+sync mode, stops the link, resets the access point, says "Interrupted" on both
+streams and ends by the same signal; a closed pipe on standard output
+(`orv2get | head`) ends the run the same way."""
+
+import os
+import pty
+import re
+import select
+import signal
+import subprocess
+import time
+import tty
+
+import native_harness
+import harness  # noqa: E402  (on the path once native_harness is imported)
+
+RUN_TIMEOUT = 60   # a hang guard only: a clean stop takes a few seconds
+WAIT_TIMEOUT = 60  # for the moment of the run the signal is aimed at
+
+
+class SignalsNatively(native_harness.NativeTestCase):
+
+    def start(self, name, args, stdout=subprocess.PIPE):
+        """Starts a native program; the caller signals it and collects it."""
+        # The shim gives the pseudo-terminal its modem lines, as for every native run.
+        env = native_harness.base_env({
+            "LD_PRELOAD": harness.shim_path(),
+            "ORV_MODEM_LOG": native_harness.next_name("modem", ".log"),
+            "ASAN_OPTIONS": "verify_asan_link_order=0"})
+        return subprocess.Popen([native_harness.program_path(name)] + args,
+                                stdin=subprocess.DEVNULL, stdout=stdout,
+                                stderr=subprocess.PIPE, env=env,
+                                cwd=native_harness.run_dir(), start_new_session=True)
+
+    def wait_for_log(self, sim, proc, pattern):
+        """Waits until the simulator logs a line matching pattern while the program runs."""
+        deadline = time.monotonic() + WAIT_TIMEOUT
+        while time.monotonic() < deadline and proc.poll() is None:
+            if any(re.search(pattern, line) for line in sim.log_lines()):
+                return
+            time.sleep(0.05)
+        out, err = self.finish(proc)
+        self.fail("no %r while the program ran: %s%s" % (pattern, out, err))
+
+    def finish(self, proc):
+        try:
+            out, err = proc.communicate(timeout=RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            self.fail("the program did not end after the signal")
+        out = (out or b"").decode("latin-1")
+        err = err.decode("latin-1")
+        report = native_harness.sanitizer_report(err)
+        if report:
+            self.fail("the program reported a fault:\n%s" % report)
+        return out, err
+
+    def assert_clean_stop(self, sim, events_before):
+        """After the signal: sync mode ended, the link stopped, the access point reset."""
+        after = sim.events()[events_before:]
+        names = [e for e in after if e in ("sync-end", "link-stop", "ap-reset")]
+        self.assertEqual(names[:3], ["sync-end", "link-stop", "ap-reset"], after)
+
+    def assert_interrupted(self, out, err, message):
+        for stream in (out, err):
+            self.assertIn(message, stream.rstrip("\n").splitlines()[-1], stream)
+
+    def test_sigint_while_orv2get_takes_its_samples(self):
+        sim = self.start_sim()
+        proc = self.start("orv2get", ["port=" + sim.link])
+        self.wait_for_log(sim, proc, r"^TRUTH ")
+        events_before = len(sim.events())
+        proc.send_signal(signal.SIGINT)
+        out, err = self.finish(proc)
+        self.assertEqual(proc.returncode, -signal.SIGINT, err)
+        self.assert_interrupted(out, err, "Interrupted: the watch's clock was not read.")
+        self.assert_clean_stop(sim, events_before)
+
+    def test_sigint_after_orv2set_sent_the_time_logs_it_as_not_confirmed(self):
+        sim = self.start_sim()
+        log = native_harness.next_name("rate", ".csv")
+        proc = self.start("orv2set", ["port=" + sim.link, "log=" + log])
+        self.wait_for_log(sim, proc, r"^EVENT clock-set ")
+        events_before = len(sim.events())
+        proc.send_signal(signal.SIGINT)
+        out, err = self.finish(proc)
+        self.assertEqual(proc.returncode, -signal.SIGINT, err)
+        self.assert_interrupted(out, err, "Interrupted after the time was sent;")
+        self.assert_clean_stop(sim, events_before)
+        with open(log) as f:
+            self.assertIn("set to the PC's local time (sent, not confirmed)", f.read())
+
+    def test_sigint_at_orv2param_s_first_question_writes_nothing(self):
+        sim = self.start_sim()
+        folder = native_harness.next_name("param")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "ORV2PARAM.INI"), "w") as f:
+            f.write("[heq_info]\nheq_a=1000\nT2_b=-300\n")
+        # Standard output on a terminal (the tool refuses a redirected one);
+        # standard input a pipe that never answers.
+        master, slave = pty.openpty()
+        tty.setraw(slave)
+        answers_read, answers_write = os.pipe()
+        env = native_harness.base_env({
+            "LD_PRELOAD": harness.shim_path(),
+            "ORV_MODEM_LOG": native_harness.next_name("modem", ".log"),
+            "ASAN_OPTIONS": "verify_asan_link_order=0"})
+        proc = subprocess.Popen([native_harness.program_path("orv2param"), "port=" + sim.link],
+                                stdin=answers_read, stdout=slave, stderr=subprocess.PIPE,
+                                env=env, cwd=folder, start_new_session=True)
+        os.close(slave)
+        os.close(answers_read)
+        output = b""
+        deadline = time.monotonic() + WAIT_TIMEOUT
+        while b"(ENTER y or Y to continue):" not in output and time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], 0.1)
+            if ready:
+                output += os.read(master, 4096)
+        events_before = len(sim.events())
+        proc.send_signal(signal.SIGINT)
+        _, err = self.finish(proc)
+        while select.select([master], [], [], 0.2)[0]:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            output += chunk
+        os.close(master)
+        os.close(answers_write)
+        out = output.decode("latin-1")
+        self.assertEqual(proc.returncode, -signal.SIGINT, out + err)
+        self.assert_interrupted(out, err, "Interrupted: nothing was written to the watch.")
+        self.assert_clean_stop(sim, events_before)
+        self.assertFalse([r for r in sim.watch_rx() if 0x50 <= r[0] <= 0x53], "a write went out")
+
+    def test_a_closed_pipe_on_standard_output_ends_orv2get_cleanly(self):
+        sim = self.start_sim()
+        read_end, write_end = os.pipe()
+        os.close(read_end)  # as `orv2get | head` once head has gone
+        proc = self.start("orv2get", ["port=" + sim.link], stdout=write_end)
+        os.close(write_end)
+        _, err = self.finish(proc)
+        self.assertEqual(proc.returncode, -signal.SIGPIPE, err)
+        self.assertIn("Interrupted", err)
+        # The link was started (the access point had not been told anything
+        # before), so it is ended, stopped and the access point reset.
+        events = sim.events()
+        if "link-start" in events:
+            self.assert_clean_stop(sim, events.index("link-start"))
+
+
+if __name__ == "__main__":
+    native_harness.main()
