@@ -175,6 +175,11 @@ std::string HelpText(ProgramId program) {
   help += "\nExit status:\n";
   help += text.exitStatus;
   if (!OnWindows()) help += "A shell shows a negative status N as 256+N (-1 as 255).\n";
+  help += OnWindows() ? "Ctrl-C, Ctrl-Break or closing the console ends the run cleanly (sync mode\n"
+                        "ended, the access point reset) and exits with 0xC000013A.\n"
+                      : "SIGINT, SIGTERM, SIGHUP or a closed pipe ends the run cleanly (sync mode\n"
+                        "ended, the access point reset), then the program by that signal\n"
+                        "(a shell shows 130 for Ctrl-C).\n";
   help += std::string("Every failing status is preceded by a message on standard output and\n"
                       "standard error that says what failed.\n"
                       "\nReport bugs and read the full documentation (README.md and docs/) with\n"
