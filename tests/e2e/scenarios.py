@@ -213,7 +213,8 @@ def check_help_opens_nothing(t, result, sim):
     program = name.lower()[:-len(".exe")] if name.endswith(".exe") else name
     readme = readme_arguments.readme_arguments(name.endswith(".exe"))[program]
     t.assertEqual(readme_arguments.help_arguments(result.stdout), readme, program)
-    t.assertEqual(result.modem, [])  # the port was never opened
+    if result.modem is not None:  # where modem lines are watched
+        t.assertEqual(result.modem, [])  # the port was never opened
     sim.stop()
     t.assertEqual(sim.rx_frames(), [])
 

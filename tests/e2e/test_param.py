@@ -223,7 +223,9 @@ class HeqParameterToolTest(harness.WineTestCase):
         message = "Error finding INI file - %s\\TAMB5PARAM.INI\n" % cwd
         self.assertTrue(result.stdout.startswith(BANNER_PREFIX))
         self.assertTrue(result.stdout.endswith("\n" + message), result.stdout)
-        self.assertEqual(result.stderr, message)
+        looked = ("Looked in %s for ORV2PARAM.INI, ORV1PARAM.INI and TAMB5PARAM.INI (a file "
+                  "without any section counts as missing).\n" % cwd)
+        self.assertEqual(result.stderr, message + looked)
         self.assertEqual(sim.rx_frames(), [])
 
     def test_a_value_the_field_cannot_carry_is_refused_before_the_access_point(self):

@@ -82,7 +82,7 @@ class PortTest(native_harness.NativeTestCase):
     def test_discovery_without_an_access_point_opens_nothing(self):
         if glob.glob("/dev/ttyACM*") or glob.glob("/dev/serial/by-id/*"):
             self.skipTest("this machine has USB serial ports")
-        result = self.run_program("orv2dump")
+        result = self.run_program("orv2dump", modem_lines=True)
         self.assertEqual(result.exit_code, -2, result)
         self.assertTrue(result.stdout.endswith("\n" + NOT_FOUND), result.stdout)
         # Nothing found: what to do about it follows on standard error alone.
