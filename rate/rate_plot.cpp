@@ -1,5 +1,6 @@
 #include "rate/rate_plot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rate/decimal_text.h"
@@ -170,6 +171,32 @@ std::string FitSummary(const RateFit& fit) {
 
 }  // namespace
 
+std::vector<int32_t> ReadingsToDraw(const std::vector<RateRecord>& records,
+                                    const std::vector<int32_t>& readings, int32_t columns,
+                                    const std::function<int32_t(uint64_t)>& columnOf) {
+  if (columns < 1 || readings.size() <= static_cast<size_t>(columns)) return readings;
+  struct Column {
+    int32_t lowest = -1;
+    int32_t highest = -1;
+  };
+  std::vector<Column> picked(static_cast<size_t>(columns));
+  for (int32_t i : readings) {
+    int32_t c = columnOf(records[i].time);
+    c = c < 0 ? 0 : (c >= columns ? columns - 1 : c);
+    Column& column = picked[static_cast<size_t>(c)];
+    const int64_t offset = records[i].offsetTenthsMs;
+    if (column.lowest < 0 || offset < records[column.lowest].offsetTenthsMs) column.lowest = i;
+    if (column.highest < 0 || offset > records[column.highest].offsetTenthsMs) column.highest = i;
+  }
+  std::vector<int32_t> drawn;
+  for (const Column& column : picked) {
+    if (column.lowest < 0) continue;
+    drawn.push_back(std::min(column.lowest, column.highest));
+    if (column.highest != column.lowest) drawn.push_back(std::max(column.lowest, column.highest));
+  }
+  return drawn;
+}
+
 std::string EscapeXmlText(const std::string& text) {
   std::string out;
   const size_t n = text.size();
@@ -278,6 +305,10 @@ std::string RenderRatePlot(const RateLog& log, const std::string& title) {
   const Axis y{lowMs - padMs, highMs + padMs, kPlotBottom, kPlotTop};
   auto xOf = [&](uint64_t time) { return x.Pixel(static_cast<double>(time) - static_cast<double>(origin)); };
   auto yOf = [&](double ms) { return y.Pixel(ms); };
+  const std::function<int32_t(uint64_t)> pixelColumn = [&](uint64_t time) {
+    const double column = std::floor(xOf(time)) - kPlotLeft;
+    return column > 0 ? static_cast<int32_t>(std::fmin(column, kWidth)) : 0;
+  };
 
   const int32_t legendRows = static_cast<int32_t>(shown.size());
   const int32_t height = kLegendTop + legendRows * kLegendRow + 16;
@@ -335,7 +366,9 @@ std::string RenderRatePlot(const RateLog& log, const std::string& title) {
              " L " + Px(xOf(fit.lastTime)) + " " + Px(yOf(FittedOffsetMs(fit, fit.lastTime))) +
              "\" stroke=\"" + colour + "\" stroke-width=\"2\" fill=\"none\"/>\n";
     }
-    for (int32_t i : shown[s]->readings) {
+    const std::vector<int32_t>& readings = shown[s]->readings;
+    const std::vector<int32_t> drawn = ReadingsToDraw(records, readings, kPlotRight - kPlotLeft, pixelColumn);
+    for (int32_t i : drawn) {
       const RateRecord& r = records[i];
       const double ms = static_cast<double>(r.offsetTenthsMs) / 10.0;
       svg += "<circle cx=\"" + Px(xOf(r.time)) + "\" cy=\"" + Px(yOf(ms)) + "\" r=\"4\" fill=\"" +
@@ -348,8 +381,12 @@ std::string RenderRatePlot(const RateLog& log, const std::string& title) {
     const double rowY = kLegendTop + static_cast<double>(s) * kLegendRow;
     svg += "<rect x=\"" + std::to_string(kPlotLeft) + "\" y=\"" + Px(rowY - 11) +
            "\" width=\"14\" height=\"14\" fill=\"" + colour + "\"/>\n";
-    svg += Text(kPlotLeft + 22, rowY + 1, "start",
-                SegmentTitle(*shown[s], log, anyMark) + ": " + FitSummary(fit));
+    std::string legend = SegmentTitle(*shown[s], log, anyMark) + ": " + FitSummary(fit);
+    if (drawn.size() < readings.size()) {
+      legend += " (" + std::to_string(drawn.size()) +
+                " drawn: the lowest and the highest in each pixel column)";
+    }
+    svg += Text(kPlotLeft + 22, rowY + 1, "start", legend);
   }
   return svg + "</svg>\n";
 }

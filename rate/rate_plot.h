@@ -3,18 +3,35 @@
 // the marks as dashed verticals, and a legend with each segment's rate.
 // Pure: it returns the document's text; the caller writes it whole.
 //
+// The plot stays small whatever the log's size: a segment with more readings
+// than the plot is wide in pixels is drawn thinned, with the lowest and the
+// highest reading of each pixel column (the shape and the extremes stay), and
+// its legend row says how many were drawn. Its fit still takes every reading.
+//
 // The text is well-formed XML in UTF-8 whatever the log holds: text from the
 // log and the title is escaped, and bytes that are not UTF-8 or are control
 // characters are shown as '?'. Numbers are written without the C locale's
 // help, so a decimal comma can never slip into a coordinate.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "rate/rate_log.h"
 
 // `title` names the plot (the tool passes the log's file name).
 std::string RenderRatePlot(const RateLog& log, const std::string& title);
+
+// The readings of one segment (indices into `records`) that the plot draws.
+// Up to `columns` readings: all of them. More: in each pixel column (0 to
+// columns - 1, from `columnOf` of a reading's time, clamped there) the lowest
+// and the highest offset, the earlier first on a tie; at most 2 * columns,
+// in column order.
+std::vector<int32_t> ReadingsToDraw(const std::vector<RateRecord>& records,
+                                    const std::vector<int32_t>& readings, int32_t columns,
+                                    const std::function<int32_t(uint64_t)>& columnOf);
 
 // Text made safe for XML character data and attribute values.
 std::string EscapeXmlText(const std::string& text);
