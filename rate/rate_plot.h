@@ -3,10 +3,13 @@
 // the marks as dashed verticals, and a legend with each segment's rate.
 // Pure: it returns the document's text; the caller writes it whole.
 //
-// The plot stays small whatever the log's size: a segment with more readings
-// than the plot is wide in pixels is drawn thinned, with the lowest and the
-// highest reading of each pixel column (the shape and the extremes stay), and
-// its legend row says how many were drawn. Its fit still takes every reading.
+// The plot stays small whatever the log's size. A log with more readings
+// than the plot is wide in pixels is drawn thinned: the lowest and the
+// highest reading of each pixel column (the shape and the extremes stay), a
+// segment's legend row saying how many of its readings were drawn; the fits
+// still take every reading. More marks than pixel columns: one dashed line a
+// column. More segments than pixel columns: no fitted line under a pixel.
+// The legend lists the latest 40 segments.
 //
 // The text is well-formed XML in UTF-8 whatever the log holds: text from the
 // log and the title is escaped, and bytes that are not UTF-8 or are control

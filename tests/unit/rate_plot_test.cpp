@@ -208,6 +208,24 @@ TEST(RatePlot, AHugeSegmentIsDrawnThinnedAndStillFittedWhole) {
   EXPECT_LT(svg.size(), 600000u);
 }
 
+TEST(RatePlot, ManyShortSegmentsStayBounded) {
+  // 6000 hours with a clock set after every second reading: 2000 segments,
+  // 2000 marks, and fitted lines far under a pixel each.
+  std::vector<LogRow> rows;
+  for (int32_t i = 0; i < 6000; ++i) rows.push_back(i % 3 == 2 ? ClockSet(i) : Reading(i, i % 50));
+  const std::string svg = RenderRatePlot(ParseRateLog(LogText(rows)), "watch.csv");
+  EXPECT_EQ(XmlProblem(svg), "");
+  EXPECT_LE(CountOf(svg, "<circle "), 2 * 840);
+  EXPECT_LE(CountOf(svg, "stroke-dasharray"), 841);
+  EXPECT_GT(CountOf(svg, "stroke-dasharray"), 100);
+  EXPECT_EQ(CountOf(svg, "<path "), 0);
+  EXPECT_NE(svg.find(" more marks in this pixel column)"), std::string::npos);
+  EXPECT_NE(svg.find("The 1960 earlier segments are not listed; the latest 40 are:"), std::string::npos);
+  EXPECT_EQ(CountOf(svg, "After the clock set of "), 40);
+  EXPECT_NE(svg.find("After the clock set of 17 Aug 2027 04:00: 2 readings"), std::string::npos);
+  EXPECT_LT(svg.size(), 600000u);
+}
+
 TEST(XmlCheck, FindsWhatIsWrong) {
   EXPECT_EQ(XmlProblem("<svg><g></g></svg>"), "");
   EXPECT_EQ(XmlProblem("<?xml version=\"1.0\"?>\n<svg a=\"1\"><t>x &amp; y</t></svg>\n"), "");
