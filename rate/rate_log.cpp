@@ -1,5 +1,7 @@
 #include "rate/rate_log.h"
 
+#include <utility>
+
 #include "rate/decimal_text.h"
 #include "rate/utc_text.h"
 
@@ -61,9 +63,19 @@ std::string Shown(const std::string& text) {
 }
 
 // Splits one line into CSV fields; a quoted field may hold commas and
-// doubled quotes. False, with the reason, on a quote out of place.
-bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, std::string& problem) {
-  fields.assign(1, std::string());
+// doubled quotes. `fields` is reused from line to line (its strings keep
+// their room), `count` says how many it holds. False, with the reason, on a
+// quote out of place.
+bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, size_t& count,
+                  std::string& problem) {
+  count = 0;
+  auto nextField = [&]() -> std::string& {
+    if (count == fields.size()) fields.emplace_back();
+    std::string& field = fields[count++];
+    field.clear();
+    return field;
+  };
+  std::string* field = &nextField();
   size_t at = 0;
   bool fieldStart = true;
   while (at < line.size()) {
@@ -77,14 +89,14 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, std
         }
         if (line[at] == '"') {
           if (at + 1 < line.size() && line[at + 1] == '"') {
-            fields.back() += '"';
+            *field += '"';
             at += 2;
             continue;
           }
           ++at;
           break;
         }
-        fields.back() += line[at++];
+        *field += line[at++];
       }
       if (at < line.size() && line[at] != ',') {
         problem = "text after a quoted field";
@@ -94,18 +106,33 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, std
       continue;
     }
     if (c == ',') {
-      fields.emplace_back();
+      field = &nextField();
       fieldStart = true;
     } else if (c == '"') {
       problem = "a quote inside an unquoted field";
       return false;
     } else {
-      fields.back() += c;
+      *field += c;
       fieldStart = false;
     }
     ++at;
   }
   return true;
+}
+
+// Room for the records in `text` from `start`: one per line long enough to
+// be a record (a time, a kind and seven commas), so that the records are
+// never moved while the log is read, nor room kept for blank or short lines.
+size_t RecordRoomFor(const std::string& text, size_t start) {
+  constexpr size_t kShortestRecord = 30;
+  size_t room = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end - start >= kShortestRecord) ++room;
+    start = end + 1;
+  }
+  return room;
 }
 
 bool IsBlank(const std::string& line) {
@@ -116,15 +143,17 @@ bool IsBlank(const std::string& line) {
 }
 
 // One record line to a record; false with the reason when it is not one.
-bool ParseRecordLine(const std::string& line, RateRecord& record, std::string& problem) {
+// `fields` is the caller's buffer, reused from line to line.
+bool ParseRecordLine(const std::string& line, std::vector<std::string>& fields, RateRecord& record,
+                     std::string& problem) {
   if (line.size() > kMaxLineLength) {
     problem = "longer than any record";
     return false;
   }
-  std::vector<std::string> fields;
-  if (!SplitCsvLine(line, fields, problem)) return false;
-  if (fields.size() != kFieldCount) {
-    problem = std::to_string(fields.size()) + " fields where a record has " + std::to_string(kFieldCount);
+  size_t count = 0;
+  if (!SplitCsvLine(line, fields, count, problem)) return false;
+  if (count != kFieldCount) {
+    problem = std::to_string(count) + " fields where a record has " + std::to_string(kFieldCount);
     return false;
   }
   record = RateRecord{};
@@ -216,12 +245,18 @@ RateLog ParseRateLog(const std::string& text) {
   };
 
   size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  log.records.reserve(RecordRoomFor(text, start));
   bool sawContent = false;
   int32_t lastReading = -1;  // index in log.records of the last reading kept
+  // One line and its fields at a time, in buffers reused for every line.
+  std::string line;
+  std::vector<std::string> fields;
+  RateRecord record;
+  std::string problem;
   for (int32_t lineNumber = 1; start < text.size(); ++lineNumber) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+    line.assign(text, start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (IsBlank(line)) continue;
@@ -233,9 +268,7 @@ RateLog ParseRateLog(const std::string& text) {
       log.notes.push_back("line " + std::to_string(lineNumber) +
                           ": the file does not start with the rate log's header");
     }
-    RateRecord record;
-    std::string problem;
-    if (!ParseRecordLine(line, record, problem)) {
+    if (!ParseRecordLine(line, fields, record, problem)) {
       note(lineNumber, problem + " (line skipped)");
       continue;
     }
@@ -250,7 +283,7 @@ RateLog ParseRateLog(const std::string& text) {
     }
     record.line = lineNumber;
     if (!IsRateMark(record)) lastReading = static_cast<int32_t>(log.records.size());
-    log.records.push_back(record);
+    log.records.push_back(std::move(record));
   }
   if (skipped > kMaxRateLogNotes) {
     log.notes.push_back("... and " + std::to_string(skipped - kMaxRateLogNotes) +

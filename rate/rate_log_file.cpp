@@ -66,8 +66,11 @@ RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record
   }
   update.appended = true;
 
-  // The log as it now stands, from what was read and what was added.
-  const RateLog log = ParseRateLog(text + addition);
+  // The log as it now stands, from what was read and what was added; the
+  // text is let go once read, so that it is not held beside the plot.
+  text += addition;
+  const RateLog log = ParseRateLog(text);
+  std::string().swap(text);
   for (const std::string& note : log.notes) update.notes.push_back(logPath + ", " + note);
   update.rateLine = FormatRateLine(FitCurrentRate(log.records));
 

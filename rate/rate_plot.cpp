@@ -1,5 +1,6 @@
 #include "rate/rate_plot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rate/decimal_text.h"
@@ -15,6 +16,10 @@ constexpr int32_t kPlotTop = 78;
 constexpr int32_t kPlotBottom = 438;
 constexpr int32_t kLegendTop = kPlotBottom + 70;
 constexpr int32_t kLegendRow = 22;
+constexpr int32_t kColumns = kPlotRight - kPlotLeft;  // pixel columns of the plot area
+// A log with more segments lists only its latest ones, after a line that
+// counts the rest.
+constexpr size_t kMaxLegendRows = 40;
 
 // Distinct on white and from each other; the ninth segment takes the first
 // colour again.
@@ -170,6 +175,32 @@ std::string FitSummary(const RateFit& fit) {
 
 }  // namespace
 
+std::vector<int32_t> ReadingsToDraw(const std::vector<RateRecord>& records,
+                                    const std::vector<int32_t>& readings, int32_t columns,
+                                    const std::function<int32_t(uint64_t)>& columnOf) {
+  if (columns < 1 || readings.size() <= static_cast<size_t>(columns)) return readings;
+  struct Column {
+    int32_t lowest = -1;
+    int32_t highest = -1;
+  };
+  std::vector<Column> picked(static_cast<size_t>(columns));
+  for (int32_t i : readings) {
+    int32_t c = columnOf(records[i].time);
+    c = c < 0 ? 0 : (c >= columns ? columns - 1 : c);
+    Column& column = picked[static_cast<size_t>(c)];
+    const int64_t offset = records[i].offsetTenthsMs;
+    if (column.lowest < 0 || offset < records[column.lowest].offsetTenthsMs) column.lowest = i;
+    if (column.highest < 0 || offset > records[column.highest].offsetTenthsMs) column.highest = i;
+  }
+  std::vector<int32_t> drawn;
+  for (const Column& column : picked) {
+    if (column.lowest < 0) continue;
+    drawn.push_back(std::min(column.lowest, column.highest));
+    if (column.highest != column.lowest) drawn.push_back(std::max(column.lowest, column.highest));
+  }
+  return drawn;
+}
+
 std::string EscapeXmlText(const std::string& text) {
   std::string out;
   const size_t n = text.size();
@@ -278,8 +309,14 @@ std::string RenderRatePlot(const RateLog& log, const std::string& title) {
   const Axis y{lowMs - padMs, highMs + padMs, kPlotBottom, kPlotTop};
   auto xOf = [&](uint64_t time) { return x.Pixel(static_cast<double>(time) - static_cast<double>(origin)); };
   auto yOf = [&](double ms) { return y.Pixel(ms); };
+  const std::function<int32_t(uint64_t)> pixelColumn = [&](uint64_t time) {
+    const double column = std::floor(xOf(time)) - kPlotLeft;
+    return column > 0 ? static_cast<int32_t>(std::fmin(column, kColumns)) : 0;
+  };
 
-  const int32_t legendRows = static_cast<int32_t>(shown.size());
+  // Rows: the latest kMaxLegendRows segments, after one that counts the rest.
+  const size_t unlisted = shown.size() > kMaxLegendRows ? shown.size() - kMaxLegendRows : 0;
+  const int32_t legendRows = static_cast<int32_t>(shown.size() - unlisted + (unlisted > 0 ? 1 : 0));
   const int32_t height = kLegendTop + legendRows * kLegendRow + 16;
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) +
@@ -316,26 +353,72 @@ std::string RenderRatePlot(const RateLog& log, const std::string& title) {
   svg += DateTicks(x, origin);
   svg += OffsetTicks(y);
 
+  // More marks than pixel columns: one line a column, the first mark in it
+  // counting the others.
+  auto inPlot = [&](const RateRecord& r) {
+    return IsRateMark(r) && xOf(r.time) >= kPlotLeft && xOf(r.time) <= kPlotRight;
+  };
+  int32_t markCount = 0;
+  for (const RateRecord& r : records) markCount += inPlot(r) ? 1 : 0;
+  const bool oneMarkAColumn = markCount > kColumns;
+  std::vector<int32_t> marksInColumn(oneMarkAColumn ? static_cast<size_t>(kColumns) + 1 : 0, 0);
+  if (oneMarkAColumn) {
+    for (const RateRecord& r : records) {
+      if (inPlot(r)) ++marksInColumn[static_cast<size_t>(pixelColumn(r.time))];
+    }
+  }
   for (const RateRecord& r : records) {
-    if (!IsRateMark(r)) continue;
+    if (!inPlot(r)) continue;
     const double px = xOf(r.time);
-    if (px < kPlotLeft || px > kPlotRight) continue;
-    svg += "<g><title>" + EscapeXmlText(MarkName(r) + " " + FormatUtcIso(r.time) + ": " + r.detail) +
+    std::string more;
+    if (oneMarkAColumn) {
+      int32_t& inColumn = marksInColumn[static_cast<size_t>(pixelColumn(r.time))];
+      if (inColumn == 0) continue;  // the column's line is drawn
+      if (inColumn > 1) more = " (and " + std::to_string(inColumn - 1) + " more marks in this pixel column)";
+      inColumn = 0;
+    }
+    svg += "<g><title>" + EscapeXmlText(MarkName(r) + " " + FormatUtcIso(r.time) + ": " + r.detail + more) +
            "</title>\n";
     svg += Line(px, kPlotTop, px, kPlotBottom, "stroke=\"#555\" stroke-dasharray=\"6 4\"");
     svg += Text(px, kPlotTop - 6, "middle", MarkLabel(r), " font-size=\"11\" fill=\"#555\"");
     svg += "</g>\n";
   }
 
+  // Once the log's readings outnumber the pixel columns, each column keeps
+  // its lowest and highest reading, whichever segments they are in, so that
+  // many short segments cannot fill the plot either.
+  std::vector<int32_t> allReadings;
+  for (const RateSegment* segment : shown) {
+    allReadings.insert(allReadings.end(), segment->readings.begin(), segment->readings.end());
+  }
+  std::vector<bool> isDrawn(records.size(), true);
+  if (allReadings.size() > static_cast<size_t>(kColumns)) {
+    isDrawn.assign(records.size(), false);
+    for (int32_t i : ReadingsToDraw(records, allReadings, kColumns, pixelColumn)) isDrawn[i] = true;
+  }
+  std::vector<int32_t>().swap(allReadings);
+  // So do the fitted lines: more segments than columns draw only the lines
+  // at least a pixel long.
+  const bool manySegments = shown.size() > static_cast<size_t>(kColumns);
+
+  if (unlisted > 0) {
+    svg += Text(kPlotLeft, kLegendTop + 1, "start",
+                "The " + std::to_string(unlisted) + " earlier segments are not listed; the latest " +
+                    std::to_string(kMaxLegendRows) + " are:");
+  }
   for (size_t s = 0; s < shown.size(); ++s) {
     const char* colour = kPalette[s % kPaletteSize];
     const RateFit& fit = fits[s];
-    if (fit.ok) {
+    if (fit.ok && (!manySegments || xOf(fit.lastTime) - xOf(fit.firstTime) >= 1.0)) {
       svg += "<path d=\"M " + Px(xOf(fit.firstTime)) + " " + Px(yOf(FittedOffsetMs(fit, fit.firstTime))) +
              " L " + Px(xOf(fit.lastTime)) + " " + Px(yOf(FittedOffsetMs(fit, fit.lastTime))) +
              "\" stroke=\"" + colour + "\" stroke-width=\"2\" fill=\"none\"/>\n";
     }
-    for (int32_t i : shown[s]->readings) {
+    const std::vector<int32_t>& readings = shown[s]->readings;
+    size_t drawn = 0;
+    for (int32_t i : readings) {
+      if (!isDrawn[i]) continue;
+      ++drawn;
       const RateRecord& r = records[i];
       const double ms = static_cast<double>(r.offsetTenthsMs) / 10.0;
       svg += "<circle cx=\"" + Px(xOf(r.time)) + "\" cy=\"" + Px(yOf(ms)) + "\" r=\"4\" fill=\"" +
@@ -345,11 +428,16 @@ std::string RenderRatePlot(const RateLog& log, const std::string& title) {
                            std::to_string(r.samples) + " samples, firmware " + r.firmware) +
              "</title></circle>\n";
     }
-    const double rowY = kLegendTop + static_cast<double>(s) * kLegendRow;
+    if (s < unlisted) continue;
+    const double rowY = kLegendTop + static_cast<double>(s - unlisted + (unlisted > 0 ? 1 : 0)) * kLegendRow;
     svg += "<rect x=\"" + std::to_string(kPlotLeft) + "\" y=\"" + Px(rowY - 11) +
            "\" width=\"14\" height=\"14\" fill=\"" + colour + "\"/>\n";
-    svg += Text(kPlotLeft + 22, rowY + 1, "start",
-                SegmentTitle(*shown[s], log, anyMark) + ": " + FitSummary(fit));
+    std::string legend = SegmentTitle(*shown[s], log, anyMark) + ": " + FitSummary(fit);
+    if (drawn < readings.size()) {
+      legend += " (" + std::to_string(drawn) +
+                " drawn: the lowest and the highest in each pixel column)";
+    }
+    svg += Text(kPlotLeft + 22, rowY + 1, "start", legend);
   }
   return svg + "</svg>\n";
 }

@@ -70,9 +70,12 @@ TEST(RateLogFormat, EveryRecordReadsBackAsWritten) {
   const std::vector<RateRecord> records = {
       MakeRateReading(Utc(2026, 12, 17, 4, 43, 31, 123), 5123456, 0.44, 40500, 18, "standard"),
       MakeRateReading(Utc(2026, 12, 17, 5), -987654321, 12.5, 123456, 20, "odd, \"firmware\""),
+      // Empty fields after full ones: nothing is carried over from the line before.
+      MakeRateReading(Utc(2026, 12, 17, 6), 0, 0, 0, 0, ""),
       MakeRateMark(RateRecordKind::kClockSet, Utc(2026, 12, 18), "set"),
       MakeRateMark(RateRecordKind::kParametersWritten, Utc(2026, 12, 19), "HEQ1=1, HEQ2=\"2\""),
       MakeRateMark(RateRecordKind::kTemperatureOffsetWritten, Utc(2026, 12, 20), "tempoff=-5"),
+      MakeRateMark(RateRecordKind::kClockSet, Utc(2026, 12, 21), ""),
   };
   std::string text = kHeader;
   for (const RateRecord& r : records) text += FormatRateRecord(r);

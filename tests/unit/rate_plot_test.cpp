@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -148,6 +149,81 @@ TEST(RatePlot, ExtremeLogsStayWellFormed) {
     EXPECT_EQ(svg.find("inf"), std::string::npos) << log;
     EXPECT_LT(svg.size(), 100000u) << log;
   }
+}
+
+// Readings made for the thinning: offset i, at column i % 10 of 10 (time
+// i), with the lowest and the highest of column 3 placed at 3 and 993.
+std::vector<RateRecord> SpreadReadings(int32_t count) {
+  std::vector<RateRecord> records;
+  for (int32_t i = 0; i < count; ++i) {
+    RateRecord r = MakeRateReading(static_cast<uint64_t>(i), 0, 0, 0, 1, "x");
+    r.offsetTenthsMs = (i % 10 == 3) ? (i == 3 ? -1000 : (i == 993 ? 5000 : 7)) : i;
+    records.push_back(r);
+  }
+  return records;
+}
+
+TEST(RatePlot, ReadingsToDrawKeepEachColumnsExtremes) {
+  struct ThinCase {
+    const char* name;
+    int32_t readings;
+    int32_t columns;
+    std::vector<int32_t> mustDraw;  // indices that stay
+    size_t drawn;
+  };
+  const ThinCase cases[] = {
+      {"no more readings than columns: all of them", 10, 10, {0, 3, 9}, 10},
+      {"many readings in few columns: two each", 1000, 10, {3, 993, 0, 990, 9, 999}, 20},
+      {"columns beyond the plot are clamped to its edges", 1000, 4, {3, 993}, 8},
+  };
+  for (const ThinCase& c : cases) {
+    const std::vector<RateRecord> records = SpreadReadings(c.readings);
+    std::vector<int32_t> readings;
+    for (int32_t i = 0; i < c.readings; ++i) readings.push_back(i);
+    const std::vector<int32_t> drawn = ReadingsToDraw(
+        records, readings, c.columns, [](uint64_t time) { return static_cast<int32_t>(time % 10); });
+    EXPECT_EQ(drawn.size(), c.drawn) << c.name;
+    for (int32_t i : c.mustDraw) {
+      EXPECT_NE(std::find(drawn.begin(), drawn.end(), i), drawn.end()) << c.name << ": reading " << i;
+    }
+  }
+}
+
+TEST(RatePlot, AHugeSegmentIsDrawnThinnedAndStillFittedWhole) {
+  // 20000 hourly readings (over two years) wobbling around a steady drift,
+  // one far low and one far high.
+  std::vector<LogRow> rows;
+  for (int32_t i = 0; i < 20000; ++i) rows.push_back(Reading(i, i * 0.02 + (i % 7) * 0.1));
+  rows[4321].offsetMs = -900;
+  rows[15000].offsetMs = 1900;
+  const std::string svg = RenderRatePlot(ParseRateLog(LogText(rows)), "watch.csv");
+  EXPECT_EQ(XmlProblem(svg), "");
+  const int32_t points = CountOf(svg, "<circle ");
+  EXPECT_LE(points, 2 * 840);
+  EXPECT_GT(points, 840);
+  EXPECT_NE(svg.find(FormatUtcIso(HoursAfterStart(4321)) + ": -900.0 ms"), std::string::npos);
+  EXPECT_NE(svg.find(FormatUtcIso(HoursAfterStart(15000)) + ": 1900.0 ms"), std::string::npos);
+  EXPECT_NE(svg.find("All readings: 20000 readings in 833.3 days"), std::string::npos);
+  EXPECT_NE(svg.find(" drawn: the lowest and the highest in each pixel column)"), std::string::npos);
+  EXPECT_LT(svg.size(), 600000u);
+}
+
+TEST(RatePlot, ManyShortSegmentsStayBounded) {
+  // 6000 hours with a clock set after every second reading: 2000 segments,
+  // 2000 marks, and fitted lines far under a pixel each.
+  std::vector<LogRow> rows;
+  for (int32_t i = 0; i < 6000; ++i) rows.push_back(i % 3 == 2 ? ClockSet(i) : Reading(i, i % 50));
+  const std::string svg = RenderRatePlot(ParseRateLog(LogText(rows)), "watch.csv");
+  EXPECT_EQ(XmlProblem(svg), "");
+  EXPECT_LE(CountOf(svg, "<circle "), 2 * 840);
+  EXPECT_LE(CountOf(svg, "stroke-dasharray"), 841);
+  EXPECT_GT(CountOf(svg, "stroke-dasharray"), 100);
+  EXPECT_EQ(CountOf(svg, "<path "), 0);
+  EXPECT_NE(svg.find(" more marks in this pixel column)"), std::string::npos);
+  EXPECT_NE(svg.find("The 1960 earlier segments are not listed; the latest 40 are:"), std::string::npos);
+  EXPECT_EQ(CountOf(svg, "After the clock set of "), 40);
+  EXPECT_NE(svg.find("After the clock set of 17 Aug 2027 04:00: 2 readings"), std::string::npos);
+  EXPECT_LT(svg.size(), 600000u);
 }
 
 TEST(XmlCheck, FindsWhatIsWrong) {
