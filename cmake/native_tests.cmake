@@ -19,3 +19,13 @@ if(ORV_NATIVE_PYTHON3)
       LABELS native-e2e TIMEOUT 1200)
   endforeach()
 endif()
+
+# A C99 program built against the header as installed (<orv2/rux.h>) and the
+# shared library; tests/native/test_c_client.py runs it against the simulator.
+configure_file(${CMAKE_SOURCE_DIR}/link/rux.h ${CMAKE_BINARY_DIR}/include/orv2/rux.h COPYONLY)
+add_executable(orv2link_c_client ${CMAKE_SOURCE_DIR}/tests/native/c_client.c)
+set_target_properties(orv2link_c_client PROPERTIES
+  C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_compile_options(orv2link_c_client PRIVATE -Wall -Wextra -pedantic-errors -Werror)
+target_include_directories(orv2link_c_client PRIVATE ${CMAKE_BINARY_DIR}/include)
+target_link_libraries(orv2link_c_client PRIVATE orv2link)
