@@ -24,14 +24,13 @@ target_include_directories(orv2link PRIVATE ${ORV_INCLUDE_DIRS})
 target_compile_options(orv2link PRIVATE ${ORV_WARNINGS})
 target_link_libraries(orv2link PRIVATE ICU::i18n ICU::uc PkgConfig::LIBSERIALPORT)
 target_link_options(orv2link PRIVATE "LINKER:--version-script=${ORV_LINK_VERSION_SCRIPT}")
-set_target_properties(orv2link PROPERTIES VERSION 1.0.0 SOVERSION 1
+# The file version follows the suite's; the SONAME stays liborv2link.so.1 while
+# the 21 operations keep their binary interface.
+set(ORV_LINK_SOVERSION 1)
+set_target_properties(orv2link PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${ORV_LINK_SOVERSION}
   LINK_DEPENDS ${ORV_LINK_VERSION_SCRIPT})
 
-install(TARGETS ${ORV_NATIVE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS orv2link LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/link/rux.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orv2)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/70-orv2-access-point.rules
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/orv2)
+include(${CMAKE_SOURCE_DIR}/cmake/native_install.cmake)
 
 # Native benchmark programs: one executable per source under bench/native/.
 file(GLOB ORV_NATIVE_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/native/*.cpp)
