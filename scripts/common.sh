@@ -13,19 +13,23 @@ export ORV_FUZZ_BUILD_DIR="${ORV_FUZZ_BUILD_DIR:-$ORV_ROOT/build/fuzz}"
 
 ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libicu-dev libserialport-dev pkgconf
   g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev faketime)
+# What the release command (scripts/package.sh) and its test need beside them.
+ORV_RELEASE_PACKAGES=(dpkg-dev help2man lintian mmdebstrap)
 
 orv_step() {
   printf '\n==> %s\n' "$*"
 }
 
-# Installs the packages that are missing (apt-get update once, only then).
+# Installs the packages that are missing (apt-get update once, only then):
+# those named, else ORV_PACKAGES.
 orv_install_packages() {
-  local missing=() package
+  local wanted=("$@") missing=() package
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${ORV_PACKAGES[@]}")
   if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "This needs a Debian machine (dpkg and apt-get)." >&2
     return 1
   fi
-  for package in "${ORV_PACKAGES[@]}"; do
+  for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$package")
     fi
