@@ -51,11 +51,28 @@ else
   echo "NOT CHECKED: this build's orv2get does not answer --version: $version_text"
 fi
 if grep -q '/usr/share/man/man1/orv2get.1.gz' files.txt; then
-  man -P cat orv2get | grep -q 'port=' || fail "man orv2get does not name port="
+  page=$(man -P cat orv2get)
+  grep -q 'port=' <<<"$page" || fail "man orv2get does not name port="
   echo "man orv2get: $(man -P cat orv2get | wc -l) lines"
 else
   echo "NOT CHECKED: the package holds no man pages (the programs do not answer --help)"
 fi
+
+step "bash completion"
+# Each case: the words typed so far, the completions expected.
+touch watch.csv
+while IFS='|' read -r words expected; do
+  got=$(bash -c 'source /usr/share/bash-completion/completions/orv2get
+    COMP_WORDS=($1); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _orv2_tools; echo "${COMPREPLY[*]}"' \
+    completion "$words")
+  [ "$got" = "$expected" ] || fail "completing '$words' gave '$got', not '$expected'"
+done <<'CASES'
+orv2set t|tzoff= tz= tempoff=
+orv2get t|
+orv2dump p|port=
+orv2get log = watch.c|watch.csv
+CASES
+echo "the arguments and log= files complete"
 
 step "Clients built with pkg-config and with find_package(orv2link)"
 gcc -std=c99 -pedantic-errors -Wall -Wextra -Werror -o c_client_pc c_client.c \
@@ -63,7 +80,8 @@ gcc -std=c99 -pedantic-errors -Wall -Wextra -Werror -o c_client_pc c_client.c \
 g++ -Wall -Wextra -Werror -o cpp_client_pc cpp_client.cpp $(pkg-config --cflags --libs orv2link)
 cmake -S . -B clients -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build clients
-ldd c_client_pc | grep -q 'liborv2link.so.1 => /' || fail "c_client_pc does not use liborv2link.so.1"
+linked=$(ldd c_client_pc)
+grep -q 'liborv2link.so.1 => /' <<<"$linked" || fail "c_client_pc does not use liborv2link.so.1"
 
 step "The clients and an installed program against the simulator"
 for client in ./c_client_pc ./cpp_client_pc clients/c_client_cmake clients/cpp_client_cmake; do
@@ -77,5 +95,6 @@ step "dpkg -r orv2-tools"
 dpkg -r orv2-tools
 left=$(while read -r file; do [ ! -e "$file" ] && [ ! -L "$file" ] || echo "$file"; done < files.txt)
 [ -z "$left" ] || fail "left behind: $left"
-! ldconfig -p | grep -q liborv2link || fail "ldconfig still lists liborv2link"
+cache=$(ldconfig -p)
+! grep -q liborv2link <<<"$cache" || fail "ldconfig still lists liborv2link"
 echo "removed; none of its $(wc -l < files.txt) files left"

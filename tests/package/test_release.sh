@@ -33,7 +33,9 @@ unmount_root() {
 }
 remove_root() {
   unmount_root
-  if findmnt -rn -o TARGET | grep -q "^$TARGET/"; then
+  local mounts
+  mounts=$(findmnt -rn -o TARGET)
+  if grep -q "^$TARGET/" <<<"$mounts"; then
     echo "Something is still mounted under $TARGET; not removing it." >&2
     return 1
   fi
