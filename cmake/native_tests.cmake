@@ -29,3 +29,18 @@ set_target_properties(orv2link_c_client PROPERTIES
 target_compile_options(orv2link_c_client PRIVATE -Wall -Wextra -pedantic-errors -Werror)
 target_include_directories(orv2link_c_client PRIVATE ${CMAKE_BINARY_DIR}/include)
 target_link_libraries(orv2link_c_client PRIVATE orv2link)
+
+# The udev rule takes effect for the seat's user, and the docs name its file.
+if(ORV_NATIVE_PYTHON3)
+  add_test(NAME packaging.udev_rule
+    COMMAND ${ORV_NATIVE_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/package/check_udev_rule.py
+            ${CMAKE_SOURCE_DIR})
+  set_tests_properties(packaging.udev_rule PROPERTIES LABELS native TIMEOUT 60)
+endif()
+
+# The programs alone configure without GoogleTest and print no test notices.
+add_test(NAME build.programs_without_tests
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+          -DBINARY_DIR=${CMAKE_BINARY_DIR}/programs-only-configure
+          -P ${CMAKE_SOURCE_DIR}/tests/package/configure_programs_only.cmake)
+set_tests_properties(build.programs_without_tests PROPERTIES LABELS native TIMEOUT 300)
