@@ -38,7 +38,8 @@ unmount_root() {
 
 if [ -e "$TARGET" ]; then
   unmount_root
-  if findmnt -rn -o TARGET | grep -q "^$TARGET/"; then
+  mounts=$(findmnt -rn -o TARGET)
+  if grep -q "^$TARGET/" <<<"$mounts"; then
     echo "Something is still mounted under $TARGET; not removing it." >&2
     exit 1
   fi
