@@ -1,13 +1,14 @@
-# Native Linux build: the portable logic with its unit tests (test doubles at
-# the operating-system seam), the simulator and the Wine test helpers.
+# Native Linux build: the portable logic, the native programs, the link library
+# and the simulator; with ORV_TESTS also the unit tests (test doubles at the
+# operating-system seam), the Wine test helpers and the end-to-end tests.
 option(ORV_SANITIZE "Build native code with AddressSanitizer and UBSan" ON)
+# Off by default, so that building the programs needs no GoogleTest; the test
+# command (scripts/common.sh) turns it on.
+option(ORV_TESTS "Build and register the tests (needs GoogleTest)" OFF)
 if(ORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
-
-enable_testing()
-find_package(GTest REQUIRED)
 
 # Portable code that the sides of the seam themselves use (the POSIX INI
 # reader and its test double share the reading rules; the serial channel asks
@@ -43,33 +44,6 @@ target_link_libraries(orv_native INTERFACE orv_core orv_posix)
 # The native programs and the link library.
 include(${CMAKE_SOURCE_DIR}/cmake/native_programs.cmake)
 
-# The unit tests link the test doubles in place of either side of the seam.
-file(GLOB ORV_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
-file(GLOB ORV_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
-add_executable(orv_unit_tests ${ORV_UNIT_SOURCES} ${ORV_FAKE_SOURCES})
-target_include_directories(orv_unit_tests PRIVATE ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
-target_compile_options(orv_unit_tests PRIVATE ${ORV_WARNINGS})
-target_link_libraries(orv_unit_tests PRIVATE orv_core GTest::gtest GTest::gtest_main)
-# One CTest entry runs the whole binary: a process per case would pay the
-# sanitizers' start-up hundreds of times.
-add_test(NAME unit COMMAND orv_unit_tests --gtest_brief=1)
-
-# The POSIX side of the seam against the real system: temporary files, TZ, ICU.
-file(GLOB ORV_POSIX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/posix/*.cpp)
-add_executable(orv_posix_tests ${ORV_POSIX_TEST_SOURCES})
-target_include_directories(orv_posix_tests PRIVATE ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
-target_compile_options(orv_posix_tests PRIVATE ${ORV_WARNINGS})
-target_compile_definitions(orv_posix_tests PRIVATE ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-target_link_libraries(orv_posix_tests PRIVATE orv_native GTest::gtest GTest::gtest_main)
-add_test(NAME posix COMMAND orv_posix_tests --gtest_brief=1)
-
-# The layers point down only: platform < link < sync < zones = rate < tools.
-find_program(ORV_LAYER_PYTHON3 python3)
-if(ORV_LAYER_PYTHON3)
-  add_test(NAME layers COMMAND ${ORV_LAYER_PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py
-                               ${CMAKE_SOURCE_DIR})
-endif()
-
 # The simulator shares no code with the product.
 file(GLOB ORV_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
 if(ORV_SIM_SOURCES)
@@ -78,6 +52,39 @@ if(ORV_SIM_SOURCES)
   target_link_libraries(orv2sim PRIVATE util)
 endif()
 
-# Wine harness pieces and end-to-end tests register themselves here.
-include(${CMAKE_SOURCE_DIR}/tests/sim/sim.cmake OPTIONAL)
-include(${CMAKE_SOURCE_DIR}/tests/e2e/e2e.cmake OPTIONAL)
+if(ORV_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+
+  # The unit tests link the test doubles in place of either side of the seam.
+  file(GLOB ORV_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
+  file(GLOB ORV_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
+  add_executable(orv_unit_tests ${ORV_UNIT_SOURCES} ${ORV_FAKE_SOURCES})
+  target_include_directories(orv_unit_tests PRIVATE ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(orv_unit_tests PRIVATE ${ORV_WARNINGS})
+  target_link_libraries(orv_unit_tests PRIVATE orv_core GTest::gtest GTest::gtest_main)
+  # One CTest entry runs the whole binary: a process per case would pay the
+  # sanitizers' start-up hundreds of times.
+  add_test(NAME unit COMMAND orv_unit_tests --gtest_brief=1)
+
+  # The POSIX side of the seam against the real system: temporary files, TZ, ICU.
+  file(GLOB ORV_POSIX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/posix/*.cpp)
+  add_executable(orv_posix_tests ${ORV_POSIX_TEST_SOURCES})
+  target_include_directories(orv_posix_tests PRIVATE ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(orv_posix_tests PRIVATE ${ORV_WARNINGS})
+  target_compile_definitions(orv_posix_tests PRIVATE ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_link_libraries(orv_posix_tests PRIVATE orv_native GTest::gtest GTest::gtest_main)
+  add_test(NAME posix COMMAND orv_posix_tests --gtest_brief=1)
+
+  # The layers point down only: platform < link < sync < zones = rate < tools.
+  find_program(ORV_LAYER_PYTHON3 python3)
+  if(ORV_LAYER_PYTHON3)
+    add_test(NAME layers COMMAND ${ORV_LAYER_PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py
+                                 ${CMAKE_SOURCE_DIR})
+  endif()
+
+  # Wine harness pieces and end-to-end tests register themselves here.
+  include(${CMAKE_SOURCE_DIR}/tests/sim/sim.cmake OPTIONAL)
+  include(${CMAKE_SOURCE_DIR}/tests/e2e/e2e.cmake OPTIONAL)
+  include(${CMAKE_SOURCE_DIR}/cmake/native_tests.cmake)
+endif()

@@ -1,7 +1,8 @@
 # The native programs (orv2get, orv2set, orv2param, orv2dump), the link
-# library liborv2link.so with its header, their installation and the tests
-# that run them. Included by cmake/native.cmake after the POSIX side of the
-# seam (orv_posix); libserialport carries the serial channel and the port list.
+# library liborv2link.so with its header, and their installation (their tests
+# are in cmake/native_tests.cmake). Included by cmake/native.cmake after the
+# POSIX side of the seam (orv_posix); libserialport carries the serial channel
+# and the port list.
 include(GNUInstallDirs)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBSERIALPORT REQUIRED IMPORTED_TARGET libserialport)
@@ -23,33 +24,13 @@ target_include_directories(orv2link PRIVATE ${ORV_INCLUDE_DIRS})
 target_compile_options(orv2link PRIVATE ${ORV_WARNINGS})
 target_link_libraries(orv2link PRIVATE ICU::i18n ICU::uc PkgConfig::LIBSERIALPORT)
 target_link_options(orv2link PRIVATE "LINKER:--version-script=${ORV_LINK_VERSION_SCRIPT}")
-set_target_properties(orv2link PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+# The file version follows the suite's; the SONAME stays liborv2link.so.1 while
+# the 21 operations keep their binary interface.
+set(ORV_LINK_SOVERSION 1)
+set_target_properties(orv2link PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${ORV_LINK_SOVERSION}
   LINK_DEPENDS ${ORV_LINK_VERSION_SCRIPT})
 
-install(TARGETS ${ORV_NATIVE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS orv2link LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/link/rux.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orv2)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/99-orv2-access-point.rules
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/orv2)
-
-find_program(ORV_NATIVE_PYTHON3 python3)
-if(ORV_NATIVE_PYTHON3)
-  # The library exports exactly the operations link/rux.h declares.
-  add_test(NAME native.exports
-    COMMAND ${ORV_NATIVE_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/native/check_exports.py
-            $<TARGET_FILE:orv2link> ${CMAKE_SOURCE_DIR}/link/rux.h)
-  set_tests_properties(native.exports PROPERTIES LABELS native TIMEOUT 60)
-  # The native programs end to end against the simulator on a pseudo-terminal.
-  file(GLOB ORV_NATIVE_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/test_*.py)
-  foreach(test_file ${ORV_NATIVE_E2E_TESTS})
-    get_filename_component(test_name ${test_file} NAME_WE)
-    string(REGEX REPLACE "^test_" "" test_name "${test_name}")
-    add_test(NAME native-e2e.${test_name} COMMAND ${ORV_NATIVE_PYTHON3} ${test_file})
-    set_tests_properties(native-e2e.${test_name} PROPERTIES
-      ENVIRONMENT "ORV_NATIVE_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
-      LABELS native-e2e TIMEOUT 1200)
-  endforeach()
-endif()
+include(${CMAKE_SOURCE_DIR}/cmake/native_install.cmake)
 
 # Native benchmark programs: one executable per source under bench/native/.
 file(GLOB ORV_NATIVE_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/native/*.cpp)

@@ -11,21 +11,25 @@ export ORV_WIN_BUILD_DIR="${ORV_WIN_BUILD_DIR:-$ORV_ROOT/build/win}"
 export ORV_NATIVE_BUILD_DIR="${ORV_NATIVE_BUILD_DIR:-$ORV_ROOT/build/native}"
 export ORV_FUZZ_BUILD_DIR="${ORV_FUZZ_BUILD_DIR:-$ORV_ROOT/build/fuzz}"
 
-ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libicu-dev libserialport-dev
+ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libicu-dev libserialport-dev pkgconf
   g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev faketime)
+# What the release command (scripts/package.sh) and its test need beside them.
+ORV_RELEASE_PACKAGES=(dpkg-dev help2man lintian mmdebstrap)
 
 orv_step() {
   printf '\n==> %s\n' "$*"
 }
 
-# Installs the packages that are missing (apt-get update once, only then).
+# Installs the packages that are missing (apt-get update once, only then):
+# those named, else ORV_PACKAGES.
 orv_install_packages() {
-  local missing=() package
+  local wanted=("$@") missing=() package
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${ORV_PACKAGES[@]}")
   if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "This needs a Debian machine (dpkg and apt-get)." >&2
     return 1
   fi
-  for package in "${ORV_PACKAGES[@]}"; do
+  for package in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$package")
     fi
@@ -59,11 +63,11 @@ orv_build_windows() {
   cmake --build "$ORV_WIN_BUILD_DIR" </dev/null
 }
 
-# Unit tests (sanitizers on), the simulator, the Wine shim; registers the
-# end-to-end tests against the Windows build, so build that first.
+# The programs, the unit tests (sanitizers on), the simulator, the Wine shim;
+# registers the end-to-end tests against the Windows build, so build that first.
 orv_build_native() {
   orv_step "Native build (AddressSanitizer and UBSan) in $ORV_NATIVE_BUILD_DIR"
-  cmake -S "$ORV_ROOT" -B "$ORV_NATIVE_BUILD_DIR" -G Ninja -DORV_SANITIZE=ON \
+  cmake -S "$ORV_ROOT" -B "$ORV_NATIVE_BUILD_DIR" -G Ninja -DORV_SANITIZE=ON -DORV_TESTS=ON \
     -DORV_WIN_BUILD_DIR="$ORV_WIN_BUILD_DIR" </dev/null
   cmake --build "$ORV_NATIVE_BUILD_DIR" </dev/null
 }

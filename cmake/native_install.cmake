@@ -1,0 +1,43 @@
+# What `cmake --install` puts where (and so what the Debian package holds):
+# the programs, liborv2link.so.1 with its development files (header,
+# orv2link.pc, the CMake package config), the udev rule, the bash completion,
+# and the documentation with the sample ORV2PARAM.INI.
+include(CMakePackageConfigHelpers)
+set(ORV_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/orv2-tools)
+set(ORV_CMAKE_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/orv2link)
+
+install(TARGETS ${ORV_NATIVE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS orv2link LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/link/rux.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orv2)
+
+configure_file(${CMAKE_SOURCE_DIR}/packaging/orv2link.pc.in ${CMAKE_BINARY_DIR}/orv2link.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/orv2link.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The config finds the prefix from its own place, so the tree can move.
+file(RELATIVE_PATH ORV_CONFIG_TO_PREFIX "${CMAKE_INSTALL_PREFIX}/${ORV_CMAKE_CONFIG_DIR}"
+     "${CMAKE_INSTALL_PREFIX}")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/orv2linkConfig.cmake.in
+               ${CMAKE_BINARY_DIR}/orv2linkConfig.cmake @ONLY)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/orv2linkConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/orv2linkConfig.cmake ${CMAKE_BINARY_DIR}/orv2linkConfigVersion.cmake
+  DESTINATION ${ORV_CMAKE_CONFIG_DIR})
+
+# udev reads rules from <prefix>/lib/udev/rules.d only for the prefix /usr;
+# a build installed elsewhere copies the rule to /etc/udev/rules.d (README).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/70-orv2-access-point.rules
+  DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/udev/rules.d)
+
+# bash-completion loads a completion by the command's name.
+foreach(program ${ORV_NATIVE_PROGRAMS})
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/orv2-tools.bash-completion
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME ${program})
+endforeach()
+
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/sample/ORV2PARAM.INI
+  DESTINATION ${ORV_DOC_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${ORV_DOC_DIR}/docs
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.INI")
+
+# The suite's version for scripts/package.sh, which names the releases by it.
+file(WRITE ${CMAKE_BINARY_DIR}/orv2-version.txt "${PROJECT_VERSION}\n")

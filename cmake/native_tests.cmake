@@ -1,0 +1,46 @@
+# The tests of the native programs and of the link library (ORV_TESTS only):
+# the library's exports, a C program using it, and the programs end to end
+# against the simulator on a pseudo-terminal.
+find_program(ORV_NATIVE_PYTHON3 python3)
+if(ORV_NATIVE_PYTHON3)
+  # The library exports exactly the operations link/rux.h declares.
+  add_test(NAME native.exports
+    COMMAND ${ORV_NATIVE_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/native/check_exports.py
+            $<TARGET_FILE:orv2link> ${CMAKE_SOURCE_DIR}/link/rux.h)
+  set_tests_properties(native.exports PROPERTIES LABELS native TIMEOUT 60)
+  # The native programs end to end against the simulator on a pseudo-terminal.
+  file(GLOB ORV_NATIVE_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/test_*.py)
+  foreach(test_file ${ORV_NATIVE_E2E_TESTS})
+    get_filename_component(test_name ${test_file} NAME_WE)
+    string(REGEX REPLACE "^test_" "" test_name "${test_name}")
+    add_test(NAME native-e2e.${test_name} COMMAND ${ORV_NATIVE_PYTHON3} ${test_file})
+    set_tests_properties(native-e2e.${test_name} PROPERTIES
+      ENVIRONMENT "ORV_NATIVE_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
+      LABELS native-e2e TIMEOUT 1200)
+  endforeach()
+endif()
+
+# A C99 program built against the header as installed (<orv2/rux.h>) and the
+# shared library; tests/native/test_c_client.py runs it against the simulator.
+configure_file(${CMAKE_SOURCE_DIR}/link/rux.h ${CMAKE_BINARY_DIR}/include/orv2/rux.h COPYONLY)
+add_executable(orv2link_c_client ${CMAKE_SOURCE_DIR}/tests/native/c_client.c)
+set_target_properties(orv2link_c_client PROPERTIES
+  C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_compile_options(orv2link_c_client PRIVATE -Wall -Wextra -pedantic-errors -Werror)
+target_include_directories(orv2link_c_client PRIVATE ${CMAKE_BINARY_DIR}/include)
+target_link_libraries(orv2link_c_client PRIVATE orv2link)
+
+# The udev rule takes effect for the seat's user, and the docs name its file.
+if(ORV_NATIVE_PYTHON3)
+  add_test(NAME packaging.udev_rule
+    COMMAND ${ORV_NATIVE_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/package/check_udev_rule.py
+            ${CMAKE_SOURCE_DIR})
+  set_tests_properties(packaging.udev_rule PROPERTIES LABELS native TIMEOUT 60)
+endif()
+
+# The programs alone configure without GoogleTest and print no test notices.
+add_test(NAME build.programs_without_tests
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+          -DBINARY_DIR=${CMAKE_BINARY_DIR}/programs-only-configure
+          -P ${CMAKE_SOURCE_DIR}/tests/package/configure_programs_only.cmake)
+set_tests_properties(build.programs_without_tests PROPERTIES LABELS native TIMEOUT 300)

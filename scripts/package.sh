@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The release command: builds the programs without sanitizers in
+# build/package (linux/ and win/) and writes into dist/
+#   orv2-tools_VERSION_ARCH.deb            the Linux programs, liborv2link.so.1
+#                                          with its development files, man pages,
+#                                          udev rule, bash completion and docs
+#   orv2-tools-VERSION-windows-x64.zip     the four .exe files, README.txt, the
+#                                          sample ORV2PARAM.INI
+# then checks the package with lintian (packaging/deb/lintian-overrides holds
+# the reasons for what it leaves). VERSION is the project's version in
+# CMakeLists.txt. ORV_PACKAGE_BUILD_DIR, ORV_PACKAGE_WIN_BUILD_DIR and
+# ORV_DIST_DIR name other folders.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+BUILD="${ORV_PACKAGE_BUILD_DIR:-$ORV_ROOT/build/package}"
+# The Windows programs build without sanitizers anyway: the test command hands
+# over its own Windows tree (build/win) here.
+WIN_BUILD="${ORV_PACKAGE_WIN_BUILD_DIR:-$BUILD/win}"
+DIST="${ORV_DIST_DIR:-$ORV_ROOT/dist}"
+PROGRAMS=(orv2get orv2set orv2param orv2dump)
+PACKAGING="$ORV_ROOT/packaging"
+
+orv_install_packages "${ORV_PACKAGES[@]}" "${ORV_RELEASE_PACKAGES[@]}"
+
+orv_step "Linux build (no sanitizers) in $BUILD/linux"
+cmake -S "$ORV_ROOT" -B "$BUILD/linux" -G Ninja -DORV_SANITIZE=OFF -DORV_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr </dev/null
+cmake --build "$BUILD/linux" --target "${PROGRAMS[@]}" orv2link </dev/null
+VERSION=$(cat "$BUILD/linux/orv2-version.txt")
+ARCH=$(dpkg --print-architecture)
+MULTIARCH=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+
+changelog_version=$(sed -n '1s/^orv2-tools (\([^)]*\)).*/\1/p' "$PACKAGING/deb/changelog")
+if [ "$changelog_version" != "$VERSION" ]; then
+  echo "packaging/deb/changelog starts with $changelog_version, the project is $VERSION:" \
+       "add a changelog entry." >&2
+  exit 1
+fi
+
+orv_step "Windows build in $WIN_BUILD"
+cmake -S "$ORV_ROOT" -B "$WIN_BUILD" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$ORV_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release </dev/null
+cmake --build "$WIN_BUILD" --target ORV2GET ORV2SET ORV2PARAM ORV2DUMP </dev/null
+
+mkdir -p "$DIST"
+DEB="$DIST/orv2-tools_${VERSION}_${ARCH}.deb"
+ZIP="$DIST/orv2-tools-${VERSION}-windows-x64.zip"
+
+orv_step "Debian package $DEB"
+STAGE="$BUILD/deb-root"
+rm -rf "$STAGE"
+DESTDIR="$STAGE" cmake --install "$BUILD/linux" </dev/null
+DOC="$STAGE/usr/share/doc/orv2-tools"
+LIBDIR="$STAGE/usr/lib/$MULTIARCH"
+
+# Stripped as Debian strips: symbols and notes a user does not need.
+for file in "${PROGRAMS[@]/#/$STAGE/usr/bin/}" "$LIBDIR/liborv2link.so.$VERSION"; do
+  strip --remove-section=.comment --remove-section=.note --strip-unneeded "$file"
+done
+
+# Man pages from the programs' own --help and --version, so the two never
+# disagree; a help request opens nothing.
+MAN="$STAGE/usr/share/man/man1"
+mkdir -p "$MAN"
+for program in "${PROGRAMS[@]}"; do
+  timeout 60 help2man --no-info --section=1 \
+    --include="$PACKAGING/man.h2m" --output="$MAN/$program.1" "$BUILD/linux/$program"
+  gzip -9n "$MAN/$program.1"
+done
+
+install -m 644 "$PACKAGING/deb/copyright" "$DOC/copyright"
+gzip -9n -c "$PACKAGING/deb/changelog" > "$DOC/changelog.gz"
+chmod 644 "$DOC/changelog.gz"
+
+mkdir -p "$STAGE/DEBIAN"
+install -m 755 "$PACKAGING/deb/postinst" "$PACKAGING/deb/postrm" "$STAGE/DEBIAN/"
+install -m 644 "$PACKAGING/deb/triggers" "$STAGE/DEBIAN/triggers"
+sed "s/@VERSION@/$VERSION/" "$PACKAGING/deb/shlibs.in" > "$STAGE/DEBIAN/shlibs"
+mkdir -p "$STAGE/usr/share/lintian/overrides"
+install -m 644 "$PACKAGING/deb/lintian-overrides" "$STAGE/usr/share/lintian/overrides/orv2-tools"
+
+# The dependencies as Debian names them, from the libraries the files link.
+SHLIBDEPS="$BUILD/shlibdeps"
+rm -rf "$SHLIBDEPS" && mkdir -p "$SHLIBDEPS/debian"
+: > "$SHLIBDEPS/debian/control"
+depends=$(cd "$SHLIBDEPS" && dpkg-shlibdeps -O -l"$LIBDIR" \
+  "${PROGRAMS[@]/#/$STAGE/usr/bin/}" "$LIBDIR/liborv2link.so.$VERSION" \
+  | sed -n 's/^shlibs:Depends=//p')
+
+(cd "$STAGE" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$STAGE/DEBIAN/md5sums"
+chmod 644 "$STAGE/DEBIAN/md5sums" "$STAGE/DEBIAN/shlibs"
+installed_size=$(du -sk --exclude=DEBIAN "$STAGE" | cut -f1)
+sed -e "s/@VERSION@/$VERSION/" -e "s/@ARCH@/$ARCH/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
+    -e "s/@DEPENDS@/$depends/" "$PACKAGING/deb/control.in" > "$STAGE/DEBIAN/control"
+find "$STAGE" -type d -exec chmod 755 {} +
+rm -f "$DEB"
+dpkg-deb --root-owner-group -Zxz --build "$STAGE" "$DEB"
+
+orv_step "Windows zip $ZIP"
+ZIP_NAME="orv2-tools-${VERSION}-windows-x64"
+ZIP_STAGE="$BUILD/zip/$ZIP_NAME"
+rm -rf "$BUILD/zip" && mkdir -p "$ZIP_STAGE"
+for program in ORV2GET ORV2SET ORV2PARAM ORV2DUMP; do
+  cp "$WIN_BUILD/$program.exe" "$ZIP_STAGE/"
+done
+sed -e "s/@VERSION@/$VERSION/" -e 's/$/\r/' "$PACKAGING/README-windows.txt" > "$ZIP_STAGE/README.txt"
+sed -e 's/\r$//' -e 's/$/\r/' "$ORV_ROOT/docs/sample/ORV2PARAM.INI" > "$ZIP_STAGE/ORV2PARAM.INI"
+rm -f "$ZIP"
+(cd "$BUILD/zip" && python3 -m zipfile -c "$ZIP" "$ZIP_NAME")
+
+# Errors fail the release; each warning left is either overridden with its
+# reason (packaging/deb/lintian-overrides) or shown here to be mended.
+orv_step "lintian"
+lintian --fail-on error --info "$DEB"
+
+orv_step "Written"
+ls -l "$DEB" "$ZIP"

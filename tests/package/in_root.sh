@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Run by tests/package/test_release.sh inside the throwaway Debian root, in
+# /root/release with the package, the clients' sources and the simulator.
+# Usage: in_root.sh PACKAGE_FILE
+set -euo pipefail
+cd /root/release
+DEB=$1
+export DEBIAN_FRONTEND=noninteractive
+VERSION=$(dpkg-deb -f "$DEB" Version)
+SIMS=()
+
+step() { printf '\n--> %s\n' "$*"; }
+fail() { echo "FAILED: $*" >&2; exit 1; }
+stop_sims() {
+  local pid
+  for pid in "${SIMS[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap stop_sims EXIT
+
+# Starts the simulator on a pseudo-terminal linked at $1; waits until ready.
+start_sim() {
+  rm -f "$1" "$1.ready"
+  ./orv2sim --pty-link "$1" --ready "$1.ready" --max-seconds 300 --log "$1.log" \
+    </dev/null >"$1.out" 2>&1 &
+  SIMS+=($!)
+  local tries=0
+  until [ -e "$1.ready" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 150 ] || fail "the simulator was not ready: $(cat "$1.out")"
+    sleep 0.1
+  done
+}
+
+# A run against the simulator, bounded.
+bounded() {
+  timeout 300 "$@"
+}
+
+step "apt-get install ./$DEB"
+apt-get update -q
+apt-get install -y -q --no-install-recommends "./$DEB"
+dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' > files.txt
+
+step "orv2get --version, man orv2get"
+version_text=$(orv2get --version)
+grep -q "^orv2get (ORV2 watch tools) $VERSION$" <<<"$version_text" ||
+  fail "orv2get --version says: $version_text"
+echo "$version_text"
+for program in orv2get orv2set orv2param orv2dump; do
+  grep -q "/usr/share/man/man1/$program.1.gz" files.txt || fail "no man page for $program"
+done
+page=$(man -P cat orv2get)
+grep -q 'port=' <<<"$page" || fail "man orv2get does not name port="
+echo "man orv2get: $(wc -l <<<"$page") lines"
+
+step "bash completion"
+# Each case: the words typed so far, the completions expected.
+touch watch.csv
+while IFS='|' read -r words expected; do
+  got=$(bash -c 'source /usr/share/bash-completion/completions/orv2get
+    COMP_WORDS=($1); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _orv2_tools; echo "${COMPREPLY[*]}"' \
+    completion "$words")
+  [ "$got" = "$expected" ] || fail "completing '$words' gave '$got', not '$expected'"
+done <<'CASES'
+orv2set t|tzoff= tz= tempoff=
+orv2get t|
+orv2dump p|port=
+orv2get log = watch.c|watch.csv
+CASES
+echo "the arguments and log= files complete"
+
+step "Clients built with pkg-config and with find_package(orv2link)"
+gcc -std=c99 -pedantic-errors -Wall -Wextra -Werror -o c_client_pc c_client.c \
+  $(pkg-config --cflags --libs orv2link)
+g++ -Wall -Wextra -Werror -o cpp_client_pc cpp_client.cpp $(pkg-config --cflags --libs orv2link)
+cmake -S . -B clients -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build clients
+linked=$(ldd c_client_pc)
+grep -q 'liborv2link.so.1 => /' <<<"$linked" || fail "c_client_pc does not use liborv2link.so.1"
+
+step "The clients and an installed program against the simulator"
+for client in ./c_client_pc ./cpp_client_pc clients/c_client_cmake clients/cpp_client_cmake; do
+  start_sim /tmp/ap.tty
+  bounded "$client" /tmp/ap.tty || fail "$client against the simulator"
+done
+start_sim /tmp/ap.tty
+bounded orv2get port=/tmp/ap.tty || fail "orv2get port=/tmp/ap.tty against the simulator"
+
+step "dpkg -r orv2-tools"
+dpkg -r orv2-tools
+left=$(while read -r file; do [ ! -e "$file" ] && [ ! -L "$file" ] || echo "$file"; done < files.txt)
+[ -z "$left" ] || fail "left behind: $left"
+cache=$(ldconfig -p)
+! grep -q liborv2link <<<"$cache" || fail "ldconfig still lists liborv2link"
+echo "removed; none of its $(wc -l < files.txt) files left"
