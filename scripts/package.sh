@@ -63,8 +63,14 @@ done
 # disagree; a help request opens nothing.
 MAN="$STAGE/usr/share/man/man1"
 mkdir -p "$MAN"
+declare -A WHATIS=(
+  [orv2get]="measure how far the watch's clock is from the PC's"
+  [orv2set]="set the watch's time, zone and daylight-saving state, or its temperature offset"
+  [orv2param]="show and write the watch's HEQ parameters"
+  [orv2dump]="print the watch's configuration memory"
+)
 for program in "${PROGRAMS[@]}"; do
-  timeout 60 help2man --no-info --section=1 \
+  timeout 60 help2man --no-info --section=1 --name="${WHATIS[$program]}" \
     --include="$PACKAGING/man.h2m" --output="$MAN/$program.1" "$BUILD/linux/$program"
   gzip -9n "$MAN/$program.1"
 done
