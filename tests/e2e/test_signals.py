@@ -4,22 +4,18 @@ process without one), so that is the signal sent here. The program ends sync
 mode, stops the link, resets the access point, says "Interrupted" on both
 streams and ends with the exit code of a Ctrl-C."""
 
-import os
-import re
 import signal
 import subprocess
-import time
 
 import e2e_run
 import harness
+import signal_checks
 import wine_session
 
-RUN_TIMEOUT = 90   # a hang guard only: a clean stop takes a few seconds
-WAIT_TIMEOUT = 90  # for the moment of the run the signal is aimed at
 CTRL_C_EXIT = 0xC000013A & 0xFF  # what a Unix parent sees of STATUS_CONTROL_C_EXIT
 
 
-class CtrlCUnderWine(harness.WineTestCase):
+class CtrlCUnderWine(signal_checks.SignalChecks, harness.WineTestCase):
 
     def start(self, name, args):
         s = wine_session.session()
@@ -30,33 +26,6 @@ class CtrlCUnderWine(harness.WineTestCase):
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=env, cwd=s.run_dir,
                                 start_new_session=True)
-
-    def finish(self, proc):
-        try:
-            out, err = proc.communicate(timeout=RUN_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.communicate()
-            self.fail("the program did not end after Ctrl-C")
-        return out.decode("latin-1"), err.decode("latin-1")
-
-    def wait_for_log(self, sim, proc, pattern):
-        deadline = time.monotonic() + WAIT_TIMEOUT
-        while time.monotonic() < deadline and proc.poll() is None:
-            if any(re.search(pattern, line) for line in sim.log_lines()):
-                return
-            time.sleep(0.05)
-        out, err = self.finish(proc)
-        self.fail("no %r while the program ran: %s%s" % (pattern, out, err))
-
-    def assert_clean_stop(self, sim, events_before):
-        after = [e for e in sim.events()[events_before:]
-                 if e in ("sync-end", "link-stop", "ap-reset")]
-        self.assertEqual(after[:3], ["sync-end", "link-stop", "ap-reset"], sim.events())
-
-    def assert_interrupted(self, out, err, message):
-        for stream in (out, err):
-            self.assertIn(message, stream.replace("\r", "").rstrip("\n").split("\n")[-1], stream)
 
     def test_ctrl_c_after_orv2set_sent_the_time_logs_it_as_not_confirmed(self):
         sim = self.start_sim()

@@ -5,7 +5,6 @@ streams and ends by the same signal; a closed pipe on standard output
 
 import os
 import pty
-import re
 import select
 import signal
 import subprocess
@@ -13,59 +12,26 @@ import time
 import tty
 
 import native_harness
-import harness  # noqa: E402  (on the path once native_harness is imported)
-
-RUN_TIMEOUT = 60   # a hang guard only: a clean stop takes a few seconds
-WAIT_TIMEOUT = 60  # for the moment of the run the signal is aimed at
+import signal_checks  # noqa: E402  (on the path once native_harness is imported)
 
 
-class SignalsNatively(native_harness.NativeTestCase):
+
+class SignalsNatively(signal_checks.SignalChecks, native_harness.NativeTestCase):
 
     def start(self, name, args, stdout=subprocess.PIPE):
         """Starts a native program; the caller signals it and collects it."""
-        # The shim gives the pseudo-terminal its modem lines, as for every native run.
-        env = native_harness.base_env({
-            "LD_PRELOAD": harness.shim_path(),
-            "ORV_MODEM_LOG": native_harness.next_name("modem", ".log"),
-            "ASAN_OPTIONS": "verify_asan_link_order=0"})
+        env = native_harness.base_env()
         return subprocess.Popen([native_harness.program_path(name)] + args,
                                 stdin=subprocess.DEVNULL, stdout=stdout,
                                 stderr=subprocess.PIPE, env=env,
                                 cwd=native_harness.run_dir(), start_new_session=True)
 
-    def wait_for_log(self, sim, proc, pattern):
-        """Waits until the simulator logs a line matching pattern while the program runs."""
-        deadline = time.monotonic() + WAIT_TIMEOUT
-        while time.monotonic() < deadline and proc.poll() is None:
-            if any(re.search(pattern, line) for line in sim.log_lines()):
-                return
-            time.sleep(0.05)
-        out, err = self.finish(proc)
-        self.fail("no %r while the program ran: %s%s" % (pattern, out, err))
-
-    def finish(self, proc):
-        try:
-            out, err = proc.communicate(timeout=RUN_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.communicate()
-            self.fail("the program did not end after the signal")
-        out = (out or b"").decode("latin-1")
-        err = err.decode("latin-1")
+    def decode_run(self, out, err):
+        out, err = super().decode_run(out, err)
         report = native_harness.sanitizer_report(err)
         if report:
             self.fail("the program reported a fault:\n%s" % report)
         return out, err
-
-    def assert_clean_stop(self, sim, events_before):
-        """After the signal: sync mode ended, the link stopped, the access point reset."""
-        after = sim.events()[events_before:]
-        names = [e for e in after if e in ("sync-end", "link-stop", "ap-reset")]
-        self.assertEqual(names[:3], ["sync-end", "link-stop", "ap-reset"], after)
-
-    def assert_interrupted(self, out, err, message):
-        for stream in (out, err):
-            self.assertIn(message, stream.rstrip("\n").splitlines()[-1], stream)
 
     def test_sigint_while_orv2get_takes_its_samples(self):
         sim = self.start_sim()
@@ -103,17 +69,14 @@ class SignalsNatively(native_harness.NativeTestCase):
         master, slave = pty.openpty()
         tty.setraw(slave)
         answers_read, answers_write = os.pipe()
-        env = native_harness.base_env({
-            "LD_PRELOAD": harness.shim_path(),
-            "ORV_MODEM_LOG": native_harness.next_name("modem", ".log"),
-            "ASAN_OPTIONS": "verify_asan_link_order=0"})
+        env = native_harness.base_env()
         proc = subprocess.Popen([native_harness.program_path("orv2param"), "port=" + sim.link],
                                 stdin=answers_read, stdout=slave, stderr=subprocess.PIPE,
                                 env=env, cwd=folder, start_new_session=True)
         os.close(slave)
         os.close(answers_read)
         output = b""
-        deadline = time.monotonic() + WAIT_TIMEOUT
+        deadline = time.monotonic() + signal_checks.WAIT_TIMEOUT
         while b"(ENTER y or Y to continue):" not in output and time.monotonic() < deadline:
             ready, _, _ = select.select([master], [], [], 0.1)
             if ready:
