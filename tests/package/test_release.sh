@@ -8,7 +8,7 @@
 #   simulator through port=, and `dpkg -r` leaves none of the package's files.
 # Needs root, mmdebstrap and the Debian mirror.
 # Usage: tests/package/test_release.sh   (ORV_DIST_DIR, ORV_PACKAGE_BUILD_DIR as
-# for scripts/package.sh; ORV_NATIVE_BUILD_DIR for the simulator's test library)
+# for scripts/package.sh)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
