@@ -156,6 +156,19 @@ std::string ArgumentLines(const char* name, const std::string& description) {
   return lines + "\n";
 }
 
+// How the rate log is used over a week, with this system's program names.
+std::string WeekOfRateLog() {
+  const std::string get = NameOf(TextOf(ProgramId::kGet));
+  const std::string set = NameOf(TextOf(ProgramId::kSet));
+  return "\nA week's use of the rate log:\n"
+         "  " + get + " log=watch.csv\n"
+         "      once a day, after an atomic sync of the PC's clock; from the second\n"
+         "      reading on it also prints the watch's rate since the last mark\n"
+         "  " + set + " log=watch.csv\n"
+         "      when the watch is set: its mark starts a new stretch of readings\n"
+         "The plot of the readings is watch.csv.svg, beside the log.\n";
+}
+
 }  // namespace
 
 std::string HelpText(ProgramId program) {
@@ -172,14 +185,16 @@ std::string HelpText(ProgramId program) {
                         "show this help and exit, opening nothing");
   help += ArgumentLines("--version", "show the version and exit");
   help += "Other arguments are ignored.\n";
+  if (program != ProgramId::kDump) help += WeekOfRateLog();
   help += "\nExit status:\n";
   help += text.exitStatus;
   if (!OnWindows()) help += "A shell shows a negative status N as 256+N (-1 as 255).\n";
-  help += OnWindows() ? "Ctrl-C, Ctrl-Break or closing the console ends the run cleanly (sync mode\n"
-                        "ended, the access point reset) and exits with 0xC000013A.\n"
-                      : "SIGINT, SIGTERM, SIGHUP or a closed pipe ends the run cleanly (sync mode\n"
-                        "ended, the access point reset), then the program by that signal\n"
-                        "(a shell shows 130 for Ctrl-C).\n";
+  help += OnWindows()
+              ? "Ctrl-C, Ctrl-Break or closing the console ends the run cleanly (sync mode\n"
+                "ended, the access point reset) and exits with 0xC000013A.\n"
+              : "SIGINT, SIGTERM, SIGHUP or a closed pipe ends the run cleanly (sync mode\n"
+                "ended, the access point reset), then the program by that signal\n"
+                "(a shell shows 130 for Ctrl-C).\n";
   help += std::string("Every failing status is preceded by a message on standard output and\n"
                       "standard error that says what failed.\n"
                       "\nReport bugs and read the full documentation (README.md and docs/) with\n"

@@ -86,6 +86,23 @@ TEST(Help, ExitStatusesThatOnlySomeProgramsHave) {
   EXPECT_EQ(HelpText(ProgramId::kDump).find("log="), std::string::npos);
 }
 
+TEST(Help, TheProgramsThatLogShowAWeekOfTheRateLogInTheSystemsNames) {
+  for (SystemKind system : {SystemKind::kLinux, SystemKind::kWindows}) {
+    const FakeSystemKindScope scope(system);
+    const bool windows = system == SystemKind::kWindows;
+    for (const ProgramCase& program : kPrograms) {
+      SCOPED_TRACE(windows ? program.windowsName : program.linuxName);
+      const std::string help = HelpText(program.id);
+      const bool logs = program.id != ProgramId::kDump;
+      EXPECT_EQ(help.find("\nA week's use of the rate log:\n") != std::string::npos, logs);
+      if (!logs) continue;
+      for (const char* use : {windows ? "ORV2GET.exe log=watch.csv" : "orv2get log=watch.csv",
+                              windows ? "ORV2SET.exe log=watch.csv" : "orv2set log=watch.csv"})
+        EXPECT_NE(help.find(std::string("\n  ") + use + "\n"), std::string::npos) << use;
+    }
+  }
+}
+
 TEST(Help, VersionNamesTheProgramTheSuiteTheVersionAndTheBuildDate) {
   const FakeSystemKindScope scope(SystemKind::kLinux);
   EXPECT_EQ(VersionText(ProgramId::kParam),
