@@ -1,13 +1,17 @@
 // The seam between the portable logic and the operating system.
 //
-// Every call the programs make into Windows goes through the plain functions
-// declared here or beside them in platform/ (the serial channel in serial.h,
-// the port list in port_list.h). platform/os_win32.cpp implements them with Win32 calls;
-// tests/fakes/ implements them with test doubles (virtual clock, in-memory
-// registry, captured console) so the logic runs natively on Linux.
+// Every call the programs make into the system goes through the plain
+// functions declared here or beside them in platform/ (the serial channel in
+// serial.h, the port list in port_list.h, the rate log's files in
+// log_files.h). Each has three sides: the Win32 side (platform/*_win32.cpp;
+// in os_win32.cpp each function here is the Windows call it is named after),
+// the POSIX side (platform/*_posix.cpp with console_stdio.cpp: the C library,
+// and ICU for the zones), and the test doubles of tests/fakes/ (virtual
+// clock, in-memory registry, captured console) that the unit tests link.
 //
 // Types are portable: file times are 64-bit counts of 100 ns since 1601 UTC,
-// calendar fields and zone records mirror the Windows layouts member for member.
+// calendar fields and zone records mirror the Windows layouts member for
+// member, and the POSIX side fills them alike.
 #pragma once
 
 #include <cstddef>

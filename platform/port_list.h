@@ -7,7 +7,8 @@
 
 // The present serial ports, in the setup API's order, each with its device
 // description (empty when it could not be read). platform/port_list_win32.cpp
-// implements it; unit tests link a scripted list.
+// implements it; the POSIX side, whose ports carry no such numbers, lists
+// none; unit tests link a scripted list (tests/fakes/fake_ports.h).
 bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFriendlyNames);
 
 // A serial port as the system describes a USB device behind it. Numbers not

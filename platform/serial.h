@@ -1,8 +1,10 @@
 // The serial channel to the access point's port: a table of port slots (one
-// slot, number 0, in use), opened in overlapped mode at 115200 baud, with
-// writes and reads that never wait longer than 20 ms per byte plus 60 ms.
-// platform/serial_win32.cpp and platform/serial_posix.cpp implement it; unit
-// tests link a scripted access point.
+// slot, number 0, in use) at 115200 baud. A write or read of n bytes gives up
+// after 20 * n + 40 ms, the time-out the Windows driver is given; the Win32
+// side's own wait for the driver ends at 20 * n + 60 ms, and on POSIX systems
+// a stop signal ends it early. platform/serial_win32.cpp (overlapped I/O) and
+// platform/serial_posix.cpp (termios) implement it; unit tests link a
+// scripted access point (tests/fakes/fake_access_point.h).
 //
 // A device that hangs up (unplugged) fails the call that meets it and every
 // later write, read and purge of the slot at once, until the next ComOpen, and

@@ -1,6 +1,8 @@
 // The stop request: asked for by a signal or a console control event, or by
-// the serial channel when the device hangs up. Every wait of a run looks at it
-// and ends early, so the run ends through its normal failure path, bounded.
+// the serial channel when the device hangs up. The sleeps and the polling
+// loops of a run look at it and end early (a serial transfer is short and
+// bounded by itself, platform/serial.h), so the run ends through its normal
+// failure path, bounded.
 #pragma once
 
 enum class StopCause : int {

@@ -17,6 +17,7 @@ constexpr int32_t kPlotBottom = 438;
 constexpr int32_t kLegendTop = kPlotBottom + 70;
 constexpr int32_t kLegendRow = 22;
 constexpr int32_t kColumns = kPlotRight - kPlotLeft;  // pixel columns of the plot area
+constexpr double kPlotMiddleY = (kPlotTop + kPlotBottom) / 2.0;
 // A log with more segments lists only its latest ones, after a line that
 // counts the rest.
 constexpr size_t kMaxLegendRows = 40;
@@ -77,7 +78,7 @@ std::string Line(double x1, double y1, double x2, double y2, const std::string& 
          "\" " + style + "/>\n";
 }
 
-// The date axis: ticks, labels and grid lines between `first` and `last`.
+// The date axis: ticks, labels and grid lines across the plot.
 std::string DateTicks(const Axis& x, uint64_t origin) {
   const double rangeMinutes = (x.high - x.low) / 600000000.0;
   uint64_t stepMinutes = kTimeStepsMinutes[0];
@@ -173,6 +174,215 @@ std::string FitSummary(const RateFit& fit) {
   return count + " in " + FormatRateSpan(fit) + ": " + FormatRateFigures(fit);
 }
 
+// The segments that hold readings, one colour each, and their fits.
+struct ShownSegments {
+  std::vector<const RateSegment*> segments;
+  std::vector<RateFit> fits;
+};
+
+ShownSegments SegmentsWithReadings(const std::vector<RateRecord>& records,
+                                   const std::vector<RateSegment>& segments) {
+  ShownSegments shown;
+  for (const RateSegment& segment : segments) {
+    if (segment.readings.empty()) continue;
+    shown.segments.push_back(&segment);
+    shown.fits.push_back(FitRate(records, segment.readings));
+  }
+  return shown;
+}
+
+// Where a record lands on the page; times count from `origin`, the earliest
+// record's.
+struct PlotScale {
+  Axis x;
+  Axis y;
+  uint64_t origin;
+  double X(uint64_t time) const { return x.Pixel(static_cast<double>(time) - static_cast<double>(origin)); }
+  double Y(double ms) const { return y.Pixel(ms); }
+  int32_t Column(uint64_t time) const {
+    const double column = std::floor(X(time)) - kPlotLeft;
+    return column > 0 ? static_cast<int32_t>(std::fmin(column, kColumns)) : 0;
+  }
+};
+
+// The ranges: every record's time, every reading and every fitted line's
+// ends; a little room around them, and never a range of nothing.
+PlotScale PlotRanges(const std::vector<RateRecord>& records, const std::vector<RateFit>& fits) {
+  uint64_t firstTime = records.empty() ? 0 : records[0].time;
+  uint64_t lastTime = firstTime;
+  double lowMs = 0, highMs = 0;
+  bool firstReading = true;
+  for (const RateRecord& r : records) {
+    if (r.time < firstTime) firstTime = r.time;
+    if (r.time > lastTime) lastTime = r.time;
+    if (IsRateMark(r)) continue;
+    const double ms = static_cast<double>(r.offsetTenthsMs) / 10.0;
+    lowMs = firstReading ? ms : std::fmin(lowMs, ms);
+    highMs = firstReading ? ms : std::fmax(highMs, ms);
+    firstReading = false;
+  }
+  for (const RateFit& fit : fits) {
+    if (!fit.ok) continue;
+    for (uint64_t end : {fit.firstTime, fit.lastTime}) {
+      lowMs = std::fmin(lowMs, FittedOffsetMs(fit, end));
+      highMs = std::fmax(highMs, FittedOffsetMs(fit, end));
+    }
+  }
+  if (highMs - lowMs < 2.0) {
+    const double middle = (highMs + lowMs) / 2;
+    lowMs = middle - 1.0;
+    highMs = middle + 1.0;
+  }
+  const double padMs = (highMs - lowMs) * 0.08;
+  double spanUnits = static_cast<double>(lastTime - firstTime);
+  if (spanUnits < static_cast<double>(kUtcUnitsPerHour)) spanUnits = static_cast<double>(kUtcUnitsPerHour);
+  const double centreUnits = static_cast<double>(lastTime - firstTime) / 2;
+  const double padUnits = spanUnits * 0.04;
+  const Axis x{centreUnits - spanUnits / 2 - padUnits, centreUnits + spanUnits / 2 + padUnits,
+               kPlotLeft, kPlotRight};
+  const Axis y{lowMs - padMs, highMs + padMs, kPlotBottom, kPlotTop};
+  return PlotScale{x, y, firstTime};
+}
+
+// The document's opening, tall enough for `legendRows`, its title and the
+// rate since the last mark.
+std::string Heading(const std::vector<RateRecord>& records, const std::string& title,
+                    int32_t legendRows) {
+  const int32_t height = kLegendTop + legendRows * kLegendRow + 16;
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) +
+         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(kWidth) +
+         " " + std::to_string(height) + "\" font-family=\"sans-serif\" font-size=\"13\">\n";
+  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  svg += Text(kWidth / 2.0, 28, "middle", "Watch offset and rate: " + title,
+              " font-size=\"18\" font-weight=\"bold\"");
+
+  const RateFit current = FitCurrentRate(records);
+  std::string subtitle = "Offset = watch minus PC. ";
+  if (current.ok) {
+    subtitle += "Rate since the last mark: " + FormatRateFigures(current) + " over " +
+                std::to_string(current.readings) + " readings in " + FormatRateSpan(current) + ".";
+  } else {
+    subtitle += "A rate needs 2 readings at least an hour apart since the last mark.";
+  }
+  return svg + Text(kWidth / 2.0, 50, "middle", subtitle, " fill=\"#444\"");
+}
+
+// The plot area's border and the names of its axes.
+std::string PlotFrame() {
+  std::string svg = "<rect x=\"" + std::to_string(kPlotLeft) + "\" y=\"" + std::to_string(kPlotTop) +
+                    "\" width=\"" + std::to_string(kPlotRight - kPlotLeft) + "\" height=\"" +
+                    std::to_string(kPlotBottom - kPlotTop) + "\" fill=\"none\" stroke=\"#333\"/>\n";
+  svg += Text(24, kPlotMiddleY, "middle", "offset (ms)",
+              " transform=\"rotate(-90 24 " + Px(kPlotMiddleY) + ")\"");
+  return svg + Text((kPlotLeft + kPlotRight) / 2.0, kPlotBottom + 44, "middle", "date (UTC)");
+}
+
+// The marks inside the plot as dashed verticals. More marks than pixel
+// columns: one line a column, the first mark in it counting the others.
+std::string MarkLines(const std::vector<RateRecord>& records, const PlotScale& scale) {
+  auto inPlot = [&](const RateRecord& r) {
+    return IsRateMark(r) && scale.X(r.time) >= kPlotLeft && scale.X(r.time) <= kPlotRight;
+  };
+  int32_t markCount = 0;
+  for (const RateRecord& r : records) markCount += inPlot(r) ? 1 : 0;
+  const bool oneMarkAColumn = markCount > kColumns;
+  std::vector<int32_t> marksInColumn(oneMarkAColumn ? static_cast<size_t>(kColumns) + 1 : 0, 0);
+  if (oneMarkAColumn) {
+    for (const RateRecord& r : records) {
+      if (inPlot(r)) ++marksInColumn[static_cast<size_t>(scale.Column(r.time))];
+    }
+  }
+  std::string svg;
+  for (const RateRecord& r : records) {
+    if (!inPlot(r)) continue;
+    const double px = scale.X(r.time);
+    std::string more;
+    if (oneMarkAColumn) {
+      int32_t& inColumn = marksInColumn[static_cast<size_t>(scale.Column(r.time))];
+      if (inColumn == 0) continue;  // the column's line is drawn
+      if (inColumn > 1) more = " (and " + std::to_string(inColumn - 1) + " more marks in this pixel column)";
+      inColumn = 0;
+    }
+    svg += "<g><title>" + EscapeXmlText(MarkName(r) + " " + FormatUtcIso(r.time) + ": " + r.detail + more) +
+           "</title>\n";
+    svg += Line(px, kPlotTop, px, kPlotBottom, "stroke=\"#555\" stroke-dasharray=\"6 4\"");
+    svg += Text(px, kPlotTop - 6, "middle", MarkLabel(r), " font-size=\"11\" fill=\"#555\"");
+    svg += "</g>\n";
+  }
+  return svg;
+}
+
+// Which records are drawn as dots, by index. Once the log's readings
+// outnumber the pixel columns, each column keeps its lowest and highest
+// reading, whichever segments they are in, so that many short segments
+// cannot fill the plot either.
+std::vector<bool> DrawnReadings(const std::vector<RateRecord>& records, const ShownSegments& shown,
+                                const PlotScale& scale) {
+  std::vector<int32_t> allReadings;
+  for (const RateSegment* segment : shown.segments) {
+    allReadings.insert(allReadings.end(), segment->readings.begin(), segment->readings.end());
+  }
+  std::vector<bool> isDrawn(records.size(), true);
+  if (allReadings.size() > static_cast<size_t>(kColumns)) {
+    isDrawn.assign(records.size(), false);
+    const std::function<int32_t(uint64_t)> column = [&](uint64_t time) { return scale.Column(time); };
+    for (int32_t i : ReadingsToDraw(records, allReadings, kColumns, column)) isDrawn[i] = true;
+  }
+  return isDrawn;
+}
+
+// A segment's fitted line. More segments than pixel columns draw only the
+// lines at least a pixel long, as the readings are thinned.
+std::string FittedLine(const RateFit& fit, const PlotScale& scale, const char* colour,
+                       bool manySegments) {
+  const bool drawn = fit.ok && (!manySegments || scale.X(fit.lastTime) - scale.X(fit.firstTime) >= 1.0);
+  if (!drawn) return "";
+  return "<path d=\"M " + Px(scale.X(fit.firstTime)) + " " + Px(scale.Y(FittedOffsetMs(fit, fit.firstTime))) +
+         " L " + Px(scale.X(fit.lastTime)) + " " + Px(scale.Y(FittedOffsetMs(fit, fit.lastTime))) +
+         "\" stroke=\"" + colour + "\" stroke-width=\"2\" fill=\"none\"/>\n";
+}
+
+// A segment's drawn readings as dots, each titled with its figures.
+std::string ReadingDots(const std::vector<RateRecord>& records, const std::vector<int32_t>& readings,
+                        const std::vector<bool>& isDrawn, const PlotScale& scale, const char* colour) {
+  std::string svg;
+  for (int32_t i : readings) {
+    if (!isDrawn[i]) continue;
+    const RateRecord& r = records[i];
+    const double ms = static_cast<double>(r.offsetTenthsMs) / 10.0;
+    svg += "<circle cx=\"" + Px(scale.X(r.time)) + "\" cy=\"" + Px(scale.Y(ms)) + "\" r=\"4\" fill=\"" +
+           colour + "\" stroke=\"white\"><title>" +
+           EscapeXmlText(FormatUtcIso(r.time) + ": " + FormatTenths(r.offsetTenthsMs) +
+                         " ms, standard deviation " + FormatTenths(r.stdDevTenthsMs) + " ms, " +
+                         std::to_string(r.samples) + " samples, firmware " + r.firmware) +
+           "</title></circle>\n";
+  }
+  return svg;
+}
+
+// The legend's first line when it leaves out the `unlisted` earliest segments.
+std::string UnlistedNote(size_t unlisted) {
+  return Text(kPlotLeft, kLegendTop + 1, "start",
+              "The " + std::to_string(unlisted) + " earlier segments are not listed; the latest " +
+                  std::to_string(kMaxLegendRows) + " are:");
+}
+
+// One legend row: the segment's colour, title and rate, and how many of its
+// readings were drawn when they were thinned.
+std::string LegendRow(size_t row, const char* colour, const std::string& segmentTitle,
+                      const RateFit& fit, size_t drawn, size_t readings) {
+  const double rowY = kLegendTop + static_cast<double>(row) * kLegendRow;
+  std::string svg = "<rect x=\"" + std::to_string(kPlotLeft) + "\" y=\"" + Px(rowY - 11) +
+                    "\" width=\"14\" height=\"14\" fill=\"" + colour + "\"/>\n";
+  std::string legend = segmentTitle + ": " + FitSummary(fit);
+  if (drawn < readings) {
+    legend += " (" + std::to_string(drawn) + " drawn: the lowest and the highest in each pixel column)";
+  }
+  return svg + Text(kPlotLeft + 22, rowY + 1, "start", legend);
+}
+
+
 }  // namespace
 
 std::vector<int32_t> ReadingsToDraw(const std::vector<RateRecord>& records,
@@ -262,182 +472,39 @@ std::string RenderRatePlot(const RateLog& log, const std::string& title) {
     anyMark = anyMark || IsRateMark(r);
     anyReading = anyReading || !IsRateMark(r);
   }
-
-  std::vector<RateFit> fits;
-  std::vector<const RateSegment*> shown;  // the segments with readings, one colour each
-  for (const RateSegment& segment : segments) {
-    if (segment.readings.empty()) continue;
-    shown.push_back(&segment);
-    fits.push_back(FitRate(records, segment.readings));
-  }
-
-  // The ranges: every record's time, every reading and every fitted line's
-  // ends; a little room around them, and never a range of nothing.
-  uint64_t firstTime = records.empty() ? 0 : records[0].time;
-  uint64_t lastTime = firstTime;
-  double lowMs = 0, highMs = 0;
-  bool firstReading = true;
-  for (const RateRecord& r : records) {
-    if (r.time < firstTime) firstTime = r.time;
-    if (r.time > lastTime) lastTime = r.time;
-    if (IsRateMark(r)) continue;
-    const double ms = static_cast<double>(r.offsetTenthsMs) / 10.0;
-    lowMs = firstReading ? ms : std::fmin(lowMs, ms);
-    highMs = firstReading ? ms : std::fmax(highMs, ms);
-    firstReading = false;
-  }
-  for (const RateFit& fit : fits) {
-    if (!fit.ok) continue;
-    for (uint64_t end : {fit.firstTime, fit.lastTime}) {
-      lowMs = std::fmin(lowMs, FittedOffsetMs(fit, end));
-      highMs = std::fmax(highMs, FittedOffsetMs(fit, end));
-    }
-  }
-  if (highMs - lowMs < 2.0) {
-    const double middle = (highMs + lowMs) / 2;
-    lowMs = middle - 1.0;
-    highMs = middle + 1.0;
-  }
-  const double padMs = (highMs - lowMs) * 0.08;
-  const uint64_t origin = firstTime;
-  double spanUnits = static_cast<double>(lastTime - firstTime);
-  if (spanUnits < static_cast<double>(kUtcUnitsPerHour)) spanUnits = static_cast<double>(kUtcUnitsPerHour);
-  const double centreUnits = static_cast<double>(lastTime - firstTime) / 2;
-  const double padUnits = spanUnits * 0.04;
-  const Axis x{centreUnits - spanUnits / 2 - padUnits, centreUnits + spanUnits / 2 + padUnits,
-               kPlotLeft, kPlotRight};
-  const Axis y{lowMs - padMs, highMs + padMs, kPlotBottom, kPlotTop};
-  auto xOf = [&](uint64_t time) { return x.Pixel(static_cast<double>(time) - static_cast<double>(origin)); };
-  auto yOf = [&](double ms) { return y.Pixel(ms); };
-  const std::function<int32_t(uint64_t)> pixelColumn = [&](uint64_t time) {
-    const double column = std::floor(xOf(time)) - kPlotLeft;
-    return column > 0 ? static_cast<int32_t>(std::fmin(column, kColumns)) : 0;
-  };
+  const ShownSegments shown = SegmentsWithReadings(records, segments);
+  const PlotScale scale = PlotRanges(records, shown.fits);
 
   // Rows: the latest kMaxLegendRows segments, after one that counts the rest.
-  const size_t unlisted = shown.size() > kMaxLegendRows ? shown.size() - kMaxLegendRows : 0;
-  const int32_t legendRows = static_cast<int32_t>(shown.size() - unlisted + (unlisted > 0 ? 1 : 0));
-  const int32_t height = kLegendTop + legendRows * kLegendRow + 16;
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) +
-         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(kWidth) +
-         " " + std::to_string(height) + "\" font-family=\"sans-serif\" font-size=\"13\">\n";
-  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += Text(kWidth / 2.0, 28, "middle", "Watch offset and rate: " + title,
-              " font-size=\"18\" font-weight=\"bold\"");
-
-  const RateFit current = FitCurrentRate(records);
-  std::string subtitle = "Offset = watch minus PC. ";
-  if (current.ok) {
-    subtitle += "Rate since the last mark: " + FormatRateFigures(current) + " over " +
-                std::to_string(current.readings) + " readings in " + FormatRateSpan(current) + ".";
-  } else {
-    subtitle += "A rate needs 2 readings at least an hour apart since the last mark.";
-  }
-  svg += Text(kWidth / 2.0, 50, "middle", subtitle, " fill=\"#444\"");
-
-  svg += "<rect x=\"" + std::to_string(kPlotLeft) + "\" y=\"" + std::to_string(kPlotTop) +
-         "\" width=\"" + std::to_string(kPlotRight - kPlotLeft) + "\" height=\"" +
-         std::to_string(kPlotBottom - kPlotTop) + "\" fill=\"none\" stroke=\"#333\"/>\n";
-  const double plotMiddleY = (kPlotTop + kPlotBottom) / 2.0;
-  svg += Text(24, plotMiddleY, "middle", "offset (ms)",
-              " transform=\"rotate(-90 24 " + Px(plotMiddleY) + ")\"");
-  svg += Text((kPlotLeft + kPlotRight) / 2.0, kPlotBottom + 44, "middle", "date (UTC)");
-
+  const size_t count = shown.segments.size();
+  const size_t unlisted = count > kMaxLegendRows ? count - kMaxLegendRows : 0;
+  const size_t firstRow = unlisted > 0 ? 1 : 0;
+  std::string svg = Heading(records, title, static_cast<int32_t>(count - unlisted + firstRow));
+  svg += PlotFrame();
   if (!anyReading) {
-    svg += Text((kPlotLeft + kPlotRight) / 2.0, plotMiddleY, "middle", "No readings in the log yet",
+    svg += Text((kPlotLeft + kPlotRight) / 2.0, kPlotMiddleY, "middle", "No readings in the log yet",
                 " fill=\"#666\" font-size=\"16\"");
     return svg + "</svg>\n";
   }
 
-  svg += DateTicks(x, origin);
-  svg += OffsetTicks(y);
+  svg += DateTicks(scale.x, scale.origin);
+  svg += OffsetTicks(scale.y);
+  svg += MarkLines(records, scale);
 
-  // More marks than pixel columns: one line a column, the first mark in it
-  // counting the others.
-  auto inPlot = [&](const RateRecord& r) {
-    return IsRateMark(r) && xOf(r.time) >= kPlotLeft && xOf(r.time) <= kPlotRight;
-  };
-  int32_t markCount = 0;
-  for (const RateRecord& r : records) markCount += inPlot(r) ? 1 : 0;
-  const bool oneMarkAColumn = markCount > kColumns;
-  std::vector<int32_t> marksInColumn(oneMarkAColumn ? static_cast<size_t>(kColumns) + 1 : 0, 0);
-  if (oneMarkAColumn) {
-    for (const RateRecord& r : records) {
-      if (inPlot(r)) ++marksInColumn[static_cast<size_t>(pixelColumn(r.time))];
-    }
-  }
-  for (const RateRecord& r : records) {
-    if (!inPlot(r)) continue;
-    const double px = xOf(r.time);
-    std::string more;
-    if (oneMarkAColumn) {
-      int32_t& inColumn = marksInColumn[static_cast<size_t>(pixelColumn(r.time))];
-      if (inColumn == 0) continue;  // the column's line is drawn
-      if (inColumn > 1) more = " (and " + std::to_string(inColumn - 1) + " more marks in this pixel column)";
-      inColumn = 0;
-    }
-    svg += "<g><title>" + EscapeXmlText(MarkName(r) + " " + FormatUtcIso(r.time) + ": " + r.detail + more) +
-           "</title>\n";
-    svg += Line(px, kPlotTop, px, kPlotBottom, "stroke=\"#555\" stroke-dasharray=\"6 4\"");
-    svg += Text(px, kPlotTop - 6, "middle", MarkLabel(r), " font-size=\"11\" fill=\"#555\"");
-    svg += "</g>\n";
-  }
-
-  // Once the log's readings outnumber the pixel columns, each column keeps
-  // its lowest and highest reading, whichever segments they are in, so that
-  // many short segments cannot fill the plot either.
-  std::vector<int32_t> allReadings;
-  for (const RateSegment* segment : shown) {
-    allReadings.insert(allReadings.end(), segment->readings.begin(), segment->readings.end());
-  }
-  std::vector<bool> isDrawn(records.size(), true);
-  if (allReadings.size() > static_cast<size_t>(kColumns)) {
-    isDrawn.assign(records.size(), false);
-    for (int32_t i : ReadingsToDraw(records, allReadings, kColumns, pixelColumn)) isDrawn[i] = true;
-  }
-  std::vector<int32_t>().swap(allReadings);
-  // So do the fitted lines: more segments than columns draw only the lines
-  // at least a pixel long.
-  const bool manySegments = shown.size() > static_cast<size_t>(kColumns);
-
-  if (unlisted > 0) {
-    svg += Text(kPlotLeft, kLegendTop + 1, "start",
-                "The " + std::to_string(unlisted) + " earlier segments are not listed; the latest " +
-                    std::to_string(kMaxLegendRows) + " are:");
-  }
-  for (size_t s = 0; s < shown.size(); ++s) {
+  const std::vector<bool> isDrawn = DrawnReadings(records, shown, scale);
+  const bool manySegments = count > static_cast<size_t>(kColumns);
+  if (unlisted > 0) svg += UnlistedNote(unlisted);
+  for (size_t s = 0; s < count; ++s) {
     const char* colour = kPalette[s % kPaletteSize];
-    const RateFit& fit = fits[s];
-    if (fit.ok && (!manySegments || xOf(fit.lastTime) - xOf(fit.firstTime) >= 1.0)) {
-      svg += "<path d=\"M " + Px(xOf(fit.firstTime)) + " " + Px(yOf(FittedOffsetMs(fit, fit.firstTime))) +
-             " L " + Px(xOf(fit.lastTime)) + " " + Px(yOf(FittedOffsetMs(fit, fit.lastTime))) +
-             "\" stroke=\"" + colour + "\" stroke-width=\"2\" fill=\"none\"/>\n";
-    }
-    const std::vector<int32_t>& readings = shown[s]->readings;
-    size_t drawn = 0;
-    for (int32_t i : readings) {
-      if (!isDrawn[i]) continue;
-      ++drawn;
-      const RateRecord& r = records[i];
-      const double ms = static_cast<double>(r.offsetTenthsMs) / 10.0;
-      svg += "<circle cx=\"" + Px(xOf(r.time)) + "\" cy=\"" + Px(yOf(ms)) + "\" r=\"4\" fill=\"" +
-             colour + "\" stroke=\"white\"><title>" +
-             EscapeXmlText(FormatUtcIso(r.time) + ": " + FormatTenths(r.offsetTenthsMs) +
-                           " ms, standard deviation " + FormatTenths(r.stdDevTenthsMs) + " ms, " +
-                           std::to_string(r.samples) + " samples, firmware " + r.firmware) +
-             "</title></circle>\n";
-    }
+    const RateFit& fit = shown.fits[s];
+    const std::vector<int32_t>& readings = shown.segments[s]->readings;
+    svg += FittedLine(fit, scale, colour, manySegments);
+    svg += ReadingDots(records, readings, isDrawn, scale, colour);
     if (s < unlisted) continue;
-    const double rowY = kLegendTop + static_cast<double>(s - unlisted + (unlisted > 0 ? 1 : 0)) * kLegendRow;
-    svg += "<rect x=\"" + std::to_string(kPlotLeft) + "\" y=\"" + Px(rowY - 11) +
-           "\" width=\"14\" height=\"14\" fill=\"" + colour + "\"/>\n";
-    std::string legend = SegmentTitle(*shown[s], log, anyMark) + ": " + FitSummary(fit);
-    if (drawn < readings.size()) {
-      legend += " (" + std::to_string(drawn) +
-                " drawn: the lowest and the highest in each pixel column)";
-    }
-    svg += Text(kPlotLeft + 22, rowY + 1, "start", legend);
+    const size_t drawn = static_cast<size_t>(
+        std::count_if(readings.begin(), readings.end(), [&](int32_t i) { return isDrawn[i]; }));
+    svg += LegendRow(s - unlisted + firstRow, colour, SegmentTitle(*shown.segments[s], log, anyMark), fit,
+                     drawn, readings.size());
   }
   return svg + "</svg>\n";
 }

@@ -12,7 +12,7 @@ constexpr int32_t kSampleTableCapacity = 22;
 // times at most; a watch that keeps answering it ends the pass as failed.
 constexpr int32_t kMaxNoSampleRepeats = 100;
 
-// The time sampling pass polls for each reply up to 1500 times, 1 ms apart.
+// How the pass polls for each reply (PollForReply, link/sync.h).
 constexpr int32_t kSamplePolls = 1500;
 constexpr uint32_t kSamplePollIntervalMs = 1;
 
@@ -36,14 +36,15 @@ struct TimeSampleTable {
 // starting at count 0, with the sub-second count at reply bytes subSecondPos
 // and subSecondPos + 1 (8, or 14 on the extended firmware). Writes "." to
 // standard error per stored sample. `bufferStatus` is left at the last buffer
-// status read.
+// status read. The timing priority (platform/os.h) is held for the pass
+// alone, since the stamps are what it measures.
 // Before each request, replies already waiting (late answers to earlier
 // requests) are dropped. Returns true when all n samples were stored. It
-// returns false, storing
-// nothing more, when a poll found no reply waiting, when reading a reply that
-// was reported waiting failed (bufferStatus then still reads
-// kBufferReplyWaiting), or when the watch answered 0x55 more than
-// kMaxNoSampleRepeats times for one sample. Callers treat false as a failed link.
+// returns false, storing nothing more, when a poll found no reply waiting (a
+// stop request ends the polling so), when reading a reply that was reported
+// waiting failed (bufferStatus then still reads kBufferReplyWaiting), or when
+// the watch answered 0x55 more than kMaxNoSampleRepeats times for one sample.
+// Callers treat false as a failed link.
 bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus);
 
 // The table as the last pass left it (empty before the first).
