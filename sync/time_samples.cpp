@@ -72,7 +72,8 @@ bool TakeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
 bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
   g_table.count = 0;
   // The stamps are what the pass measures: the timing priority is held for
-  // the pass alone, and given back before anything is printed or logged.
+  // the pass alone (its progress dots included), and given back before the
+  // results are printed or logged.
   OsSetTimingPriority(true);
   const bool complete = TakeSamples(n, subSecondPos, bufferStatus);
   OsSetTimingPriority(false);
