@@ -12,11 +12,13 @@ endif()
 
 # Portable code that the sides of the seam themselves use (the POSIX INI
 # reader and its test double share the reading rules; the serial channel asks
-# for a stop when its device hangs up). It calls no seam
+# for a stop when its device hangs up; the clock and the text converter use
+# the calendar and the UTF-8 rules). It calls no seam
 # function, so it sits below both and no cycle arises between the core, which
 # calls the seam, and the POSIX side of the seam.
 set(ORV_SEAM_RULES_SOURCES ${CMAKE_SOURCE_DIR}/platform/ini_rules.cpp
-  ${CMAKE_SOURCE_DIR}/platform/stop.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/stop.cpp ${CMAKE_SOURCE_DIR}/platform/calendar.cpp
+  ${CMAKE_SOURCE_DIR}/platform/text.cpp)
 set(ORV_CORE_SOURCES ${ORV_PORTABLE_SOURCES})
 list(REMOVE_ITEM ORV_CORE_SOURCES ${ORV_SEAM_RULES_SOURCES})
 add_library(orv_seam_rules STATIC ${ORV_SEAM_RULES_SOURCES})

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/calendar.h"
 #include "platform/os.h"
 #include "platform/stop.h"
 
@@ -19,36 +20,6 @@ constexpr int64_t kUnixEpochSeconds = 11644473600;
 // The largest file time the Windows calls convert (the top bit must be clear).
 constexpr uint64_t kMaxFileTime = 0x7FFFFFFFFFFFFFFFull;
 constexpr int kMaxYear = 30827;
-
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
-int64_t DaysFromCivil(int64_t year, int month, int day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yearOfEra = year - era * 400;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-void CivilFromDays(int64_t days, int64_t* year, int* month, int* day) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t dayOfEra = days - era * 146097;
-  const int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-  *day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-  *month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-  *year = yearOfEra + era * 400 + (*month <= 2);
-}
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
 
 void FieldsFromTm(const struct tm& tm, uint16_t ms, OsSystemTime* out) {
   out->wYear = static_cast<uint16_t>(tm.tm_year + 1900);
@@ -110,7 +81,7 @@ bool OsFileTimeToSystemTime(uint64_t fileTime, OsSystemTime* out) {
   int month = 0;
   int day = 0;
   // Day 0 of the file time is 1601-01-01, a Monday.
-  CivilFromDays(days + DaysFromCivil(1601, 1, 1), &year, &month, &day);
+  CivilFromDays(days - kDaysFrom1601To1970, &year, &month, &day);
   out->wYear = static_cast<uint16_t>(year);
   out->wMonth = static_cast<uint16_t>(month);
   out->wDayOfWeek = static_cast<uint16_t>((days + 1) % 7);
@@ -128,7 +99,7 @@ bool OsSystemTimeToFileTime(const OsSystemTime* in, uint64_t* fileTime) {
       in->wDay < 1 || in->wDay > DaysInMonth(in->wYear, in->wMonth) || in->wHour > 23 ||
       in->wMinute > 59 || in->wSecond > 59 || in->wMilliseconds > 999)
     return false;
-  const int64_t days = DaysFromCivil(in->wYear, in->wMonth, in->wDay) - DaysFromCivil(1601, 1, 1);
+  const int64_t days = DaysFromCivil(in->wYear, in->wMonth, in->wDay) + kDaysFrom1601To1970;
   const int64_t seconds = days * kSecondsPerDay + in->wHour * 3600 + in->wMinute * 60 + in->wSecond;
   *fileTime = static_cast<uint64_t>(seconds) * kUnitsPerSecond + in->wMilliseconds * kUnitsPerMs;
   return true;

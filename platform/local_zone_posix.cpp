@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/calendar.h"
 #include "platform/zone_source_posix.h"
 
 namespace {
@@ -46,12 +47,6 @@ std::vector<Change> ChangesBetween(time_t from, time_t to) {
     previous = offset;
   }
   return changes;
-}
-
-int DaysInMonth(int year, int month) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 // The change as a relative date: the wall-clock time just before it, as a

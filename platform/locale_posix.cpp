@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/os.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -43,28 +44,15 @@ constexpr char16_t kReplacement = 0xFFFD;
 // One code point from UTF-8 at text; advances past it. Malformed input gives
 // U+FFFD for its first byte, as the Windows converter does without strict flags.
 uint32_t DecodeUtf8(const unsigned char*& text) {
-  const unsigned char lead = *text++;
-  if (lead < 0x80) return lead;
-  int extra = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-  } else {
+  // The terminator is no continuation byte, so the check stops at it.
+  const size_t length = Utf8SequenceLength(text, 4);
+  if (length == 0) {
+    ++text;
     return kReplacement;
   }
-  uint32_t code = lead & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    if ((text[i] & 0xC0) != 0x80) return kReplacement;
-    code = (code << 6) | (text[i] & 0x3F);
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF are malformed.
-  static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-    return kReplacement;
-  text += extra;
+  static const unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  uint32_t code = *text++ & kLeadBits[length];
+  for (size_t i = 1; i < length; ++i) code = (code << 6) | (*text++ & 0x3F);
   return code;
 }
 

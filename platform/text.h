@@ -1,8 +1,10 @@
 // Small text helpers every layer may use: ASCII letter case, prefixes without
-// case, and copies of zero-terminated text that never pass their field.
+// case, copies of zero-terminated text that never pass their field, and the
+// shape of UTF-8 text.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Letters A-Z / a-z changed; every other byte (digits, punctuation, bytes
 // above 0x7F) as it is.
@@ -28,3 +30,12 @@ void CopyTextBounded(Unit* dest, const Unit* source, size_t capacity) {
   for (; i + 1 < capacity && source[i] != 0; ++i) dest[i] = source[i];
   dest[i] = 0;
 }
+
+// Where the text after a leading UTF-8 byte order mark begins: 3 when the
+// text starts with one, else 0.
+size_t ByteOrderMarkLength(const std::string& text);
+
+// The length (1 to 4) of the well-formed UTF-8 sequence at `text`, of which
+// `available` bytes may be read; 0 when the bytes there are no such sequence:
+// a stray or truncated one, an overlong form, a surrogate or past U+10FFFF.
+size_t Utf8SequenceLength(const unsigned char* text, size_t available);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/text.h"
 #include "rate/decimal_text.h"
 #include "rate/utc_text.h"
 
@@ -244,7 +245,7 @@ RateLog ParseRateLog(const std::string& text) {
     if (skipped <= kMaxRateLogNotes) log.notes.push_back("line " + std::to_string(lineNumber) + ": " + what);
   };
 
-  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  size_t start = ByteOrderMarkLength(text);
   log.records.reserve(RecordRoomFor(text, start));
   bool sawContent = false;
   int32_t lastReading = -1;  // index in log.records of the last reading kept
@@ -301,7 +302,7 @@ bool RateLogNeedsHeader(const std::string& text) {
 
 bool LooksLikeRateLog(const std::string& text) {
   if (RateLogNeedsHeader(text)) return true;
-  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  size_t start = ByteOrderMarkLength(text);
   start = text.find_first_not_of(" \t\r\n", start);
   if (start == std::string::npos) return true;
   const std::string header = kRateLogHeader;

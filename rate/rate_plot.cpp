@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text.h"
 #include "rate/decimal_text.h"
 #include "rate/rate_fit.h"
 #include "rate/utc_text.h"
@@ -428,31 +429,11 @@ std::string EscapeXmlText(const std::string& text) {
       ++i;
       continue;
     }
-    // A UTF-8 sequence is copied only when it is complete, shortest-form,
-    // not a surrogate, at most U+10FFFF and not U+FFFE/U+FFFF (which XML
-    // does not allow).
-    size_t length = 0;
-    unsigned char secondLow = 0x80, secondHigh = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) secondLow = 0xA0;
-      if (c == 0xED) secondHigh = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) secondLow = 0x90;
-      if (c == 0xF4) secondHigh = 0x8F;
-    }
-    bool valid = length != 0 && i + length <= n;
-    for (size_t k = 1; valid && k < length; ++k) {
-      const unsigned char b = static_cast<unsigned char>(text[i + k]);
-      valid = k == 1 ? (b >= secondLow && b <= secondHigh) : (b >= 0x80 && b <= 0xBF);
-    }
-    if (valid && c == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-        static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
-      valid = false;
-    }
+    // A UTF-8 sequence is copied only when it is well-formed and not
+    // U+FFFE/U+FFFF (which XML does not allow).
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text.data()) + i;
+    const size_t length = Utf8SequenceLength(at, n - i);
+    const bool valid = length != 0 && !(c == 0xEF && at[1] == 0xBF && at[2] >= 0xBE);
     if (valid) {
       out.append(text, i, length);
       i += length;

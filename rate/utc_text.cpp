@@ -2,31 +2,12 @@
 
 #include <cstdio>
 
+#include "platform/calendar.h"
+
 namespace {
-
-// Days from 0000-03-01 to the given date. Counting years from March puts the
-// leap day at the end of the year, so every month's start is a fixed offset
-// into the year: 0, 31, 61, 92, 122, 153, ... = (153 * m + 2) / 5.
-int64_t DaysSinceMarchOfYearZero(int64_t year, int32_t month, int32_t day) {
-  if (month <= 2) year -= 1;
-  const int32_t marchMonth = (month + 9) % 12;
-  const int64_t dayOfYear = (153 * marchMonth + 2) / 5 + day - 1;
-  return year * 365 + year / 4 - year / 100 + year / 400 + dayOfYear;
-}
-
-const int64_t kDaysTo1601 = DaysSinceMarchOfYearZero(1601, 1, 1);
 
 // Nanoseconds are as fine as anyone writes a time.
 constexpr size_t kMaxFractionDigits = 9;
-
-bool IsLeapYear(int32_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int32_t DaysInMonth(int32_t year, int32_t month) {
-  static const int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
 
 bool ReadDigits(const std::string& text, size_t at, size_t count, int32_t& value) {
   value = 0;
@@ -50,18 +31,9 @@ UtcFields UtcFieldsFromTime(uint64_t time) {
   fields.second = static_cast<int32_t>(rest / kUtcUnitsPerSecond);
   fields.ms = static_cast<int32_t>(rest % kUtcUnitsPerSecond / kUtcUnitsPerMs);
 
-  // Back from the day count: 400-year cycles of 146097 days, then the years
-  // of the cycle (a century of a cycle has 36524 days, four years 1461).
-  const int64_t sinceMarch0 = static_cast<int64_t>(days) + kDaysTo1601;
-  const int64_t cycle = sinceMarch0 / 146097;
-  const int64_t dayOfCycle = sinceMarch0 % 146097;
-  const int64_t yearOfCycle =
-      (dayOfCycle - dayOfCycle / 1460 + dayOfCycle / 36524 - dayOfCycle / 146096) / 365;
-  const int64_t dayOfYear = dayOfCycle - (365 * yearOfCycle + yearOfCycle / 4 - yearOfCycle / 100);
-  const int64_t marchMonth = (5 * dayOfYear + 2) / 153;
-  fields.day = static_cast<int32_t>(dayOfYear - (153 * marchMonth + 2) / 5 + 1);
-  fields.month = static_cast<int32_t>(marchMonth < 10 ? marchMonth + 3 : marchMonth - 9);
-  fields.year = static_cast<int32_t>(cycle * 400 + yearOfCycle + (fields.month <= 2 ? 1 : 0));
+  int64_t year = 0;
+  CivilFromDays(static_cast<int64_t>(days) - kDaysFrom1601To1970, &year, &fields.month, &fields.day);
+  fields.year = static_cast<int32_t>(year);
   return fields;
 }
 
@@ -70,7 +42,7 @@ bool TimeFromUtcFields(const UtcFields& f, uint64_t& time) {
   if (f.day < 1 || f.day > DaysInMonth(f.year, f.month)) return false;
   if (f.hour < 0 || f.hour > 23 || f.minute < 0 || f.minute > 59) return false;
   if (f.second < 0 || f.second > 59 || f.ms < 0 || f.ms > 999) return false;
-  const uint64_t days = static_cast<uint64_t>(DaysSinceMarchOfYearZero(f.year, f.month, f.day) - kDaysTo1601);
+  const uint64_t days = static_cast<uint64_t>(DaysFromCivil(f.year, f.month, f.day) + kDaysFrom1601To1970);
   time = days * kUtcUnitsPerDay + static_cast<uint64_t>(f.hour) * kUtcUnitsPerHour +
          static_cast<uint64_t>(f.minute) * 60 * kUtcUnitsPerSecond +
          static_cast<uint64_t>(f.second) * kUtcUnitsPerSecond +

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/calendar.h"
 #include "platform/stop.h"
 
 namespace {
@@ -9,29 +10,6 @@ namespace {
 FakeOsState g_state;
 
 constexpr uint64_t kUnitsPerDay = 864000000000ull;
-
-// Days from 1601-01-01 to the given civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const int64_t daysSince1970 = era * 146097 + static_cast<int64_t>(doe) - 719468;
-  return daysSince1970 + 134774;  // 1601-01-01 is 134774 days before 1970-01-01
-}
-
-void CivilFromDays(int64_t days1601, int* y, int* m, int* d) {
-  int64_t z = days1601 - 134774 + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = static_cast<int>(yoe + era * 400 + (*m <= 2));
-}
 
 bool ValidFields(const OsSystemTime& t) {
   static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -83,8 +61,7 @@ void FakeOsReset() {
 }
 
 uint64_t FakeFileTime(int year, int month, int day, int hour, int minute, int second, int ms) {
-  uint64_t days = static_cast<uint64_t>(DaysFromCivil(year, static_cast<unsigned>(month),
-                                                      static_cast<unsigned>(day)));
+  uint64_t days = static_cast<uint64_t>(DaysFromCivil(year, month, day) + kDaysFrom1601To1970);
   return days * kUnitsPerDay +
          ((static_cast<uint64_t>(hour) * 3600 + minute * 60 + second) * 1000 + ms) *
              kFileTimeUnitsPerMs;
@@ -102,8 +79,9 @@ bool OsFileTimeToSystemTime(uint64_t fileTime, OsSystemTime* out) {
   if (fileTime >= 0x8000000000000000ull) return false;
   int64_t days = static_cast<int64_t>(fileTime / kUnitsPerDay);
   uint64_t rest = fileTime % kUnitsPerDay;
-  int y, m, d;
-  CivilFromDays(days, &y, &m, &d);
+  int64_t y;
+  int m, d;
+  CivilFromDays(days - kDaysFrom1601To1970, &y, &m, &d);
   out->wYear = static_cast<uint16_t>(y);
   out->wMonth = static_cast<uint16_t>(m);
   out->wDay = static_cast<uint16_t>(d);
