@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (LoadHeqParams(params)) {
     FUZZ_CHECK(FakeOs().out.find("INI file used: ") != std::string::npos);
   } else {
-    // A refused file leaves the record untouched and says why on both streams.
+    // A refused file leaves the record untouched and says why on both streams;
+    // standard error may then add where the files were looked for.
     FUZZ_CHECK(memcmp(&params, &before, sizeof params) == 0);
     FUZZ_CHECK(FakeOs().out.find("INI file") != std::string::npos);
-    FUZZ_CHECK(FakeOs().err == FakeOs().out);
+    FUZZ_CHECK(FakeOs().err.compare(0, FakeOs().out.size(), FakeOs().out) == 0);
   }
   return 0;
 }

@@ -63,10 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (LoadHeqParams(params)) {
     FUZZ_CHECK(g_out.find("INI file used: ") != std::string::npos);
   } else {
-    // A refused file leaves the record untouched and says why on both streams.
+    // A refused file leaves the record untouched and says why on both streams;
+    // standard error may then add where the files were looked for.
     FUZZ_CHECK(memcmp(&params, &before, sizeof params) == 0);
     FUZZ_CHECK(g_out.find("INI file") != std::string::npos);
-    FUZZ_CHECK(g_err == g_out);
+    FUZZ_CHECK(g_err.compare(0, g_out.size(), g_out) == 0);
   }
   return 0;
 }
