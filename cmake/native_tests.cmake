@@ -5,17 +5,18 @@ find_program(ORV_NATIVE_PYTHON3 python3)
 if(ORV_NATIVE_PYTHON3)
   # The library exports exactly the operations link/rux.h declares.
   add_test(NAME native.exports
-    COMMAND ${ORV_NATIVE_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/native/check_exports.py
+    COMMAND ${ORV_NATIVE_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/harness/check_exports.py
             $<TARGET_FILE:orv2link> ${CMAKE_SOURCE_DIR}/link/rux.h)
   set_tests_properties(native.exports PROPERTIES LABELS native TIMEOUT 60)
-  # The native programs end to end against the simulator on a pseudo-terminal.
+  # The native programs end to end against the simulator on a pseudo-terminal, on the
+  # harness both builds share (tests/harness).
   file(GLOB ORV_NATIVE_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/test_*.py)
   foreach(test_file ${ORV_NATIVE_E2E_TESTS})
     get_filename_component(test_name ${test_file} NAME_WE)
     string(REGEX REPLACE "^test_" "" test_name "${test_name}")
     add_test(NAME native-e2e.${test_name} COMMAND ${ORV_NATIVE_PYTHON3} ${test_file})
     set_tests_properties(native-e2e.${test_name} PROPERTIES
-      ENVIRONMENT "ORV_NATIVE_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1"
+      ENVIRONMENT "ORV_NATIVE_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/harness;PYTHONDONTWRITEBYTECODE=1"
       LABELS native-e2e TIMEOUT 1200)
   endforeach()
 endif()

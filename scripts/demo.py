@@ -9,7 +9,8 @@ output, standard error, the exit status and how many frames the access point
 received. The demo fails (exit 1) when a program's exit status is not the one
 its step expects.
 
-Uses the Wine harness of the end-to-end tests (tests/e2e/harness.py): a Wine
+Uses the Wine harness of the end-to-end tests (tests/e2e/harness.py, on the
+parts both builds share in tests/harness/): a Wine
 prefix in the native build tree, the access point registered there as a
 Ports-class device on COM5, the simulator's pseudo-terminal linked as COM5.
 The native programs (tests/native/native_harness.py) are given the simulator's
@@ -21,6 +22,7 @@ import shutil
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "harness"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "native"))
 import harness  # noqa: E402

@@ -1,13 +1,17 @@
 """Wine end-to-end harness: the real .exe files under Wine against orv2sim.
 
 Every tests/e2e/test_*.py imports this module (python3 standard library only).
-It gathers the harness's parts behind one API:
-  e2e_run.py       build paths, the run folder, the base environment, exit clean-up
+It gathers the harness's parts behind one API; those the native end-to-end tests
+share are in tests/harness/ (on PYTHONPATH):
+  e2e_run.py       (tests/harness) build paths, the run folder, the base environment,
+                   exit clean-up
+  e2e_sim.py       (tests/harness) the simulator on a link path, on the driver
+                   sim_process.py shared with the simulator's own tests
+  run_program.py   (tests/harness) the process runner and its Result
+  sim_cleanup.py   (tests/harness) the test cases' simulator clean-up
   wine_session.py  the Wine prefix, its lock and our wineserver
   wine_devices.py  the Ports-class devices in the prefix's registry
-  e2e_sim.py       the simulator on a COM port, on the driver tests/sim/sim_process.py
-                   shared with the simulator's own tests
-  run_program.py   running a program under Wine
+  wine_run.py      running a program under Wine
 CTest runs each test file as its own process; within a process the harness
 keeps ONE Wine session:
 
@@ -34,7 +38,7 @@ Paths come from the environment (CTest sets them):
   ORV_WIN_BUILD_DIR     the Windows build (the .exe files)
   ORV_NATIVE_BUILD_DIR  the native build (orv2sim, liborv_ptyshim.so, prefix)
 To run one file by hand:
-  ORV_WIN_BUILD_DIR=build/x-win ORV_NATIVE_BUILD_DIR=build/x-native \\
+  PYTHONPATH=tests/harness ORV_WIN_BUILD_DIR=build/x-win ORV_NATIVE_BUILD_DIR=build/x-native \\
       python3 tests/e2e/test_dump.py [-k name]
 Each test file's run files (simulator logs, stdout files, modem logs) are kept
 in <native>/e2e-runs/<file name>/ for reading after a failure.
@@ -93,35 +97,25 @@ import unittest
 
 from e2e_run import (HarnessError, native_build_dir, run_dir, shim_path, sim_path,  # noqa: F401
                      win_build_dir)
-from e2e_sim import SIM_MAX_SECONDS, Sim, start_sim  # noqa: F401
-from run_program import Result, WineTimeout, _feed, _Reader, run_exe  # noqa: F401
+from e2e_sim import SIM_MAX_SECONDS, Sim  # noqa: F401
+from run_program import Result, WineTimeout, _feed, _Reader  # noqa: F401
+from sim_cleanup import SimulatorCleanup
 from wine_devices import (DEVICE_DESC, DEVICE_ID, ENUM_KEY, PORTS_CLASS_GUID,  # noqa: F401
                           register_device, reset_devices, unregister_device)
+from wine_run import run_exe  # noqa: F401
 from wine_session import (AEDEBUG_KEY, DEFAULT_PORT, PREFIX_MARKER,  # noqa: F401
                           SERVER_PERSIST_SECONDS, com_link, exe_path, prefix_dir, session,
                           teardown)
 from wine_session import wine_path as _wine_path  # noqa: F401
 
 
-class SimulatorCleanup:
-    """Stops the simulators a test started (kept in self._sims) after it, and
-    fails the test when one of them reported a sanitizer fault."""
-
-    def setUp(self):
-        super().setUp()
-        self._sims = []
-
-    def tearDown(self):
-        reports = []
-        for sim in self._sims:
-            sim.stop()
-            report = sim.sanitizer_report()
-            if report:
-                reports.append(report)
-        self._sims = []
-        super().tearDown()
-        if reports:
-            self.fail("the simulator reported a fault:\n" + "\n".join(reports))
+def start_sim(options=(), scenario=None, port=DEFAULT_PORT, env=None):
+    """Starts orv2sim on the prefix's COM<port>; env adds to its environment (e.g. TZ,
+    which must match the programs' TZ for clock tests)."""
+    session()
+    sim = Sim(com_link(port), options, scenario, env)
+    sim.port = port
+    return sim
 
 
 class WineTestCase(SimulatorCleanup, unittest.TestCase):

@@ -2,8 +2,9 @@
 orv2set, orv2param, orv2dump) against orv2sim on a pseudo-terminal that they
 open through port=, no Wine.
 
-It keeps the Wine harness's vocabulary (tests/e2e/harness.py), so that one
-scenario table can run on both builds:
+It keeps the Wine harness's vocabulary (tests/e2e/harness.py), on the parts both
+builds share in tests/harness/ (on PYTHONPATH), so that one scenario table can
+run on both builds:
   start_sim(options=(), scenario=None, env=None) -> Sim with the same log
       readers (.rx_frames() .watch_rx() .events() .truth() ...) and .link,
       the path of its pseudo-terminal;
@@ -16,32 +17,33 @@ scenario table can run on both builds:
   NativeTestCase: stops the test's simulators, fails on a sanitizer report
       of a program or a simulator; run files in <native>/native-e2e-runs/<file>/.
 
-Paths: ORV_NATIVE_BUILD_DIR (CTest sets it).
+Paths: ORV_NATIVE_BUILD_DIR (CTest sets it, and PYTHONPATH=tests/harness).
 """
 
 import os
 import shutil
 import subprocess
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import run_program as run_program_module  # noqa: E402  (the process runner both builds share)
-import harness  # noqa: E402  (the simulator's log readers and the Result record)
+import e2e_run
+import e2e_sim
+import run_program as run_program_module
+from e2e_run import HarnessError, shim_path  # noqa: F401  (test_rate preloads the shim)
+from sim_cleanup import SimulatorCleanup
 
 SIM_MAX_SECONDS = 600
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
 
 
 def native_build_dir():
-    return harness.native_build_dir()
+    return e2e_run.native_build_dir()
 
 
 def program_path(name):
     path = os.path.join(native_build_dir(), name)
     if not os.path.isfile(path):
-        raise harness.HarnessError("no such program: %s (build the native tree)" % path)
+        raise HarnessError("no such program: %s (build the native tree)" % path)
     return path
 
 
@@ -76,7 +78,7 @@ def base_env(extra=None):
     return env
 
 
-class Sim(harness.Sim):
+class Sim(e2e_sim.Sim):
     """One orv2sim whose pseudo-terminal is linked at a path in the run folder."""
 
     def __init__(self, options=(), scenario=None, env=None):  # pylint: disable=super-init-not-called
@@ -86,7 +88,7 @@ class Sim(harness.Sim):
         self.log_path = base + ".log"
         self.ready_path = base + ".ready"
         self.stderr_path = base + ".stderr"
-        command = [harness.sim_path(), "--pty-link", self.link, "--log", self.log_path,
+        command = [e2e_run.sim_path(), "--pty-link", self.link, "--log", self.log_path,
                    "--ready", self.ready_path, "--max-seconds", str(SIM_MAX_SECONDS)]
         if scenario is not None:
             with open(base + ".scenario", "w") as f:
@@ -102,11 +104,11 @@ class Sim(harness.Sim):
         deadline = time.monotonic() + 15
         while not os.path.exists(self.ready_path):
             if self.proc.poll() is not None:
-                raise harness.HarnessError("orv2sim ended with %d before it was ready: %s"
+                raise HarnessError("orv2sim ended with %d before it was ready: %s"
                                            % (self.proc.returncode, self.stderr_text()))
             if time.monotonic() > deadline:
                 self.stop()
-                raise harness.HarnessError("orv2sim was not ready within 15 s")
+                raise HarnessError("orv2sim was not ready within 15 s")
             time.sleep(0.01)
 
 
@@ -121,14 +123,15 @@ def run_program(name, args=(), stdin=None, stdout_mode="pty", env=None, cwd=None
     modem_log = next_name("modem", ".log")
     extra = {}
     if modem_lines:
-        extra = {"LD_PRELOAD": harness.shim_path(), "ORV_MODEM_LOG": modem_log}
+        extra = {"LD_PRELOAD": shim_path(), "ORV_MODEM_LOG": modem_log}
     extra.update(env or {})
     if "LD_PRELOAD" in extra:
         # A preloaded library comes before the sanitizers' runtime.
         extra.setdefault("ASAN_OPTIONS", "verify_asan_link_order=0")
     run_env = base_env(extra)
     result = run_program_module._run(command, run_env, stdin, stdout_mode, cwd or run_dir(),
-                                     timeout, modem_log, harness.WineTimeout, name_file=next_name)
+                                     timeout, modem_log, run_program_module.WineTimeout,
+                                     name_file=next_name)
     if not modem_lines:
         result.modem = None  # a pseudo-terminal has no modem lines to watch
     return result
@@ -138,7 +141,7 @@ def sanitizer_report(text):
     return text if any(mark in text for mark in SANITIZER_MARKS) else ""
 
 
-class NativeTestCase(harness.SimulatorCleanup, unittest.TestCase):
+class NativeTestCase(SimulatorCleanup, unittest.TestCase):
     """Base class of the native end-to-end tests."""
 
     maxDiff = None

@@ -6,7 +6,7 @@ import os
 import re
 
 import native_harness
-import rate_runs  # tests/e2e, on the path through native_harness
+import rate_runs
 
 
 class NativeRateLogTest(native_harness.NativeTestCase):
@@ -19,7 +19,7 @@ class NativeRateLogTest(native_harness.NativeTestCase):
 
         def run_reading(offset_ms, days_ago):
             sim = self.start_sim(["--offset-ms", "%.1f" % offset_ms])
-            env = rate_runs.faked_clock_env(native_harness.harness.shim_path(), faketime, days_ago)
+            env = rate_runs.faked_clock_env(native_harness.shim_path(), faketime, days_ago)
             result = self.run_program("orv2get", ["log=rate.csv", "port=" + sim.link], env=env)
             sim.stop()
             return result

@@ -12,7 +12,7 @@ import time
 import tty
 
 import native_harness
-import signal_checks  # noqa: E402  (on the path once native_harness is imported)
+import signal_checks
 
 
 

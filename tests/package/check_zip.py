@@ -2,7 +2,7 @@
 ends) and the sample ORV2PARAM.INI in one folder, and each program in it
 exports the operations link/rux.h declares.
 
-Usage: check_zip.py ZIP RUX_H"""
+Usage: PYTHONPATH=tests/harness check_zip.py ZIP RUX_H"""
 
 import os
 import re
@@ -11,8 +11,7 @@ import sys
 import tempfile
 import zipfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "native"))
-import check_exports  # noqa: E402  (the operations link/rux.h declares)
+import check_exports  # tests/harness: the operations link/rux.h declares
 
 PROGRAMS = ["ORV2GET.exe", "ORV2SET.exe", "ORV2PARAM.exe", "ORV2DUMP.exe"]
 FILES = PROGRAMS + ["README.txt", "ORV2PARAM.INI"]

@@ -25,7 +25,7 @@ TARGET="$BUILD/test-root"
 cmake --build "$BUILD/linux" --target orv2sim </dev/null
 
 orv_step "The Windows zip"
-python3 "$ORV_ROOT/tests/package/check_zip.py" "$ZIP" "$ORV_ROOT/link/rux.h"
+PYTHONPATH="$ORV_ROOT/tests/harness" python3 "$ORV_ROOT/tests/package/check_zip.py" "$ZIP" "$ORV_ROOT/link/rux.h"
 
 unmount_root() {
   if mountpoint -q "$TARGET/dev"; then umount -R -l "$TARGET/dev"; fi

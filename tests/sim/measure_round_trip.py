@@ -2,7 +2,7 @@
 """Prints how fast orv2sim answers: command round trips seen from the port, the simulator's own
 time from a frame to its reply, and how late the radio delays fire. Figures only, no verdict.
 
-Usage: measure_round_trip.py --sim PATH/orv2sim [--count N]
+Usage: PYTHONPATH=tests/harness measure_round_trip.py --sim PATH/orv2sim [--count N]
 """
 
 import os
@@ -11,9 +11,8 @@ import statistics
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import sim_client  # noqa: E402
-from sim_client import Sim, frame, packet  # noqa: E402
+import sim_client
+from sim_client import Sim, frame, packet
 
 STAMP = re.compile(r"^\[(\d+)\.(\d+)\] (\S+) ?(.*)$")
 

@@ -7,6 +7,7 @@ if(TARGET orv2sim AND ORV_PYTHON3)
     add_test(NAME sim.${group}
              COMMAND ${ORV_PYTHON3} -W ignore ${CMAKE_SOURCE_DIR}/tests/sim/test_sim.py
                      --sim $<TARGET_FILE:orv2sim> ${group})
-    set_tests_properties(sim.${group} PROPERTIES TIMEOUT 300 LABELS sim)
+    set_tests_properties(sim.${group} PROPERTIES TIMEOUT 300 LABELS sim
+      ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/harness;PYTHONDONTWRITEBYTECODE=1")
   endforeach()
 endif()

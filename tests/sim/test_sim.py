@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Tests of orv2sim through its pseudo-terminal and its log, as the PC and the harness see it.
 
-Usage: test_sim.py --sim PATH/orv2sim [unittest arguments]   (or ORV2SIM=PATH)
+Usage: PYTHONPATH=tests/harness test_sim.py --sim PATH/orv2sim [unittest arguments]
+       (or ORV2SIM=PATH)
 """
 
 import calendar
@@ -14,9 +15,8 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import sim_client  # noqa: E402
-from sim_client import PAYLOAD_LENGTH, REPLY_LENGTH, TAGS, Sim, frame, hexline, packet  # noqa: E402
+import sim_client
+from sim_client import PAYLOAD_LENGTH, REPLY_LENGTH, TAGS, Sim, frame, hexline, packet
 
 TIMED_LOG = re.compile(r"^\[(\d+)\.(\d+)\] (.*)$")
 

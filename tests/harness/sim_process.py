@@ -1,5 +1,5 @@
 """One orv2sim process and its log: the driver shared by the simulator's own tests
-(sim_client.py) and the end-to-end harness (tests/e2e/e2e_sim.py).
+(tests/sim/sim_client.py) and the end-to-end harness of both builds (e2e_sim.py).
 
 Python standard library only.
 """

@@ -1,16 +1,13 @@
-"""The simulator for the end-to-end tests: orv2sim on a Wine prefix's COM port (or any link
-path), driven by the simulator tests' own driver (tests/sim/sim_process.py)."""
+"""The simulator for the end-to-end tests of both builds: orv2sim with its pseudo-terminal
+linked at a path (a Wine prefix's COM port, or a file the native programs open), driven by the
+simulator tests' own driver (sim_process.py)."""
 
 import os
-import sys
 import time
 
 import e2e_run
-import wine_session
 from e2e_run import HarnessError
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sim"))
-from sim_process import SimProcess, SimStartError  # noqa: E402
+from sim_process import SimProcess, SimStartError
 
 SIM_MAX_SECONDS = 900
 
@@ -54,13 +51,4 @@ class Sim(SimProcess):
             if time.monotonic() > deadline:
                 raise HarnessError("no simulator log line %r within %.1f s" % (prefix, timeout))
             time.sleep(0.02)
-
-
-def start_sim(options=(), scenario=None, port=wine_session.DEFAULT_PORT, env=None):
-    """Starts orv2sim on the prefix's COM<port>; env adds to its environment (e.g. TZ,
-    which must match the programs' TZ for clock tests)."""
-    wine_session.session()
-    sim = Sim(wine_session.com_link(port), options, scenario, env)
-    sim.port = port
-    return sim
 

@@ -1,6 +1,7 @@
-"""Running a program for the end-to-end tests: a Windows program under Wine (run_exe), with
-the modem-line shim preloaded, its standard output on a pseudo-terminal, a file, a pipe or
-/dev/null, and a bounded run time. _run holds what does not depend on Wine."""
+"""Running a program for the end-to-end tests of both builds (_run): its standard output on a
+pseudo-terminal, a file, a pipe or /dev/null, its modem-line log read back, and a bounded run
+time. The Wine side (tests/e2e/wine_run.py) and the native side (tests/native/native_harness.py)
+each build the command and its environment."""
 
 import errno
 import os
@@ -12,12 +13,12 @@ import threading
 import tty
 
 import e2e_run
-import wine_session
 from e2e_run import HarnessError
 
 
 class WineTimeout(AssertionError):
-    """A program under Wine did not end within its time-out."""
+    """A program did not end within its time-out (the name is the Wine tests' own; the native
+    runs raise it too)."""
 
 
 class Result:
@@ -173,16 +174,3 @@ def _run(command, env, stdin, stdout_mode, cwd, timeout, modem_log, timeout_erro
         raise HarnessError("%s was killed by signal %d" % (" ".join(command), -proc.returncode))
     return Result(command, stdout_raw, stderr_raw, proc.returncode, modem)
 
-
-def run_exe(name, args=(), stdin=None, stdout_mode="pty", env=None, cwd=None, timeout=180):
-    """Runs a Windows program under Wine; see harness.py."""
-    s = wine_session.session()
-    wine_session.ensure_server()
-    command = ["wine", wine_session.exe_path(name)] + [str(a) for a in args]
-    modem_log = e2e_run.next_name("modem", ".log")
-    extra = {"LD_PRELOAD": e2e_run.shim_path(), "ORV_MODEM_LOG": modem_log}
-    if stdout_mode == "pty":
-        extra["ORV_NOTTY"] = "1"  # Wine then writes the exact bytes to the terminal
-    extra.update(env or {})
-    return _run(command, wine_session.wine_env(extra), stdin, stdout_mode, cwd or s.run_dir,
-                timeout, modem_log, WineTimeout)
