@@ -22,8 +22,10 @@ const char* Name(LogFileResult result) {
   return "?";
 }
 
-void Show(const char* check, LogFileResult result, const std::string& reason) {
+// Prints a check's result and reason, and clears the reason for the next check.
+void Show(const char* check, LogFileResult result, std::string& reason) {
   std::printf("%s=%s%s%s\n", check, Name(result), reason.empty() ? "" : " ", reason.c_str());
+  reason.clear();
 }
 
 std::string Read(const std::string& path) {
@@ -48,31 +50,20 @@ int TemporaryFiles() {
 int main() {
   std::string text, reason;
   Show("read-missing", ReadWholeLogFile("logfiles\\none.csv", 1000, text, reason), reason);
-  reason.clear();
   Show("read-NUL", ReadWholeLogFile("NUL", 1000, text, reason), reason);
-  reason.clear();
   Show("append-NUL", AppendToLogFile("NUL", "x\n", reason), reason);
-  reason.clear();
   Show("read-folder", ReadWholeLogFile("logfiles\\sub", 1000, text, reason), reason);
-  reason.clear();
   Show("append-folder", AppendToLogFile("logfiles\\sub", "x\n", reason), reason);
 
-  reason.clear();
   Show("append-new", AppendToLogFile("logfiles\\a.csv", "one\n", reason), reason);
-  reason.clear();
   Show("append-again", AppendToLogFile("logfiles\\a.csv", "two\n", reason), reason);
   std::printf("appended=%s", Read("logfiles\\a.csv").c_str());
-  reason.clear();
   Show("read-too-large", ReadWholeLogFile("logfiles\\a.csv", 7, text, reason), reason);
 
-  reason.clear();
   Show("replace-new", ReplaceFileWhole("logfiles\\p.svg", "old\n", reason), reason);
-  reason.clear();
   Show("replace-existing", ReplaceFileWhole("logfiles\\p.svg", "new\n", reason), reason);
   std::printf("replaced=%s", Read("logfiles\\p.svg").c_str());
-  reason.clear();
   Show("replace-link", ReplaceFileWhole("logfiles\\link.svg", "plot\n", reason), reason);
-  reason.clear();
   const LogFileResult onFolder = ReplaceFileWhole("logfiles\\sub", "plot\n", reason);
   std::printf("replace-folder=%s\n", Name(onFolder));
   std::printf("temporary-files=%d\n", TemporaryFiles());
