@@ -16,9 +16,9 @@ endif()
 # the calendar and the UTF-8 rules). It calls no seam
 # function, so it sits below both and no cycle arises between the core, which
 # calls the seam, and the POSIX side of the seam.
-set(ORV_SEAM_RULES_SOURCES ${CMAKE_SOURCE_DIR}/platform/ini_rules.cpp
-  ${CMAKE_SOURCE_DIR}/platform/stop.cpp ${CMAKE_SOURCE_DIR}/platform/calendar.cpp
-  ${CMAKE_SOURCE_DIR}/platform/text.cpp)
+set(ORV_SEAM_RULES_SOURCES ${CMAKE_SOURCE_DIR}/platform/portable/ini_rules.cpp
+  ${CMAKE_SOURCE_DIR}/platform/portable/stop.cpp ${CMAKE_SOURCE_DIR}/platform/portable/calendar.cpp
+  ${CMAKE_SOURCE_DIR}/platform/portable/text.cpp)
 set(ORV_CORE_SOURCES ${ORV_PORTABLE_SOURCES})
 list(REMOVE_ITEM ORV_CORE_SOURCES ${ORV_SEAM_RULES_SOURCES})
 add_library(orv_seam_rules STATIC ${ORV_SEAM_RULES_SOURCES})
@@ -31,7 +31,7 @@ target_include_directories(orv_core PUBLIC ${ORV_INCLUDE_DIRS})
 target_compile_options(orv_core PRIVATE ${ORV_WARNINGS})
 target_link_libraries(orv_core PUBLIC orv_seam_rules)
 
-# The POSIX side of the seam (platform/*_posix.cpp) with ICU for the zones.
+# The POSIX side of the seam (platform/posix/) with ICU for the zones.
 # The native programs link orv_native: the portable core, then this side of
 # the seam, then the rules both use.
 find_package(ICU REQUIRED COMPONENTS i18n uc)

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/output.h"
-#include "platform/text.h"
+#include "platform/portable/output.h"
+#include "platform/portable/text.h"
 
 namespace {
 

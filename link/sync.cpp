@@ -6,7 +6,7 @@
 
 #include "link/ap_commands.h"
 #include "platform/os.h"
-#include "platform/stop.h"
+#include "platform/portable/stop.h"
 
 namespace {
 

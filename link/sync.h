@@ -35,7 +35,7 @@ uint64_t ClockMiddle(uint64_t before, uint64_t after);
 // given, receives the success flag of the last query made (false when none was).
 // `window`, when given, is narrowed by each query as ReplyWindow describes (the
 // clock is read around every query only then).
-// A stop request (platform/stop.h) ends the polling at once with false.
+// A stop request (platform/portable/stop.h) ends the polling at once with false.
 bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs,
                   bool* lastQueryOk = nullptr, ReplyWindow* window = nullptr);
 

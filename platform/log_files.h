@@ -1,6 +1,6 @@
 // The seam for the files the rate log keeps: the log, read whole and only
-// ever appended to, and its plot, replaced whole. platform/log_files_posix.cpp
-// and platform/log_files_win32.cpp implement it; tests/fakes/fake_log_files.cpp
+// ever appended to, and its plot, replaced whole. platform/posix/log_files.cpp
+// and platform/win32/log_files.cpp implement it; tests/fakes/fake_log_files.cpp
 // stands in for both in the unit tests (real files, failures on demand).
 //
 // Paths are as the user gave them; a symbolic link to the log is followed.

@@ -3,9 +3,9 @@
 // Every call the programs make into the system goes through the plain
 // functions declared here or beside them in platform/ (the serial channel in
 // serial.h, the port list in port_list.h, the rate log's files in
-// log_files.h). Each has three sides: the Win32 side (platform/*_win32.cpp;
-// in os_win32.cpp each function here is the Windows call it is named after),
-// the POSIX side (platform/*_posix.cpp with console_stdio.cpp: the C library,
+// log_files.h). Each has three sides: the Win32 side (platform/win32/;
+// in platform/win32/os.cpp each function here is the Windows call it is named after),
+// the POSIX side (platform/posix/ with platform/stdio/console.cpp: the C library,
 // and ICU for the zones), and the test doubles of tests/fakes/ (virtual
 // clock, in-memory registry, captured console) that the unit tests link.
 //
@@ -69,7 +69,7 @@ uint32_t OsGetTimeZoneInformation(OsTimeZoneInformation* out);
 
 // ---- Pacing and cues
 
-// Both sleeps return at once when a stop is requested (platform/stop.h), and
+// Both sleeps return at once when a stop is requested (platform/portable/stop.h), and
 // a stop requested while they sleep ends them early.
 void OsSleep(uint32_t ms);
 // Alertable sleep; returns what SleepEx returns (0, or 0xC0 for an I/O completion).
@@ -98,7 +98,7 @@ constexpr uint32_t OS_FILE_TYPE_CHAR = 2;
 
 // ---- Stopping on a signal
 
-// Turns the user's stop into a stop request (platform/stop.h): SIGINT,
+// Turns the user's stop into a stop request (platform/portable/stop.h): SIGINT,
 // SIGTERM, SIGHUP and SIGPIPE on POSIX systems (without SA_RESTART, so a
 // blocked read returns), Ctrl-C, Ctrl-Break and closing the console on
 // Windows. A second signal ends the program at once.

@@ -6,7 +6,7 @@
 #include <vector>
 
 // The present serial ports, in the setup API's order, each with its device
-// description (empty when it could not be read). platform/port_list_win32.cpp
+// description (empty when it could not be read). platform/win32/port_list.cpp
 // implements it; the POSIX side, whose ports carry no such numbers, lists
 // none; unit tests link a scripted list (tests/fakes/fake_ports.h).
 bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFriendlyNames);
@@ -32,6 +32,6 @@ enum class UsbPortListing {
 };
 
 // The serial ports present with their USB descriptors.
-// platform/port_list_posix.cpp implements it with libserialport; the Win32
+// platform/posix/port_list.cpp implements it with libserialport; the Win32
 // side answers kUnsupported.
 UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports);

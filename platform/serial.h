@@ -2,13 +2,13 @@
 // slot, number 0, in use) at 115200 baud. A write or read of n bytes gives up
 // after 20 * n + 40 ms, the time-out the Windows driver is given; the Win32
 // side's own wait for the driver ends at 20 * n + 60 ms, and on POSIX systems
-// a stop signal ends it early. platform/serial_win32.cpp (overlapped I/O) and
-// platform/serial_posix.cpp (termios) implement it; unit tests link a
+// a stop signal ends it early. platform/win32/serial.cpp (overlapped I/O) and
+// platform/posix/serial.cpp (termios) implement it; unit tests link a
 // scripted access point (tests/fakes/fake_access_point.h).
 //
 // A device that hangs up (unplugged) fails the call that meets it and every
 // later write, read and purge of the slot at once, until the next ComOpen, and
-// asks for a stop (platform/stop.h, StopCause::kDeviceGone) so that the run's
+// asks for a stop (platform/portable/stop.h, StopCause::kDeviceGone) so that the run's
 // waits end.
 #pragma once
 

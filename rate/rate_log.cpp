@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/text.h"
+#include "platform/portable/text.h"
 #include "rate/decimal_text.h"
 #include "rate/utc_text.h"
 

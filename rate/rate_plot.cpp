@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/text.h"
+#include "platform/portable/text.h"
 #include "rate/decimal_text.h"
 #include "rate/rate_fit.h"
 #include "rate/utc_text.h"

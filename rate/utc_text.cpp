@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/calendar.h"
+#include "platform/portable/calendar.h"
 
 namespace {
 

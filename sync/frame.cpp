@@ -7,10 +7,10 @@
 #include "link/rux.h"
 #include "platform/serial.h"
 #include "platform/os.h"
-#include "platform/output.h"
-#include "platform/startup.h"
+#include "platform/portable/output.h"
+#include "platform/portable/startup.h"
 #include "platform/system_kind.h"
-#include "platform/stop.h"
+#include "platform/portable/stop.h"
 #include "sync/requests.h"
 
 // banner, refuses redirected, reminder, wait message, cue Hz, ms, pause,

@@ -30,7 +30,7 @@
 #include <cstdint>
 
 #include "link/sync.h"
-#include "platform/program_args.h"
+#include "platform/portable/program_args.h"
 
 // The per-tool values of the frame.
 struct ToolFrameValues {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/output.h"
+#include "platform/portable/output.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "link/rux.h"
 #include "link/sync.h"
 #include "platform/os.h"
-#include "platform/output.h"
+#include "platform/portable/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "link/sync.h"
-#include "platform/output.h"
+#include "platform/portable/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "sync/time_samples.h"

@@ -3,7 +3,7 @@
 #include <cinttypes>
 
 #include "platform/os.h"
-#include "platform/output.h"
+#include "platform/portable/output.h"
 
 ClockStatistics PrintClockEstimate(const ClockEstimate& estimate) {
   const int32_t count = estimate.stored;

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "platform/output.h"
+#include "platform/portable/output.h"
 #include "platform/system_kind.h"
 
 #ifndef ORV_VERSION

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/program_args.h"
+#include "platform/portable/program_args.h"
 
 enum class ProgramId { kGet, kSet, kParam, kDump };
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/os.h"
-#include "platform/output.h"
+#include "platform/portable/output.h"
 
 namespace {
 

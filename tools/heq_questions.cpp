@@ -1,7 +1,7 @@
 #include "tools/heq_questions.h"
 
 #include "platform/os.h"
-#include "platform/output.h"
+#include "platform/portable/output.h"
 
 namespace {
 

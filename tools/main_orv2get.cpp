@@ -1,5 +1,5 @@
-#include "platform/program_args.h"
-#include "platform/startup.h"
+#include "platform/portable/program_args.h"
+#include "platform/portable/startup.h"
 #include "tools/help.h"
 #include "tools/tools.h"
 

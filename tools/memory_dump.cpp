@@ -8,8 +8,8 @@
 
 #include "link/sync.h"
 #include "platform/os.h"
-#include "platform/output.h"
-#include "platform/startup.h"
+#include "platform/portable/output.h"
+#include "platform/portable/startup.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "tools/tools.h"

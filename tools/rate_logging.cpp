@@ -2,7 +2,7 @@
 
 #include "platform/os.h"
 #include "rate/rate_log_file.h"
-#include "platform/output.h"
+#include "platform/portable/output.h"
 
 void AppendToRateLog(const std::string& logPath, const RateRecord& record) {
   const RateLogUpdate update = UpdateRateLog(logPath, record);

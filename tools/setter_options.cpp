@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/output.h"
-#include "platform/text.h"
+#include "platform/portable/output.h"
+#include "platform/portable/text.h"
 
 const SetterOption SetterOptionTable[kSetterOptionCount] = {
     {"tzoff=", OnTzoffOption},

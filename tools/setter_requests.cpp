@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/output.h"
-#include "platform/stop.h"
+#include "platform/portable/output.h"
+#include "platform/portable/stop.h"
 #include "sync/requests.h"
 #include "zones/clock.h"
 

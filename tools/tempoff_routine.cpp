@@ -4,7 +4,7 @@
 
 #include "link/sync.h"
 #include "platform/os.h"
-#include "platform/output.h"
+#include "platform/portable/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "tools/rate_logging.h"

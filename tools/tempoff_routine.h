@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/program_args.h"
+#include "platform/portable/program_args.h"
 
 // Results of RunTempoffRoutine.
 constexpr int32_t kTempoffDone = 0;

@@ -8,7 +8,7 @@
 
 #include "link/sync.h"
 #include "platform/os.h"
-#include "platform/output.h"
+#include "platform/portable/output.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "sync/time_samples.h"

@@ -3,7 +3,7 @@
 // its own options from the command line.
 #pragma once
 
-#include "platform/program_args.h"
+#include "platform/portable/program_args.h"
 
 int RunAccuracyReader(const ProgramArgs& args = ProgramArgs());    // ORV2GET
 int RunMemoryDump(const ProgramArgs& args = ProgramArgs());        // ORV2DUMP

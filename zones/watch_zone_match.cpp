@@ -1,7 +1,7 @@
 // Matching the Windows zone in force to a row of the watch's zone tables.
 #include <cstring>
 
-#include "platform/text.h"
+#include "platform/portable/text.h"
 #include "zones/watch_zones.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/text.h"
+#include "platform/portable/text.h"
 #include "zones/zone_catalogue.h"
 #include "zones/zone_catalogue_state.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/text.h"
+#include "platform/portable/text.h"
 #include "zones/zone_catalogue.h"
 #include "zones/zone_catalogue_state.h"
 

@@ -12,7 +12,7 @@
 
 #include "link/rux.h"
 #include "platform/os.h"
-#include "platform/startup.h"
+#include "platform/portable/startup.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "link/rux.h"
 #include "link/sync.h"
 #include "platform/os.h"
-#include "platform/startup.h"
+#include "platform/portable/startup.h"
 #include "sync/requests.h"
 #include "zones/clock.h"
 

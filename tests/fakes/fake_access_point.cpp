@@ -5,7 +5,7 @@
 
 #include "fakes/fake_os.h"
 #include "platform/serial.h"
-#include "platform/stop.h"
+#include "platform/portable/stop.h"
 
 namespace {
 

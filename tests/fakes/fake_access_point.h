@@ -73,7 +73,7 @@ struct FakeAccessPointState {
   int opens = 0, closes = 0, purges = 0;
   bool dtr = false;               // raised at open, dropped at close
   // The device hung up: every write, read and purge fails at once and asks
-  // the run to stop (platform/stop.h), as the real channel does. A new open
+  // the run to stop (platform/portable/stop.h), as the real channel does. A new open
   // clears it.
   bool hungUp = false;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/calendar.h"
-#include "platform/stop.h"
+#include "platform/portable/calendar.h"
+#include "platform/portable/stop.h"
 
 namespace {
 

@@ -63,7 +63,7 @@ struct FakeOsState {
 };
 
 FakeOsState& FakeOs();
-// Also forgets a stop request (platform/stop.h).
+// Also forgets a stop request (platform/portable/stop.h).
 void FakeOsReset();
 // Requests the stop as a signal now, noting the virtual time.
 void FakeOsSignal(int signalNumber = 2);

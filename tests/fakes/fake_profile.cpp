@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/ini_rules.h"
+#include "platform/portable/ini_rules.h"
 #include "platform/os.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // operating-system seam (platform/os.h): the current directory and files by
 // full path, found case-insensitively as on Windows.
 //
-// The readers apply the reading rules of platform/ini_rules.h, as the real
+// The readers apply the reading rules of platform/portable/ini_rules.h, as the real
 // reader does.
 //
 // Call FakeProfileReset() at the start of every test that reads INI files.

@@ -10,7 +10,7 @@
 #include "fakes/fake_ports.h"
 #include "fuzz/support.h"
 #include "link/port_choice.h"
-#include "platform/program_args.h"
+#include "platform/portable/program_args.h"
 
 namespace {
 

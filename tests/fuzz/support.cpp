@@ -11,7 +11,7 @@
 #include "fakes/fake_watch_clock.h"
 #include "link/ap_commands.h"
 #include "link/sync.h"
-#include "platform/startup.h"
+#include "platform/portable/startup.h"
 #include "sync/time_samples.h"
 #include "tools/setter_options.h"
 #include "zones/zone_catalogue.h"

@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "platform/serial.h"
-#include "platform/stop.h"
+#include "platform/portable/stop.h"
 
 namespace {
 

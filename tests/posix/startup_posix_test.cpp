@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/os.h"
-#include "platform/startup.h"
+#include "platform/portable/startup.h"
 
 namespace {
 

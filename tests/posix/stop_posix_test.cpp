@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "platform/os.h"
-#include "platform/startup.h"
-#include "platform/stop.h"
+#include "platform/portable/startup.h"
+#include "platform/portable/stop.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/os.h"
-#include "platform/zone_source_posix.h"
+#include "platform/posix/zone_source.h"
 #include "posix/tz_scope.h"
 
 namespace {

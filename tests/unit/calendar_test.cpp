@@ -1,4 +1,4 @@
-#include "platform/calendar.h"
+#include "platform/portable/calendar.h"
 
 #include <gtest/gtest.h>
 

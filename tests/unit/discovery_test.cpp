@@ -7,7 +7,7 @@
 #include "fakes/fake_ports.h"
 #include "link/discovery.h"
 #include "link/rux.h"
-#include "platform/port_name.h"
+#include "platform/portable/port_name.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "fakes/fake_ports.h"
 #include "fakes/fake_system_kind.h"
 #include "no_access_point_hint.h"
-#include "platform/output.h"
-#include "platform/startup.h"
+#include "platform/portable/output.h"
+#include "platform/portable/startup.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 

@@ -7,7 +7,7 @@
 
 #include "fakes/fake_os.h"
 #include "fakes/fake_system_kind.h"
-#include "platform/output.h"
+#include "platform/portable/output.h"
 #include "tools/help.h"
 
 namespace {

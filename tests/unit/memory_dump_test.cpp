@@ -11,8 +11,8 @@
 #include "fakes/fake_os.h"
 #include "fakes/fake_ports.h"
 #include "no_access_point_hint.h"
-#include "platform/output.h"
-#include "platform/startup.h"
+#include "platform/portable/output.h"
+#include "platform/portable/startup.h"
 #include "sync/requests.h"
 #include "tools/tools.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fakes/fake_os.h"
-#include "platform/output.h"
+#include "platform/portable/output.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fakes/fake_system_kind.h"
-#include "platform/program_args.h"
+#include "platform/portable/program_args.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "fakes/fake_ports.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_watch_clock.h"
-#include "platform/output.h"
-#include "platform/startup.h"
+#include "platform/portable/output.h"
+#include "platform/portable/startup.h"
 #include "tools/setter_options.h"
 #include "tools/tools.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_os.h"
-#include "platform/output.h"
-#include "platform/startup.h"
-#include "platform/stop.h"
+#include "platform/portable/output.h"
+#include "platform/portable/startup.h"
+#include "platform/portable/stop.h"
 
 namespace {
 

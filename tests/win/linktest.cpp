@@ -38,8 +38,8 @@
 #include "link/rux.h"
 #include "link/sync.h"
 #include "platform/serial.h"
-#include "platform/startup.h"
-#include "platform/stop.h"
+#include "platform/portable/startup.h"
+#include "platform/portable/stop.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/serial_win32.h"
+#include "platform/win32/serial_settings.h"
 
 int main() {
   DCB dcb;

@@ -1,4 +1,4 @@
-#include "platform/text.h"
+#include "platform/portable/text.h"
 
 size_t ByteOrderMarkLength(const std::string& text) {
   return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;

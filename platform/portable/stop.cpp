@@ -1,4 +1,4 @@
-#include "platform/stop.h"
+#include "platform/portable/stop.h"
 
 #include <atomic>
 

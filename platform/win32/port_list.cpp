@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/port_list.h"
-#include "platform/port_name.h"
+#include "platform/portable/port_name.h"
 
 namespace {
 

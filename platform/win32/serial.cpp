@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/port_name.h"
+#include "platform/portable/port_name.h"
 #include "platform/serial.h"
-#include "platform/serial_win32.h"
-#include "platform/stop.h"
+#include "platform/win32/serial_settings.h"
+#include "platform/portable/stop.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "platform/startup.h"
+#include "platform/portable/startup.h"
 
 #include "platform/os.h"
-#include "platform/stop.h"
+#include "platform/portable/stop.h"
 
 uint32_t TimerPeriodMs = 1;
 bool OutputRedirected = false;

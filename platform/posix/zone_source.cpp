@@ -1,5 +1,5 @@
-// The Windows zones from ICU's CLDR data: see zone_source_posix.h.
-#include "platform/zone_source_posix.h"
+// The Windows zones from ICU's CLDR data: see platform/posix/zone_source.h.
+#include "platform/posix/zone_source.h"
 
 #include <stdlib.h>
 #include <strings.h>

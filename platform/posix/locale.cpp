@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/os.h"
-#include "platform/text.h"
+#include "platform/portable/text.h"
 
 namespace {
 

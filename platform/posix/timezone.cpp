@@ -1,11 +1,11 @@
 // POSIX side of the seam: the zone in force as GetTimeZoneInformation gives
 // it, named after its Windows zone so that the names agree with the "Std"
-// and "Dlt" values of the zone catalogue (registry_posix.cpp).
+// and "Dlt" values of the zone catalogue (platform/posix/registry.cpp).
 #include <cstring>
 #include <string>
 
 #include "platform/os.h"
-#include "platform/zone_source_posix.h"
+#include "platform/posix/zone_source.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/output.h"
+#include "platform/portable/output.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "platform/os.h"
-#include "platform/startup.h"
+#include "platform/portable/startup.h"
 
 namespace {
 

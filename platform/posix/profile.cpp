@@ -2,7 +2,7 @@
 // readers. The programs name a file as the current directory joined with
 // "\NAME", as on Windows; here either slash separates, and the name is found
 // in its directory without regard to letter case. The text is read with the
-// rules of platform/ini_rules.h.
+// rules of platform/portable/ini_rules.h.
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini_rules.h"
+#include "platform/portable/ini_rules.h"
 #include "platform/os.h"
 
 namespace {

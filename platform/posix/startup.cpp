@@ -13,7 +13,7 @@
 #include <atomic>
 
 #include "platform/os.h"
-#include "platform/stop.h"
+#include "platform/portable/stop.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 //
 // A device that hangs up (unplugged, or the other side of a pseudo-terminal
 // closed) is gone for good: the call that sees it and every later call on the
-// slot fail at once, and the run is asked to stop (platform/stop.h).
+// slot fail at once, and the run is asked to stop (platform/portable/stop.h).
 //
 // Written on termios rather than libserialport, which lists the ports for
 // discovery: libserialport refuses a device that sysfs does not describe (a
@@ -26,7 +26,7 @@
 #include <string>
 
 #include "platform/serial.h"
-#include "platform/stop.h"
+#include "platform/portable/stop.h"
 
 namespace {
 

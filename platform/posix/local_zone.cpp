@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/calendar.h"
-#include "platform/zone_source_posix.h"
+#include "platform/portable/calendar.h"
+#include "platform/posix/zone_source.h"
 
 namespace {
 

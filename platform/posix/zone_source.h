@@ -2,7 +2,7 @@
 // mapping to IANA zones, each zone's standard offset and yearly daylight rule
 // in the layout of the registry's "TZI" value, and the zone in force (ICU's
 // host zone, which follows TZ, with the C library's rules). Used by the POSIX
-// side of the seam (registry_posix.cpp, timezone_posix.cpp) and by its tests.
+// side of the seam (platform/posix/registry.cpp, platform/posix/timezone.cpp) and by its tests.
 #pragma once
 
 #include <time.h>
@@ -42,7 +42,7 @@ std::string WindowsZoneIdOf(const std::string& ianaId);
 std::string DaylightNameOf(const std::string& windowsId);
 
 // The rules of the zone in force in the year of now, from the C library
-// (local_zone_posix.cpp), and whether daylight time is in force at now.
+// (platform/posix/local_zone.cpp), and whether daylight time is in force at now.
 void LocalZoneTzi(time_t now, ZoneTzi* tzi, bool* daylightNow);
 
 // The zone in force: named by ICU's host zone (TZ, else /etc/localtime) and

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/os.h"
-#include "platform/stop.h"
+#include "platform/portable/stop.h"
 
 void OsWriteStdout(const char* text, size_t length) {
   fwrite(text, 1, length, stdout);

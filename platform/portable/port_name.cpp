@@ -1,7 +1,7 @@
 // A serial port's number from its registry name "COMn".
-#include "platform/port_name.h"
+#include "platform/portable/port_name.h"
 
-#include "platform/text.h"
+#include "platform/portable/text.h"
 
 namespace {
 

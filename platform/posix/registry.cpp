@@ -1,5 +1,5 @@
 // POSIX side of the seam: a read-only registry that holds only what the zone
-// catalogue reads, the "Time Zones" key, built from ICU (zone_source_posix.h).
+// catalogue reads, the "Time Zones" key, built from ICU (platform/posix/zone_source.h).
 // Per zone: "Std" (the Windows zone ID, as the zone in force is named), "Dlt",
 // "Display" and the 44-byte "TZI". Status codes and size rules are those of
 // the Windows registry calls.
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/os.h"
-#include "platform/zone_source_posix.h"
+#include "platform/posix/zone_source.h"
 
 namespace {
 

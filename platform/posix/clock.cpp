@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "platform/calendar.h"
+#include "platform/portable/calendar.h"
 #include "platform/os.h"
-#include "platform/stop.h"
+#include "platform/portable/stop.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The INI reading rules shared by the POSIX reader and the test double.
-#include "platform/ini_rules.h"
+#include "platform/portable/ini_rules.h"
 
 #include <cstring>
 
-#include "platform/text.h"
+#include "platform/portable/text.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/program_args.h"
+#include "platform/portable/program_args.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "platform/system_kind.h"
-#include "platform/text.h"
+#include "platform/portable/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// POSIX side of the seam: the audible cue (the console streams are in console_stdio.cpp).
+// POSIX side of the seam: the audible cue (the console streams are in platform/stdio/console.cpp).
 #include <unistd.h>
 
 #include <cstdio>
