@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a product source includes from a layer above its own.
 
-Layers, bottom to top: platform < link < sync < zones = rate < tools. A file
+Layers, bottom to top: platform < link < sync < zones = rate = ntp < tools. A file
 may include from its own layer or any layer below it. Includes are the quoted
 form "folder/file.h" relative to the repository root; tests/, sim/ and bench/
 are not layers and are not checked.
@@ -13,7 +13,7 @@ import os
 import re
 import sys
 
-RANKS = {"platform": 0, "link": 1, "sync": 2, "zones": 3, "rate": 3, "tools": 4}
+RANKS = {"platform": 0, "link": 1, "sync": 2, "zones": 3, "rate": 3, "ntp": 3, "tools": 4}
 SOURCE_ENDINGS = (".h", ".hpp", ".c", ".cpp", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -48,9 +48,9 @@ def main():
         print('%s:%d: #include "%s" %s' % (os.path.relpath(path, root), number, target, why))
         failures += 1
     if failures:
-        print("%d include(s) break the layer order platform < link < sync < zones = rate < tools" % failures)
+        print("%d include(s) break the layer order platform < link < sync < zones = rate = ntp < tools" % failures)
         return 1
-    print("Includes follow the layer order platform < link < sync < zones = rate < tools")
+    print("Includes follow the layer order platform < link < sync < zones = rate = ntp < tools")
     return 0
 
 
