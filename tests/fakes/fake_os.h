@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "platform/win32/registry/registry.h"
 
 struct FakeOsState {
   // Virtual clock: UTC file time now. Sleeps advance it by their duration;
