@@ -25,6 +25,20 @@ struct ZoneRules {
 };
 static_assert(sizeof(ZoneRules) == 44, "the registry's layout of a zone's rules");
 
+// A zone's rules with both its names, in the layout of the system's zone
+// information record: what the catalogue's GetZoneInfo hands out, and what
+// the Win32 side reads the zone in force into.
+struct ZoneInformation {
+  int32_t Bias;
+  char16_t StandardName[32];
+  OsSystemTime StandardDate;
+  int32_t StandardBias;
+  char16_t DaylightName[32];
+  OsSystemTime DaylightDate;
+  int32_t DaylightBias;
+};
+static_assert(sizeof(ZoneInformation) == 172, "the system's layout of zone information");
+
 constexpr size_t kZoneKeyNameBytes = 256;
 constexpr size_t kZoneDisplayBytes = 256;
 constexpr size_t kZoneNameUnits = 128;

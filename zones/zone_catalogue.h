@@ -21,18 +21,6 @@ using TziRecord = ZoneRules;
 // One zone as the system's list gives it (platform/zones.h).
 using TimeZoneEntry = ZoneRecord;
 
-// The zone record handed out by GetZoneInfo: the rules with both names, in
-// the layout of the system's zone information.
-struct ZoneInformation {
-  int32_t Bias;
-  char16_t StandardName[32];
-  OsSystemTime StandardDate;
-  int32_t StandardBias;
-  char16_t DaylightName[32];
-  OsSystemTime DaylightDate;
-  int32_t DaylightBias;
-};
-static_assert(sizeof(ZoneInformation) == 172, "the system's layout of zone information");
 
 // Builds afresh, replacing what was there. True when built (also with no zone);
 // false leaves the catalogue empty.

@@ -10,19 +10,12 @@
 #include <cstdint>
 
 #include "platform/os.h"
+#include "platform/zones.h"
 
-// ---- The zone in force (the layout of TIME_ZONE_INFORMATION)
+// ---- The zone in force
 
-struct OsTimeZoneInformation {
-  int32_t Bias;
-  char16_t StandardName[32];
-  OsSystemTime StandardDate;
-  int32_t StandardBias;
-  char16_t DaylightName[32];
-  OsSystemTime DaylightDate;
-  int32_t DaylightBias;
-};
-static_assert(sizeof(OsTimeZoneInformation) == 172, "TIME_ZONE_INFORMATION layout");
+// TIME_ZONE_INFORMATION is the seam's ZoneInformation, member for member.
+using OsTimeZoneInformation = ZoneInformation;
 
 // Results of OsGetTimeZoneInformation (as GetTimeZoneInformation).
 constexpr uint32_t OS_TIME_ZONE_ID_UNKNOWN = 0;
