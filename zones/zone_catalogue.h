@@ -21,7 +21,6 @@ using TziRecord = ZoneRules;
 // One zone as the system's list gives it (platform/zones.h).
 using TimeZoneEntry = ZoneRecord;
 
-
 // Builds afresh, replacing what was there. True when built (also with no zone);
 // false leaves the catalogue empty.
 bool LoadTimeZoneCatalogue();
