@@ -21,6 +21,7 @@ target_compile_options(orv_fuzz_portable PRIVATE ${ORV_WARNINGS})
 
 file(GLOB ORV_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
 add_library(orv_fuzz_core STATIC $<TARGET_OBJECTS:orv_fuzz_portable> ${ORV_FAKE_SOURCES}
+  ${ORV_WIN32_REGISTRY_SOURCES}
   ${CMAKE_SOURCE_DIR}/tests/fuzz/support.cpp
   # The rate log's targets check the plot with the unit tests' XML checker.
   ${CMAKE_SOURCE_DIR}/tests/unit/rate_test_support.cpp)

@@ -12,13 +12,13 @@ endif()
 
 # Portable code that the sides of the seam themselves use (the POSIX INI
 # reader and its test double share the reading rules; the serial channel asks
-# for a stop when its device hangs up; the clock and the text converter use
-# the calendar and the UTF-8 rules). It calls no seam
+# for a stop when its device hangs up; the clock uses the calendar; both sides
+# write a zone's GMT offset as its display text does). It calls no seam
 # function, so it sits below both and no cycle arises between the core, which
 # calls the seam, and the POSIX side of the seam.
 set(ORV_SEAM_RULES_SOURCES ${CMAKE_SOURCE_DIR}/platform/portable/ini_rules.cpp
   ${CMAKE_SOURCE_DIR}/platform/portable/stop.cpp ${CMAKE_SOURCE_DIR}/platform/portable/calendar.cpp
-  ${CMAKE_SOURCE_DIR}/platform/portable/text.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/portable/text.cpp ${CMAKE_SOURCE_DIR}/platform/portable/gmt_offset.cpp)
 set(ORV_CORE_SOURCES ${ORV_PORTABLE_SOURCES})
 list(REMOVE_ITEM ORV_CORE_SOURCES ${ORV_SEAM_RULES_SOURCES})
 add_library(orv_seam_rules STATIC ${ORV_SEAM_RULES_SOURCES})
@@ -58,10 +58,11 @@ if(ORV_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
 
-  # The unit tests link the test doubles in place of either side of the seam.
+  # The unit tests link the test doubles in place of either side of the seam,
+  # and the Win32 side's zone answers over the doubles' in-memory registry.
   file(GLOB ORV_FAKE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fakes/*.cpp)
   file(GLOB ORV_UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
-  add_executable(orv_unit_tests ${ORV_UNIT_SOURCES} ${ORV_FAKE_SOURCES})
+  add_executable(orv_unit_tests ${ORV_UNIT_SOURCES} ${ORV_FAKE_SOURCES} ${ORV_WIN32_REGISTRY_SOURCES})
   target_include_directories(orv_unit_tests PRIVATE ${ORV_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(orv_unit_tests PRIVATE ${ORV_WARNINGS})
   target_link_libraries(orv_unit_tests PRIVATE orv_core GTest::gtest GTest::gtest_main)

@@ -3,21 +3,23 @@
 // Every call the programs make into the system goes through the plain
 // functions declared here or beside them in platform/ (the serial channel in
 // serial.h, the port list in port_list.h, the rate log's files in
-// log_files.h). Each has three sides: the Win32 side (platform/win32/;
+// log_files.h, the time zones in zones.h). Each has three sides: the Win32 side (platform/win32/;
 // in platform/win32/os.cpp each function here is the Windows call it is named after),
 // the POSIX side (platform/posix/ with platform/stdio/console.cpp: the C library,
 // and ICU for the zones), and the test doubles of tests/fakes/ (virtual
 // clock, in-memory registry, captured console) that the unit tests link.
+// The Win32 side's zone answers are portable code over the registry calls
+// (platform/win32/registry/), which the unit tests run on the in-memory registry.
 //
 // Types are portable: file times are 64-bit counts of 100 ns since 1601 UTC,
-// calendar fields and zone records mirror the Windows layouts member for
-// member, and the POSIX side fills them alike.
+// calendar fields mirror the Windows layout member for member, and the POSIX
+// side fills them alike.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// ---- Calendar and zone records (layouts of SYSTEMTIME, TIME_ZONE_INFORMATION)
+// ---- Calendar fields (the layout of SYSTEMTIME)
 
 struct OsSystemTime {
   uint16_t wYear;
@@ -31,33 +33,7 @@ struct OsSystemTime {
 };
 static_assert(sizeof(OsSystemTime) == 16, "SYSTEMTIME layout");
 
-struct OsTimeZoneInformation {
-  int32_t Bias;
-  char16_t StandardName[32];
-  OsSystemTime StandardDate;
-  int32_t StandardBias;
-  char16_t DaylightName[32];
-  OsSystemTime DaylightDate;
-  int32_t DaylightBias;
-};
-static_assert(sizeof(OsTimeZoneInformation) == 172, "TIME_ZONE_INFORMATION layout");
-
-// A zone's registry value "TZI" (REG_TZI_FORMAT), little-endian.
-struct OsZoneTzi {
-  int32_t Bias;          // minutes; UTC = local standard time + Bias
-  int32_t StandardBias;  // added to Bias during standard time
-  int32_t DaylightBias;  // added to Bias during daylight time
-  OsSystemTime StandardDate;
-  OsSystemTime DaylightDate;
-};
-static_assert(sizeof(OsZoneTzi) == 44, "REG_TZI_FORMAT layout");
-
-// Results of OsGetTimeZoneInformation (as GetTimeZoneInformation).
-constexpr uint32_t OS_TIME_ZONE_ID_UNKNOWN = 0;
-constexpr uint32_t OS_TIME_ZONE_ID_STANDARD = 1;
-constexpr uint32_t OS_TIME_ZONE_ID_DAYLIGHT = 2;
-
-// ---- Clock and zones
+// ---- Clock (the zones are in platform/zones.h)
 
 uint64_t OsGetSystemTimeAsFileTime();
 bool OsFileTimeToSystemTime(uint64_t fileTime, OsSystemTime* out);
@@ -65,7 +41,6 @@ bool OsSystemTimeToFileTime(const OsSystemTime* in, uint64_t* fileTime);
 // UTC file time to the calendar fields of local time in the zone in force.
 bool OsFileTimeToLocalSystemTime(uint64_t fileTime, OsSystemTime* out);
 void OsGetLocalTime(OsSystemTime* out);
-uint32_t OsGetTimeZoneInformation(OsTimeZoneInformation* out);
 
 // ---- Pacing and cues
 
@@ -133,36 +108,3 @@ uint32_t OsGetPrivateProfileIntA(const char* section, const char* key, int32_t d
                                  const char* path);
 uint32_t OsGetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                     char* buffer, uint32_t size, const char* path);
-
-// ---- Registry (status codes are Windows error codes: 0 success)
-
-typedef uintptr_t OsRegKey;
-constexpr OsRegKey OS_HKEY_LOCAL_MACHINE = 0x80000002u;
-constexpr long OS_ERROR_SUCCESS = 0;
-constexpr long OS_ERROR_FILE_NOT_FOUND = 2;
-constexpr long OS_ERROR_MORE_DATA = 234;
-constexpr long OS_ERROR_NO_MORE_ITEMS = 259;
-constexpr uint32_t OS_REG_SZ = 1;
-constexpr uint32_t OS_REG_EXPAND_SZ = 2;
-constexpr uint32_t OS_REG_BINARY = 3;
-constexpr uint32_t OS_REG_DWORD = 4;
-constexpr uint32_t OS_REG_MULTI_SZ = 7;
-// The value types that hold text (and so get a terminator when read).
-constexpr bool OsRegIsTextType(uint32_t type) {
-  return type == OS_REG_SZ || type == OS_REG_EXPAND_SZ || type == OS_REG_MULTI_SZ;
-}
-
-long OsRegOpenKeyExA(OsRegKey parent, const char* subKey, OsRegKey* result);  // KEY_READ
-long OsRegEnumKeyExA(OsRegKey key, uint32_t index, char* name, uint32_t* nameLength);
-long OsRegQueryValueExA(OsRegKey key, const char* valueName, uint32_t* type, uint8_t* data,
-                        uint32_t* dataLength);
-long OsRegQueryValueExW(OsRegKey key, const char16_t* valueName, uint32_t* type, uint8_t* data,
-                        uint32_t* dataLength);
-long OsRegCloseKey(OsRegKey key);
-uint32_t OsGetVersion();
-
-// ---- Code pages (CP_ACP); the same contracts as MultiByteToWideChar and
-// WideCharToMultiByte with a length of -1 (a zero-terminated source).
-
-int OsAnsiToWide(const char* text, char16_t* out, int outUnits);
-int OsWideToAnsi(const char16_t* text, char* out, int outBytes);

@@ -82,15 +82,16 @@ bool BuildSetTimeRequest(const OsSystemTime& reading, int64_t withinSecondUnits,
   return true;
 }
 
-int32_t ResolveDstMode(int32_t dstMode, uint32_t timeZoneId) {
+int32_t ResolveDstMode(int32_t dstMode, ZoneDaylight daylight) {
   if (dstMode != -1) return dstMode;
-  return timeZoneId == OS_TIME_ZONE_ID_DAYLIGHT ? 1 : 0;
+  return daylight == ZoneDaylight::kDaylight ? 1 : 0;
 }
 
 int32_t ResolvedDstMode(int32_t dstMode) {
   if (dstMode != -1) return dstMode;
-  OsTimeZoneInformation zone{};
-  return ResolveDstMode(dstMode, OsGetTimeZoneInformation(&zone));
+  ZoneInForce zone;
+  ReadZoneInForce(&zone);
+  return ResolveDstMode(dstMode, zone.daylight);
 }
 
 int32_t BuildZoneRequest(const SetterSettings& settings, int32_t tableType, int32_t dstMode,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/os.h"
+#include "platform/zones.h"
 #include "tools/setter_options.h"
 
 // The setter sends the time while the local clock's milliseconds lie in
@@ -38,10 +39,10 @@ int64_t SetTimeWithinSecond(const OsSystemTime& reading, int64_t correctionUnits
 bool BuildSetTimeRequest(const OsSystemTime& reading, int64_t withinSecondUnits, uint8_t* packet);
 
 // The DST option's mode as the zone request uses it: -1 (automatic) becomes 1
-// when Windows answers that daylight time is in force, 0 otherwise; other
+// when the system answers that daylight time is in force, 0 otherwise; other
 // values stay.
-int32_t ResolveDstMode(int32_t dstMode, uint32_t timeZoneId);
-// ResolveDstMode with Windows asked only when the mode is -1.
+int32_t ResolveDstMode(int32_t dstMode, ZoneDaylight daylight);
+// ResolveDstMode with the system asked only when the mode is -1.
 int32_t ResolvedDstMode(int32_t dstMode);
 
 // Fills request 0x52 (tag 197) from the zone options (tzGiven, tzIndex,

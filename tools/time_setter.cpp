@@ -9,6 +9,7 @@
 #include "link/sync.h"
 #include "platform/os.h"
 #include "platform/portable/output.h"
+#include "platform/zones.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "sync/time_samples.h"
@@ -161,9 +162,9 @@ void SendZone(SetterRun& run) {
   int32_t bias = 0;
   if (matched == kWatchZoneNoMatch) {
     PrintCue("\nWindows TZ info does not match any in watch = %s\n", name);
-    OsTimeZoneInformation zone{};
-    OsGetTimeZoneInformation(&zone);
-    bias = zone.Bias;
+    ZoneInForce zone;
+    ReadZoneInForce(&zone);
+    bias = zone.rules.Bias;
   }
 
   uint8_t request[kSyncPacketSize];

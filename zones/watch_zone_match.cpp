@@ -1,4 +1,4 @@
-// Matching the Windows zone in force to a row of the watch's zone tables.
+// Matching the zone in force to a row of the watch's zone tables.
 #include <cstring>
 
 #include "platform/portable/text.h"
@@ -46,7 +46,7 @@ int FindWatchZoneByName(int tableType, const char* name) {
   return -1;
 }
 
-bool ZoneRulesEqual(const TziRecord& tzi, const OsTimeZoneInformation& zone, bool full) {
+bool ZoneRulesEqual(const TziRecord& tzi, const ZoneRules& zone, bool full) {
   if (tzi.Bias != zone.Bias) return false;
   if (!full) return true;
   return tzi.StandardBias == zone.StandardBias && tzi.DaylightBias == zone.DaylightBias &&
@@ -54,7 +54,7 @@ bool ZoneRulesEqual(const TziRecord& tzi, const OsTimeZoneInformation& zone, boo
          memcmp(&tzi.DaylightDate, &zone.DaylightDate, sizeof(OsSystemTime)) == 0;
 }
 
-int FindWatchZoneByRules(int tableType, const OsTimeZoneInformation& zone) {
+int FindWatchZoneByRules(int tableType, const ZoneRules& zone) {
   const WatchZoneRow* rows = nullptr;
   int count = 0;
   if (!TableOf(tableType, &rows, &count)) return -1;
@@ -69,19 +69,13 @@ int FindWatchZoneByRules(int tableType, const OsTimeZoneInformation& zone) {
 }
 
 int MatchWindowsZoneToWatch(int tableType, char* name, int size) {
-  OsTimeZoneInformation zone{};
-  OsGetTimeZoneInformation(&zone);
-  // One unit more than the field, always zero: a name that fills the whole
-  // field is still terminated.
-  char16_t standardName[33] = {};
-  memcpy(standardName, zone.StandardName, sizeof zone.StandardName);
-  standardName[32] = 0;
+  ZoneInForce zone;
+  ReadZoneInForce(&zone);
 
   // The look-ups work on a name of their own; the caller's buffer gets a copy
   // that fits it.
   char lookedUp[kZoneKeyNameBytes];
-  if (OsWideToAnsi(standardName, lookedUp, static_cast<int>(sizeof lookedUp)) <= 0) lookedUp[0] = 0;
-  lookedUp[sizeof lookedUp - 1] = 0;
+  CopyTextBounded(lookedUp, zone.standardName, sizeof lookedUp);
   CopyToCaller(name, size, lookedUp);
 
   int row = FindWatchZoneByName(tableType, lookedUp);
@@ -89,13 +83,13 @@ int MatchWindowsZoneToWatch(int tableType, char* name, int size) {
 
   if (!LoadTimeZoneCatalogue()) return kWatchZoneNoMatch;
 
-  int index = FindZoneByStandardName(standardName);
+  int index = FindZoneByStandardName(zone.standardNameUtf16);
   if (index >= 0 && GetZoneKeyName(index, lookedUp)) {
     CopyToCaller(name, size, lookedUp);
     row = FindWatchZoneByName(tableType, lookedUp);
     if (row >= 0) return row;
   }
 
-  row = FindWatchZoneByRules(tableType, zone);
+  row = FindWatchZoneByRules(tableType, zone.rules);
   return row >= 0 ? row : kWatchZoneNoMatch;
 }

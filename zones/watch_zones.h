@@ -1,4 +1,4 @@
-// The watch's two zone tables and the matching of the Windows zone in force
+// The watch's two zone tables and the matching of the zone in force
 // to a row. A row's position is the zone number the watch understands.
 //
 // Table type 1 (standard firmware zone table): 30 rows, no daylight-saving column.
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/os.h"
+#include "platform/zones.h"
 #include "zones/zone_catalogue.h"
 
 struct WatchZoneRow {
@@ -31,12 +31,12 @@ int FindWatchZoneByName(int tableType, const char* name);
 
 // True when the bias matches and, when full, also both biases and both
 // transition dates byte for byte.
-bool ZoneRulesEqual(const TziRecord& tzi, const OsTimeZoneInformation& zone, bool full);
+bool ZoneRulesEqual(const TziRecord& tzi, const ZoneRules& zone, bool full);
 
 // The first row whose zone, looked up in the catalogue by key name, has the
 // same rules as zone (bias only for type 1, full rules for type 2); -1 when
 // none, or for a table type other than 1 or 2.
-int FindWatchZoneByRules(int tableType, const OsTimeZoneInformation& zone);
+int FindWatchZoneByRules(int tableType, const ZoneRules& zone);
 
 // The row of the given table for the Windows zone in force, or -2 when none
 // matches. Tries the zone's standard name, then its registry key name through

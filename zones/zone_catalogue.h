@@ -1,39 +1,25 @@
-// The catalogue of Windows time zones: one record per subkey of the registry's
-// "Time Zones" key, built on first use, kept for the rest of the process and
-// sorted by the GMT offset written in each zone's display text.
+// The catalogue of time zones: one record per zone of the system's list
+// (platform/zones.h; on Windows one per subkey of the registry's "Time Zones"
+// key), built on first use, kept for the rest of the process and sorted by
+// each zone's GMT offset, the one its display text states.
 //
-// Text widths: key name, display and map id are single-byte text of the ANSI
-// code page; the standard and daylight names are UTF-16, as the registry's
-// "Std" and "Dlt" values. Every text field is always zero-terminated.
+// Text widths: key name, display and map id are single-byte text of the
+// system's code page; the standard and daylight names are UTF-16. Every text
+// field is always zero-terminated.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/os.h"
+#include "platform/portable/gmt_offset.h"
+#include "platform/zones.h"
 
-// The registry value "TZI" of a zone.
-using TziRecord = OsZoneTzi;
+// A zone's rules as the catalogue holds them.
+using TziRecord = ZoneRules;
 
-constexpr size_t kZoneKeyNameBytes = 256;
-constexpr size_t kZoneDisplayBytes = 256;
-constexpr size_t kZoneNameUnits = 128;
-constexpr size_t kZoneMapIdBytes = 64;
-
-struct TimeZoneEntry {
-  char keyName[kZoneKeyNameBytes];           // the zone's registry subkey name
-  char display[kZoneDisplayBytes];           // "Display", or built from the bias
-  char16_t standardName[kZoneNameUnits];     // "Std", or the key name
-  char16_t daylightName[kZoneNameUnits];     // "Dlt", or the key name
-  char mapId[kZoneMapIdBytes];               // "MapID", or empty
-  TziRecord tzi;                             // "TZI", or this year's "Dynamic DST"
-};
-
-// Build limits.
-constexpr int kZoneRoomFirst = 100;
-constexpr int kZoneRoomStep = 10;
-constexpr int kZoneMaxCount = 1000;
-constexpr int kZoneMaxFailures = 100;
+// One zone as the system's list gives it (platform/zones.h).
+using TimeZoneEntry = ZoneRecord;
 
 // Builds afresh, replacing what was there. True when built (also with no zone);
 // false leaves the catalogue empty.
@@ -56,7 +42,7 @@ bool GetStandardName(int index, char16_t* name);
 bool GetZoneKeyName(int index, char* keyName);
 // Bias, dates and biases from the zone's rules; the names cut to the 31 units
 // and terminator that the record holds.
-bool GetZoneInfo(int index, OsTimeZoneInformation* info);
+bool GetZoneInfo(int index, ZoneInformation* info);
 // The zone's rules as the catalogue holds them.
 bool GetZoneTzi(int index, TziRecord* tzi);
 
@@ -65,7 +51,7 @@ bool GetZoneTzi(int index, TziRecord* tzi);
 int FindZoneByKeyName(const char* keyName);
 int FindZoneByStandardName(const char16_t* name);
 
-bool GetZoneInfoByKeyName(const char* keyName, OsTimeZoneInformation* info);
+bool GetZoneInfoByKeyName(const char* keyName, ZoneInformation* info);
 bool GetStandardNameByKeyName(const char* keyName, char16_t* name);
 
 // Writes "%s\t\t\t\t%s\r" (key name, display) per zone through write; returns
@@ -73,22 +59,7 @@ bool GetStandardNameByKeyName(const char* keyName, char16_t* name);
 typedef void (*ZoneListWriter)(const char* text, size_t length);
 int PrintTimeZoneList(ZoneListWriter write);
 
-// The catalogue's reader of ANSI values (see zones/registry_value.cpp).
-// reserved is accepted for the registry's own signature and must be null.
-long ReadRegistryValue(OsRegKey key, const char* valueName, uint32_t* reserved, uint32_t* type,
-                       uint8_t* data, uint32_t* length);
-
-// The sort key of a display text: the minutes east of GMT written after its
-// "(GMT"; -6000 when it holds no "(GMT"; 0 for "(GMT)".
-int ParseGmtOffset(const char* display);
-constexpr int kNoGmtOffset = -6000;
-
-// The display text built for a zone without "Display", e.g. "(GMT+05:30) India".
-// Bounded by capacity, always terminated; the sign comes from bias itself.
-void BuildZoneDisplay(int32_t bias, const char* keyName, char* display, size_t capacity);
-
 // The storage allocator of the build (realloc by default; what it returns is
 // released with free). Tests set one that fails to see how the build copes;
 // null restores realloc.
-typedef void* (*ZoneStorageRealloc)(void* block, size_t bytes);
 void SetZoneStorageRealloc(ZoneStorageRealloc allocate);

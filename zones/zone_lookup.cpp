@@ -47,14 +47,14 @@ bool GetZoneKeyName(int index, char* keyName) {
   return true;
 }
 
-bool GetZoneInfo(int index, OsTimeZoneInformation* info) {
+bool GetZoneInfo(int index, ZoneInformation* info) {
   const TimeZoneEntry* entry = EntryFor(index);
   if (entry == nullptr) return false;
-  info->Bias = entry->tzi.Bias;
-  info->StandardDate = entry->tzi.StandardDate;
-  info->StandardBias = entry->tzi.StandardBias;
-  info->DaylightDate = entry->tzi.DaylightDate;
-  info->DaylightBias = entry->tzi.DaylightBias;
+  info->Bias = entry->rules.Bias;
+  info->StandardDate = entry->rules.StandardDate;
+  info->StandardBias = entry->rules.StandardBias;
+  info->DaylightDate = entry->rules.DaylightDate;
+  info->DaylightBias = entry->rules.DaylightBias;
   CopyInfoName(info->StandardName, entry->standardName);
   CopyInfoName(info->DaylightName, entry->daylightName);
   return true;
@@ -63,7 +63,7 @@ bool GetZoneInfo(int index, OsTimeZoneInformation* info) {
 bool GetZoneTzi(int index, TziRecord* tzi) {
   const TimeZoneEntry* entry = EntryFor(index);
   if (entry == nullptr) return false;
-  *tzi = entry->tzi;
+  *tzi = entry->rules;
   return true;
 }
 
@@ -85,7 +85,7 @@ int FindZoneByStandardName(const char16_t* name) {
   return -1;
 }
 
-bool GetZoneInfoByKeyName(const char* keyName, OsTimeZoneInformation* info) {
+bool GetZoneInfoByKeyName(const char* keyName, ZoneInformation* info) {
   int index = FindZoneByKeyName(keyName);
   return index >= 0 && GetZoneInfo(index, info);
 }

@@ -71,9 +71,9 @@ OsSystemTime RelativeDate(const Change& change) {
 
 }  // namespace
 
-void LocalZoneTzi(time_t now, ZoneTzi* tzi, bool* daylightNow) {
+void LocalZoneRules(time_t now, ZoneRules* rules, bool* daylightNow) {
   tzset();
-  memset(tzi, 0, sizeof *tzi);
+  memset(rules, 0, sizeof *rules);
   *daylightNow = false;
   const long offsetNow = OffsetAt(now);
   struct tm today;
@@ -90,16 +90,16 @@ void LocalZoneTzi(time_t now, ZoneTzi* tzi, bool* daylightNow) {
                       changes[0].after == changes[1].before;
   if (!yearly) {
     // One offset all year, or changes no yearly rule describes: the offset now.
-    tzi->Bias = static_cast<int32_t>(-offsetNow / 60);
+    rules->Bias = static_cast<int32_t>(-offsetNow / 60);
     return;
   }
   const long standard = changes[0].before < changes[0].after ? changes[0].before : changes[0].after;
   const long daylight = changes[0].before < changes[0].after ? changes[0].after : changes[0].before;
   const Change& intoDaylight = changes[0].after == daylight ? changes[0] : changes[1];
   const Change& intoStandard = changes[0].after == standard ? changes[0] : changes[1];
-  tzi->Bias = static_cast<int32_t>(-standard / 60);
-  tzi->DaylightBias = static_cast<int32_t>(-(daylight - standard) / 60);
-  tzi->StandardDate = RelativeDate(intoStandard);
-  tzi->DaylightDate = RelativeDate(intoDaylight);
+  rules->Bias = static_cast<int32_t>(-standard / 60);
+  rules->DaylightBias = static_cast<int32_t>(-(daylight - standard) / 60);
+  rules->StandardDate = RelativeDate(intoStandard);
+  rules->DaylightDate = RelativeDate(intoDaylight);
   *daylightNow = offsetNow == daylight;
 }

@@ -1,12 +1,10 @@
-// POSIX side of the seam: the user's month names and the "ANSI" code page,
-// which is UTF-8 here.
+// POSIX side of the seam: the user's month names.
 #include <langinfo.h>
 #include <locale.h>
 
 #include <cstring>
 
 #include "platform/os.h"
-#include "platform/portable/text.h"
 
 namespace {
 
@@ -39,50 +37,6 @@ locale_t UserTimeLocale() {
   return locale;
 }
 
-constexpr char16_t kReplacement = 0xFFFD;
-
-// One code point from UTF-8 at text; advances past it. Malformed input gives
-// U+FFFD for its first byte, as the Windows converter does without strict flags.
-uint32_t DecodeUtf8(const unsigned char*& text) {
-  // The terminator is no continuation byte, so the check stops at it.
-  const size_t length = Utf8SequenceLength(text, 4);
-  if (length == 0) {
-    ++text;
-    return kReplacement;
-  }
-  static const unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  uint32_t code = *text++ & kLeadBits[length];
-  for (size_t i = 1; i < length; ++i) code = (code << 6) | (*text++ & 0x3F);
-  return code;
-}
-
-// One code point from UTF-16; a lone surrogate gives U+FFFD.
-uint32_t DecodeUtf16(const char16_t*& text) {
-  const char16_t unit = *text++;
-  if (unit < 0xD800 || unit > 0xDFFF) return unit;
-  if (unit <= 0xDBFF && *text >= 0xDC00 && *text <= 0xDFFF) {
-    const char16_t low = *text++;
-    return 0x10000 + ((static_cast<uint32_t>(unit) - 0xD800) << 10) + (low - 0xDC00);
-  }
-  return kReplacement;
-}
-
-// Stores units while there is room; counts them always. False once out of room.
-template <typename Unit>
-struct Sink {
-  Unit* out;
-  int capacity;  // 0: count only
-  int written;
-  bool Put(uint32_t unit) {
-    if (capacity != 0) {
-      if (written >= capacity) return false;
-      out[written] = static_cast<Unit>(unit);
-    }
-    ++written;
-    return true;
-  }
-};
-
 }  // namespace
 
 int OsGetLocaleInfoA(uint32_t item, char* buffer, int size) {
@@ -94,44 +48,4 @@ int OsGetLocaleInfoA(uint32_t item, char* buffer, int size) {
   if (buffer == nullptr || needed > size) return 0;
   memcpy(buffer, name, static_cast<size_t>(needed));
   return needed;
-}
-
-int OsAnsiToWide(const char* text, char16_t* out, int outUnits) {
-  if (text == nullptr || outUnits < 0 || (outUnits > 0 && out == nullptr)) return 0;
-  Sink<char16_t> sink{out, outUnits, 0};
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  for (;;) {
-    const uint32_t code = DecodeUtf8(p);
-    bool room = true;
-    if (code >= 0x10000) {
-      room = sink.Put(0xD800 + ((code - 0x10000) >> 10)) && sink.Put(0xDC00 + (code & 0x3FF));
-    } else {
-      room = sink.Put(code);
-    }
-    if (!room) return 0;  // the buffer is too small
-    if (code == 0) return sink.written;
-  }
-}
-
-int OsWideToAnsi(const char16_t* text, char* out, int outBytes) {
-  if (text == nullptr || outBytes < 0 || (outBytes > 0 && out == nullptr)) return 0;
-  Sink<char> sink{out, outBytes, 0};
-  const char16_t* p = text;
-  for (;;) {
-    const uint32_t code = DecodeUtf16(p);
-    bool room = true;
-    if (code < 0x80) {
-      room = sink.Put(code);
-    } else if (code < 0x800) {
-      room = sink.Put(0xC0 | (code >> 6)) && sink.Put(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      room = sink.Put(0xE0 | (code >> 12)) && sink.Put(0x80 | ((code >> 6) & 0x3F)) &&
-             sink.Put(0x80 | (code & 0x3F));
-    } else {
-      room = sink.Put(0xF0 | (code >> 18)) && sink.Put(0x80 | ((code >> 12) & 0x3F)) &&
-             sink.Put(0x80 | ((code >> 6) & 0x3F)) && sink.Put(0x80 | (code & 0x3F));
-    }
-    if (!room) return 0;  // the buffer is too small
-    if (code == 0) return sink.written;
-  }
 }

@@ -1,6 +1,8 @@
 // The Windows zones from ICU's CLDR data: see platform/posix/zone_source.h.
 #include "platform/posix/zone_source.h"
 
+#include "platform/portable/gmt_offset.h"
+
 #include <stdlib.h>
 #include <strings.h>
 #include <unicode/basictz.h>
@@ -70,8 +72,8 @@ bool RelativeDate(const icu::AnnualTimeZoneRule& rule, int32_t fromRawMs, int32_
   return true;
 }
 
-bool TziOf(const icu::BasicTimeZone& zone, double whenMs, ZoneTzi* tzi) {
-  memset(tzi, 0, sizeof *tzi);
+bool RulesOf(const icu::BasicTimeZone& zone, double whenMs, ZoneRules* rules) {
+  memset(rules, 0, sizeof *rules);
   UErrorCode status = U_ZERO_ERROR;
   icu::InitialTimeZoneRule* initial = nullptr;
   icu::AnnualTimeZoneRule* standard = nullptr;
@@ -84,32 +86,26 @@ bool TziOf(const icu::BasicTimeZone& zone, double whenMs, ZoneTzi* tzi) {
   // Each change is written in the wall-clock time of the offset it ends.
   if (standard != nullptr && daylight != nullptr &&
       RelativeDate(*standard, daylight->getRawOffset(), daylight->getDSTSavings(),
-                   &tzi->StandardDate) &&
+                   &rules->StandardDate) &&
       RelativeDate(*daylight, standard->getRawOffset(), standard->getDSTSavings(),
-                   &tzi->DaylightDate)) {
-    tzi->Bias = -standard->getRawOffset() / kMsPerMinute;
-    tzi->StandardBias = -standard->getDSTSavings() / kMsPerMinute;
-    tzi->DaylightBias = -daylight->getDSTSavings() / kMsPerMinute;
+                   &rules->DaylightDate)) {
+    rules->Bias = -standard->getRawOffset() / kMsPerMinute;
+    rules->StandardBias = -standard->getDSTSavings() / kMsPerMinute;
+    rules->DaylightBias = -daylight->getDSTSavings() / kMsPerMinute;
     return true;
   }
   // No change of offset within about a year: one offset all year round.
-  memset(tzi, 0, sizeof *tzi);
-  tzi->Bias = -(initial->getRawOffset() + initial->getDSTSavings()) / kMsPerMinute;
+  memset(rules, 0, sizeof *rules);
+  rules->Bias = -(initial->getRawOffset() + initial->getDSTSavings()) / kMsPerMinute;
   return true;
-}
-
-std::string OffsetText(int32_t bias) {
-  // East of GMT is a negative bias.
-  const int32_t minutes = bias < 0 ? -bias : bias;
-  char text[32];
-  snprintf(text, sizeof text, "(GMT%c%02d:%02d)", bias > 0 ? '-' : '+', minutes / 60, minutes % 60);
-  return text;
 }
 
 std::string DisplayOf(const icu::BasicTimeZone& zone, const std::string& ianaId, int32_t bias) {
   icu::UnicodeString name;
   zone.getDisplayName(false, icu::TimeZone::LONG_GENERIC, icu::Locale::getEnglish(), name);
-  return OffsetText(bias) + " " + Utf8(name) + " (" + ianaId + ")";
+  char offset[48];
+  FormatGmtOffset(-static_cast<long long>(bias), offset, sizeof offset);  // east of GMT is a negative bias
+  return std::string(offset) + " " + Utf8(name) + " (" + ianaId + ")";
 }
 
 // The Windows IDs: the keys of the "mapTimezones" table of ICU's
@@ -147,12 +143,12 @@ std::vector<WindowsZone> BuildWindowsZones() {
     WindowsZone zone;
     zone.id = id;
     zone.ianaId = IanaZoneOf(id);
-    std::unique_ptr<icu::BasicTimeZone> rules = OpenZone(zone.ianaId);
-    if (rules == nullptr || !TziOf(*rules, now, &zone.tzi)) continue;
-    zone.display = DisplayOf(*rules, zone.ianaId, zone.tzi.Bias);
+    std::unique_ptr<icu::BasicTimeZone> icuZone = OpenZone(zone.ianaId);
+    if (icuZone == nullptr || !RulesOf(*icuZone, now, &zone.rules)) continue;
+    zone.display = DisplayOf(*icuZone, zone.ianaId, zone.rules.Bias);
     zones.push_back(zone);
   }
-  // The registry lists its keys in alphabetical order without regard to case.
+  // Windows lists its zones in alphabetical order without regard to case.
   std::sort(zones.begin(), zones.end(), [](const WindowsZone& a, const WindowsZone& b) {
     return strcasecmp(a.id.c_str(), b.id.c_str()) < 0;
   });
@@ -161,9 +157,9 @@ std::vector<WindowsZone> BuildWindowsZones() {
 
 }  // namespace
 
-bool IanaZoneTzi(const std::string& ianaId, double whenMs, ZoneTzi* tzi) {
+bool IanaZoneRules(const std::string& ianaId, double whenMs, ZoneRules* rules) {
   std::unique_ptr<icu::BasicTimeZone> zone = OpenZone(ianaId);
-  return zone != nullptr && TziOf(*zone, whenMs, tzi);
+  return zone != nullptr && RulesOf(*zone, whenMs, rules);
 }
 
 const std::vector<WindowsZone>& WindowsZones() {
@@ -179,6 +175,14 @@ std::string WindowsZoneIdOf(const std::string& ianaId) {
       ucal_getWindowsTimeZoneID(id.getBuffer(), id.length(), windows, kIdUnits, &status);
   if (U_FAILURE(status) || length <= 0 || length >= kIdUnits) return "";
   return Utf8(icu::UnicodeString(windows, length));
+}
+
+void CopyAsUtf16(const std::string& text, char16_t* field, size_t units) {
+  if (units == 0) return;
+  const icu::UnicodeString wide = icu::UnicodeString::fromUTF8(text);
+  const int32_t kept = std::min<int32_t>(wide.length(), static_cast<int32_t>(units - 1));
+  wide.extract(0, kept, field, 0);
+  field[kept] = 0;
 }
 
 std::string DaylightNameOf(const std::string& windowsId) {
@@ -213,7 +217,7 @@ bool SameOffsetsAsCLibrary(const icu::TimeZone& zone, time_t now) {
 HostZone CurrentHostZone() {
   HostZone host{};
   const time_t now = time(nullptr);
-  LocalZoneTzi(now, &host.tzi, &host.daylightNow);  // also reads TZ afresh
+  LocalZoneRules(now, &host.rules, &host.daylightNow);  // also reads TZ afresh
   // Detected afresh on every call, so a changed TZ counts as it does for the
   // C library's local time.
   std::unique_ptr<icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());

@@ -1,8 +1,8 @@
 // The Windows zones on Linux, taken from ICU: the Windows zone IDs with CLDR's
 // mapping to IANA zones, each zone's standard offset and yearly daylight rule
-// in the layout of the registry's "TZI" value, and the zone in force (ICU's
-// host zone, which follows TZ, with the C library's rules). Used by the POSIX
-// side of the seam (platform/posix/registry.cpp, platform/posix/timezone.cpp) and by its tests.
+// (platform/zones.h's ZoneRules), and the zone in force (ICU's host zone,
+// which follows TZ, with the C library's rules). Used by the POSIX side of the
+// seam (platform/posix/zone_list.cpp, platform/posix/zone_in_force.cpp) and by its tests.
 #pragma once
 
 #include <time.h>
@@ -11,39 +11,37 @@
 #include <string>
 #include <vector>
 
-#include "platform/os.h"
-
-// The registry's "TZI" value (REG_TZI_FORMAT), little-endian. Dates are in the
-// relative form: year 0, day 1..4 the week of the month and 5 the last week,
-// the time the wall-clock time in force just before the change. A zone
-// without daylight time has zeroed dates and biases.
-using ZoneTzi = OsZoneTzi;
+#include "platform/zones.h"
 
 struct WindowsZone {
-  std::string id;       // the Windows zone ID, also the "Std" value
+  std::string id;       // the Windows zone ID, also its standard name
   std::string ianaId;   // CLDR's zone for the ID in territory 001
   std::string display;  // "(GMT+01:00) Central European Time (Europe/Berlin)"
-  ZoneTzi tzi;
+  ZoneRules rules;
 };
 
 // The rules of an IANA zone (any ID or alias ICU knows) in force around the
 // given time (milliseconds since 1970 UTC). False when ICU does not know the ID.
-bool IanaZoneTzi(const std::string& ianaId, double whenMs, ZoneTzi* tzi);
+bool IanaZoneRules(const std::string& ianaId, double whenMs, ZoneRules* rules);
 
-// Every Windows zone CLDR maps, in the registry's order (names compared
-// without regard to case), built once per process from the rules near the
-// time of the first call.
+// Every Windows zone CLDR maps, in the order Windows lists them (names
+// compared without regard to case), built once per process from the rules
+// near the time of the first call.
 const std::vector<WindowsZone>& WindowsZones();
 
 // The Windows zone ID of an IANA zone; empty when CLDR maps none.
 std::string WindowsZoneIdOf(const std::string& ianaId);
+
+// UTF-8 text into a UTF-16 field of units units, cut to units - 1 and
+// terminated (ICU's conversion: a malformed sequence becomes U+FFFD).
+void CopyAsUtf16(const std::string& text, char16_t* field, size_t units);
 
 // "Pacific Standard Time" -> "Pacific Daylight Time"; other IDs stay as they are.
 std::string DaylightNameOf(const std::string& windowsId);
 
 // The rules of the zone in force in the year of now, from the C library
 // (platform/posix/local_zone.cpp), and whether daylight time is in force at now.
-void LocalZoneTzi(time_t now, ZoneTzi* tzi, bool* daylightNow);
+void LocalZoneRules(time_t now, ZoneRules* rules, bool* daylightNow);
 
 // The zone in force: named by ICU's host zone (TZ, else /etc/localtime) and
 // its Windows zone; its rules from the C library, like the local time. When
@@ -52,7 +50,7 @@ void LocalZoneTzi(time_t now, ZoneTzi* tzi, bool* daylightNow);
 struct HostZone {
   std::string ianaId;
   std::string windowsId;  // empty when CLDR maps none, or ICU's zone is not the local one
-  ZoneTzi tzi;
+  ZoneRules rules;
   bool daylightNow;
 };
 HostZone CurrentHostZone();

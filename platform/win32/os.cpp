@@ -10,11 +10,13 @@
 #include <cstring>
 
 #include "platform/portable/stop.h"
+#include "platform/win32/registry/registry.h"
 
 static_assert(sizeof(OsSystemTime) == sizeof(SYSTEMTIME), "SYSTEMTIME layout");
 static_assert(sizeof(OsTimeZoneInformation) == sizeof(TIME_ZONE_INFORMATION),
               "TIME_ZONE_INFORMATION layout");
 static_assert(sizeof(char16_t) == sizeof(wchar_t), "UTF-16 units");
+static_assert(OS_TIME_ZONE_ID_INVALID == TIME_ZONE_ID_INVALID, "GetTimeZoneInformation's failure");
 
 static FILETIME ToFileTime(uint64_t value) {
   FILETIME ft;

@@ -1,6 +1,9 @@
 // Test doubles for the operating-system seam (platform/os.h): a virtual clock
 // that sleeps advance, captured console streams, scripted standard input and
-// settable start-up facts. Call FakeOsReset() at the start of every test.
+// settable start-up facts; also the Windows calls under the Win32 side's zone
+// answers (platform/win32/registry/registry.h): the zone information, the
+// version word and the ANSI conversions. Call FakeOsReset() at the start of
+// every test.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "platform/win32/registry/registry.h"
 
 struct FakeOsState {
   // Virtual clock: UTC file time now. Sleeps advance it by their duration;

@@ -1,4 +1,4 @@
-// In-memory registry behind the registry functions of platform/os.h.
+// In-memory registry behind the registry functions of platform/win32/registry/registry.h.
 //
 // Keys live under HKEY_LOCAL_MACHINE and are named by paths such as
 // "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones"; key and value
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "platform/win32/registry/registry.h"
 
 void FakeRegistryReset();
 

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char display[kZoneDisplayBytes];
     char keyName[kZoneKeyNameBytes];
     char16_t name[kZoneNameUnits];
-    OsTimeZoneInformation info;
+    ZoneInformation info;
     TziRecord tzi;
     FUZZ_CHECK(GetZoneDisplay(i, display) && memchr(display, 0, sizeof display) != nullptr);
     FUZZ_CHECK(GetZoneKeyName(i, keyName) && memchr(keyName, 0, sizeof keyName) != nullptr);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os.h"
+#include "platform/zones.h"
 #include "posix/tz_scope.h"
 #include "zones/watch_zones.h"
 #include "zones/zone_catalogue.h"
@@ -51,11 +51,9 @@ std::vector<ZoneCase> ReadZoneCases() {
 }
 
 std::string StandardNameInForce() {
-  OsTimeZoneInformation zone{};
-  OsGetTimeZoneInformation(&zone);
-  char text[64] = {};
-  OsWideToAnsi(zone.StandardName, text, sizeof text);
-  return text;
+  ZoneInForce zone;
+  ReadZoneInForce(&zone);
+  return zone.standardName;
 }
 
 TEST(PosixZoneMatchTest, EveryTzOfTheWineTestMatchesTheListedRows) {

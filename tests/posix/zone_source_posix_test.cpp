@@ -1,15 +1,17 @@
-// The zones from ICU: the rules of a handful of IANA zones in the registry's
-// TZI layout, the zone in force under TZ, and the read-only "Time Zones" key
-// with the Windows registry's status and size rules.
+// The zones from ICU and the C library: the rules of a handful of IANA zones,
+// the zone in force under TZ, and the zone list with its records.
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <time.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "platform/os.h"
+#include "platform/portable/gmt_offset.h"
 #include "platform/posix/zone_source.h"
+#include "platform/zones.h"
+#include "zones/zone_catalogue.h"
 #include "posix/tz_scope.h"
 
 namespace {
@@ -21,7 +23,7 @@ OsSystemTime Date(int month, int weekday, int week, int hour) {
                       static_cast<uint16_t>(week), static_cast<uint16_t>(hour), 0, 0, 0};
 }
 
-std::string Text(const ZoneTzi& t) {
+std::string Text(const ZoneRules& t) {
   char text[160];
   snprintf(text, sizeof text, "bias %d/%d/%d std %u-%u wd%u w%u %u:%02u dlt %u-%u wd%u w%u %u:%02u",
            t.Bias, t.StandardBias, t.DaylightBias, t.StandardDate.wYear, t.StandardDate.wMonth,
@@ -35,7 +37,7 @@ std::string Text(const ZoneTzi& t) {
 struct ZoneCase {
   const char* iana;
   const char* windows;
-  ZoneTzi tzi;  // as the Windows registry holds the zone
+  ZoneRules tzi;  // as the Windows registry holds the zone
 };
 
 const ZoneCase kZones[] = {
@@ -54,13 +56,13 @@ const ZoneCase kZones[] = {
 TEST(PosixZoneSourceTest, IanaZonesGiveTheRegistryRulesOfTheirWindowsZone) {
   for (const ZoneCase& c : kZones) {
     SCOPED_TRACE(c.iana);
-    ZoneTzi tzi{};
-    ASSERT_TRUE(IanaZoneTzi(c.iana, kSummer2026Ms, &tzi));
+    ZoneRules tzi{};
+    ASSERT_TRUE(IanaZoneRules(c.iana, kSummer2026Ms, &tzi));
     EXPECT_EQ(Text(tzi), Text(c.tzi));
     EXPECT_EQ(WindowsZoneIdOf(c.iana), c.windows);
   }
-  ZoneTzi tzi{};
-  EXPECT_FALSE(IanaZoneTzi("Nowhere/Atlantis", kSummer2026Ms, &tzi));
+  ZoneRules tzi{};
+  EXPECT_FALSE(IanaZoneRules("Nowhere/Atlantis", kSummer2026Ms, &tzi));
   EXPECT_EQ(WindowsZoneIdOf("Nowhere/Atlantis"), "");
 }
 
@@ -68,9 +70,9 @@ TEST(PosixZoneSourceTest, TheCLibraryGivesTheSameRulesForTheZoneInForce) {
   for (const ZoneCase& c : kZones) {
     SCOPED_TRACE(c.iana);
     TzScope tz(c.iana);
-    ZoneTzi tzi{};
+    ZoneRules tzi{};
     bool daylight = true;
-    LocalZoneTzi(static_cast<time_t>(kSummer2026Ms / 1000), &tzi, &daylight);
+    LocalZoneRules(static_cast<time_t>(kSummer2026Ms / 1000), &tzi, &daylight);
     EXPECT_EQ(Text(tzi), Text(c.tzi));
     // 1 July: summer time in Berlin and New York only.
     EXPECT_EQ(daylight, c.tzi.Bias == -60 || c.tzi.Bias == 300);
@@ -80,7 +82,7 @@ TEST(PosixZoneSourceTest, TheCLibraryGivesTheSameRulesForTheZoneInForce) {
 TEST(PosixZoneSourceTest, TheZoneInForceReadsAsWindowsHasIt) {
   struct LocalCase {
     const char* tz;
-    ZoneTzi tzi;
+    ZoneRules tzi;
     bool daylightInJuly;
   };
   const LocalCase cases[] = {
@@ -93,9 +95,9 @@ TEST(PosixZoneSourceTest, TheZoneInForceReadsAsWindowsHasIt) {
   for (const LocalCase& c : cases) {
     SCOPED_TRACE(c.tz);
     TzScope tz(c.tz);
-    ZoneTzi tzi{};
+    ZoneRules tzi{};
     bool daylight = !c.daylightInJuly;
-    LocalZoneTzi(static_cast<time_t>(kSummer2026Ms / 1000), &tzi, &daylight);
+    LocalZoneRules(static_cast<time_t>(kSummer2026Ms / 1000), &tzi, &daylight);
     EXPECT_EQ(Text(tzi), Text(c.tzi));
     EXPECT_EQ(daylight, c.daylightInJuly);
   }
@@ -105,36 +107,54 @@ TEST(PosixZoneSourceTest, TheZoneInForceFollowsTz) {
   for (const ZoneCase& c : kZones) {
     SCOPED_TRACE(c.iana);
     TzScope tz(c.iana);
-    OsTimeZoneInformation zone{};
-    const uint32_t id = OsGetTimeZoneInformation(&zone);
-    char standard[64] = {}, daylight[64] = {};
-    OsWideToAnsi(zone.StandardName, standard, sizeof standard);
-    OsWideToAnsi(zone.DaylightName, daylight, sizeof daylight);
-    EXPECT_STREQ(standard, c.windows);
-    EXPECT_EQ(daylight, DaylightNameOf(c.windows));
-    const ZoneTzi inForce{zone.Bias, zone.StandardBias, zone.DaylightBias, zone.StandardDate,
-                          zone.DaylightDate};
-    EXPECT_EQ(Text(inForce), Text(c.tzi));
+    ZoneInForce zone;
+    memset(&zone, 0x5A, sizeof zone);
+    ReadZoneInForce(&zone);
+    EXPECT_STREQ(zone.standardName, c.windows);
+    std::u16string expected;
+    for (const char* p = c.windows; *p != 0; ++p) expected += static_cast<char16_t>(*p);
+    EXPECT_EQ(std::u16string(zone.standardNameUtf16), expected);
+    EXPECT_EQ(Text(zone.rules), Text(c.tzi));
     // Daylight or standard time now as the C library sees it; unknown without a rule.
     const time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
-    const uint32_t expected = c.tzi.StandardDate.wMonth == 0 ? OS_TIME_ZONE_ID_UNKNOWN
-                              : local.tm_isdst > 0          ? OS_TIME_ZONE_ID_DAYLIGHT
-                                                            : OS_TIME_ZONE_ID_STANDARD;
-    EXPECT_EQ(id, expected);
+    const ZoneDaylight daylight = c.tzi.StandardDate.wMonth == 0 ? ZoneDaylight::kUnknown
+                                  : local.tm_isdst > 0          ? ZoneDaylight::kDaylight
+                                                                : ZoneDaylight::kStandard;
+    EXPECT_EQ(zone.daylight, daylight);
   }
 }
 
 TEST(PosixZoneSourceTest, AZoneIcuCannotReadIsNamedAfterTzAndKeepsTheLocalRules) {
   // ICU reads no rule strings and would name the system's zone instead.
   TzScope tz("XST-5:30");
-  OsTimeZoneInformation zone{};
-  EXPECT_EQ(OsGetTimeZoneInformation(&zone), OS_TIME_ZONE_ID_UNKNOWN);
-  char standard[64] = {};
-  OsWideToAnsi(zone.StandardName, standard, sizeof standard);
-  EXPECT_STREQ(standard, "XST-5:30");
-  EXPECT_EQ(zone.Bias, -330);
+  ZoneInForce zone;
+  ReadZoneInForce(&zone);
+  EXPECT_EQ(zone.daylight, ZoneDaylight::kUnknown);
+  EXPECT_STREQ(zone.standardName, "XST-5:30");
+  EXPECT_EQ(std::u16string(zone.standardNameUtf16), u"XST-5:30");
+  EXPECT_EQ(zone.rules.Bias, -330);
+}
+
+TEST(PosixZoneSourceTest, TheNameInForceKeepsThirtyOneUnitsInBothForms) {
+  // A TZ value ICU cannot read names the zone; the record keeps 31 units of it.
+  TzScope tz("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ-2");
+  ZoneInForce zone;
+  ReadZoneInForce(&zone);
+  EXPECT_STREQ(zone.standardName, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE");
+  EXPECT_EQ(std::u16string(zone.standardNameUtf16), u"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE");
+  EXPECT_EQ(zone.rules.Bias, -120);
+}
+
+TEST(PosixZoneSourceTest, Utf16CopiesAreCutAndTerminated) {
+  char16_t field[5];
+  CopyAsUtf16("K\xC3\xB6ln", field, 5);
+  EXPECT_EQ(std::u16string(field), u"K\u00f6ln");
+  CopyAsUtf16("abcdefgh", field, 5);
+  EXPECT_EQ(std::u16string(field), u"abcd");
+  CopyAsUtf16("a\xFFz", field, 5);  // a byte that starts nothing
+  EXPECT_EQ(std::u16string(field), u"a\uFFFDz");
 }
 
 TEST(PosixZoneSourceTest, DaylightNamesReplaceStandardTime) {
@@ -143,95 +163,74 @@ TEST(PosixZoneSourceTest, DaylightNamesReplaceStandardTime) {
   EXPECT_EQ(DaylightNameOf("UTC-09"), "UTC-09");
 }
 
-// ---- The registry view
+// ---- The zone list
 
-constexpr char kZonesPath[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones";
+struct ZoneList {
+  ZoneRecord* records = nullptr;
+  int count = 0;
+  ~ZoneList() { free(records); }
+};
 
-OsRegKey OpenZones() {
-  OsRegKey key = 0;
-  EXPECT_EQ(OsRegOpenKeyExA(OS_HKEY_LOCAL_MACHINE, kZonesPath, &key), OS_ERROR_SUCCESS);
-  return key;
-}
-
-TEST(PosixRegistryTest, TheZonesKeyListsEveryWindowsZoneInRegistryOrder) {
-  EXPECT_EQ(OsGetVersion() & 0x80000000u, 0u);  // the NT family: the path above
-  OsRegKey other = 0;
-  EXPECT_EQ(OsRegOpenKeyExA(OS_HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", &other),
-            OS_ERROR_FILE_NOT_FOUND);
-  const OsRegKey zones = OpenZones();
+TEST(PosixZoneListTest, TheListHoldsEveryWindowsZoneInAlphabeticalOrder) {
+  ZoneList list;
+  ASSERT_TRUE(ReadSystemZones(realloc, &list.records, &list.count));
+  EXPECT_EQ(static_cast<size_t>(list.count), WindowsZones().size());
+  EXPECT_GE(list.count, 130);  // CLDR maps about 140
   std::string previous;
-  uint32_t index = 0;
-  for (;; ++index) {
-    char name[256];
-    uint32_t length = sizeof name;
-    const long status = OsRegEnumKeyExA(zones, index, name, &length);
-    if (status == OS_ERROR_NO_MORE_ITEMS) break;
-    ASSERT_EQ(status, OS_ERROR_SUCCESS);
-    EXPECT_EQ(length, strlen(name));
-    EXPECT_LT(strcasecmp(previous.c_str(), name), 0) << name;
-    previous = name;
+  for (int i = 0; i < list.count; ++i) {
+    const ZoneRecord& zone = list.records[i];
+    EXPECT_LT(strcasecmp(previous.c_str(), zone.keyName), 0) << zone.keyName;
+    previous = zone.keyName;
+    // The offset the list is sorted by is the one its display states.
+    EXPECT_EQ(zone.minutesEast, ParseGmtOffset(zone.display)) << zone.keyName;
+    EXPECT_EQ(zone.minutesEast, -zone.rules.Bias) << zone.keyName;
   }
-  EXPECT_EQ(index, WindowsZones().size());
-  EXPECT_GE(index, 130u);  // CLDR maps about 140
-  // Too small a buffer for the name.
-  char small[4];
-  uint32_t length = sizeof small;
-  EXPECT_EQ(OsRegEnumKeyExA(zones, 0, small, &length), OS_ERROR_MORE_DATA);
-  EXPECT_EQ(OsRegCloseKey(zones), OS_ERROR_SUCCESS);
 }
 
-TEST(PosixRegistryTest, AZoneKeyHoldsItsNamesDisplayAndRules) {
-  const OsRegKey zones = OpenZones();
-  OsRegKey zone = 0;
-  ASSERT_EQ(OsRegOpenKeyExA(zones, "w. europe standard time", &zone), OS_ERROR_SUCCESS);
+TEST(PosixZoneListTest, AZoneRecordHoldsItsNamesDisplayAndRules) {
+  ZoneList list;
+  ASSERT_TRUE(ReadSystemZones(realloc, &list.records, &list.count));
+  const ZoneRecord* zone = nullptr;
+  for (int i = 0; i < list.count; ++i) {
+    if (strcmp(list.records[i].keyName, "W. Europe Standard Time") == 0) zone = &list.records[i];
+  }
+  ASSERT_NE(zone, nullptr);
+  EXPECT_EQ(Text(zone->rules), Text(kZones[0].tzi));
+  EXPECT_EQ(std::u16string(zone->standardName), u"W. Europe Standard Time");
+  EXPECT_EQ(std::u16string(zone->daylightName), u"W. Europe Daylight Time");
+  EXPECT_EQ(std::string(zone->display).substr(0, 12), "(GMT+01:00) ");
+  EXPECT_NE(std::string(zone->display).find("Europe/Berlin"), std::string::npos);
+  EXPECT_STREQ(zone->mapId, "");
+  EXPECT_EQ(zone->minutesEast, 60);
+}
 
-  ZoneTzi tzi{};
-  uint32_t type = 0;
-  uint32_t length = sizeof tzi;
-  ASSERT_EQ(OsRegQueryValueExA(zone, "TZI", &type, reinterpret_cast<uint8_t*>(&tzi), &length),
-            OS_ERROR_SUCCESS);
-  EXPECT_EQ(type, OS_REG_BINARY);
-  EXPECT_EQ(length, 44u);
-  EXPECT_EQ(Text(tzi), Text(kZones[0].tzi));
+TEST(PosixZoneListTest, NoStorageNoList) {
+  ZoneRecord* records = reinterpret_cast<ZoneRecord*>(&records);
+  int count = 7;
+  EXPECT_FALSE(ReadSystemZones([](void*, size_t) -> void* { return nullptr; }, &records, &count));
+  EXPECT_EQ(records, nullptr);
+  EXPECT_EQ(count, 0);
+}
 
-  char16_t name[64] = {};
-  length = sizeof name;
-  ASSERT_EQ(OsRegQueryValueExW(zone, u"Std", &type, reinterpret_cast<uint8_t*>(name), &length),
-            OS_ERROR_SUCCESS);
-  EXPECT_EQ(type, OS_REG_SZ);
-  EXPECT_EQ(std::u16string(name), u"W. Europe Standard Time");
-  EXPECT_EQ(length, 24u * 2);  // the terminator included
-  length = sizeof name;
-  ASSERT_EQ(OsRegQueryValueExW(zone, u"Dlt", &type, reinterpret_cast<uint8_t*>(name), &length),
-            OS_ERROR_SUCCESS);
-  EXPECT_EQ(std::u16string(name), u"W. Europe Daylight Time");
-
-  char display[256] = {};
-  length = sizeof display;
-  ASSERT_EQ(OsRegQueryValueExA(zone, "Display", &type, reinterpret_cast<uint8_t*>(display), &length),
-            OS_ERROR_SUCCESS);
-  EXPECT_EQ(std::string(display).substr(0, 12), "(GMT+01:00) ");
-  EXPECT_NE(std::string(display).find("Europe/Berlin"), std::string::npos);
-  EXPECT_EQ(length, strlen(display) + 1);
-
-  // Size only, too small a buffer, a value that is not there, no subkeys.
-  length = 0;
-  EXPECT_EQ(OsRegQueryValueExA(zone, "TZI", nullptr, nullptr, &length), OS_ERROR_SUCCESS);
-  EXPECT_EQ(length, 44u);
-  uint8_t few[10];
-  length = sizeof few;
-  EXPECT_EQ(OsRegQueryValueExA(zone, "TZI", nullptr, few, &length), OS_ERROR_MORE_DATA);
-  EXPECT_EQ(length, 44u);
-  length = sizeof few;
-  EXPECT_EQ(OsRegQueryValueExA(zone, "MapID", nullptr, few, &length), OS_ERROR_FILE_NOT_FOUND);
-  OsRegKey dynamic = 0;
-  EXPECT_EQ(OsRegOpenKeyExA(zone, "Dynamic DST", &dynamic), OS_ERROR_FILE_NOT_FOUND);
-
-  EXPECT_EQ(OsRegCloseKey(zone), OS_ERROR_SUCCESS);
-  OsRegKey missing = 0;
-  EXPECT_EQ(OsRegOpenKeyExA(zones, "Atlantis Standard Time", &missing), OS_ERROR_FILE_NOT_FOUND);
-  EXPECT_NE(OsRegQueryValueExA(0x1234, "TZI", nullptr, nullptr, &length), OS_ERROR_SUCCESS);
-  OsRegCloseKey(zones);
+TEST(PosixZoneListTest, TheCatalogueSortsTheListByItsOffsets) {
+  ASSERT_TRUE(LoadTimeZoneCatalogue());
+  const int count = GetTimeZoneCount();
+  ASSERT_GE(count, 130);
+  int previous = kNoGmtOffset;
+  for (int i = 0; i < count; ++i) {
+    char display[kZoneDisplayBytes];
+    ASSERT_TRUE(GetZoneDisplay(i, display));
+    const int offset = ParseGmtOffset(display);
+    EXPECT_LE(previous, offset) << display;
+    previous = offset;
+  }
+  // India's key name and its half-hour offset, from the record.
+  const int india = FindZoneByKeyName("India Standard Time");
+  ASSERT_GE(india, 0);
+  char display[kZoneDisplayBytes];
+  ASSERT_TRUE(GetZoneDisplay(india, display));
+  EXPECT_EQ(std::string(display).substr(0, 12), "(GMT+05:30) ");
+  ReleaseTimeZoneCatalogue();
 }
 
 }  // namespace

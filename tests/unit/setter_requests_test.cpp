@@ -100,13 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{"mask 0: nothing to send", {"dst=7", "tz=-3"}, 1, 7, 3, 480, 0, 0, 0, 0, -3}));
 
 TEST(DstResolution, AutomaticFollowsWindows) {
-  EXPECT_EQ(ResolveDstMode(-1, OS_TIME_ZONE_ID_DAYLIGHT), 1);
-  EXPECT_EQ(ResolveDstMode(-1, OS_TIME_ZONE_ID_STANDARD), 0);
-  EXPECT_EQ(ResolveDstMode(-1, OS_TIME_ZONE_ID_UNKNOWN), 0);
-  EXPECT_EQ(ResolveDstMode(-1, 0xFFFFFFFFu), 0);  // TIME_ZONE_ID_INVALID
-  EXPECT_EQ(ResolveDstMode(0, OS_TIME_ZONE_ID_DAYLIGHT), 0);
-  EXPECT_EQ(ResolveDstMode(1, OS_TIME_ZONE_ID_STANDARD), 1);
-  EXPECT_EQ(ResolveDstMode(7, OS_TIME_ZONE_ID_DAYLIGHT), 7);
+  EXPECT_EQ(ResolveDstMode(-1, ZoneDaylight::kDaylight), 1);
+  EXPECT_EQ(ResolveDstMode(-1, ZoneDaylight::kStandard), 0);
+  EXPECT_EQ(ResolveDstMode(-1, ZoneDaylight::kUnknown), 0);
+  EXPECT_EQ(ResolveDstMode(0, ZoneDaylight::kDaylight), 0);
+  EXPECT_EQ(ResolveDstMode(1, ZoneDaylight::kStandard), 1);
+  EXPECT_EQ(ResolveDstMode(7, ZoneDaylight::kDaylight), 7);
 }
 
 TEST(DstResolution, ResolvedModeAsksWindowsOnlyWhenAutomatic) {
@@ -116,6 +115,10 @@ TEST(DstResolution, ResolvedModeAsksWindowsOnlyWhenAutomatic) {
   EXPECT_EQ(ResolvedDstMode(0), 0);
   EXPECT_EQ(ResolvedDstMode(7), 7);
   FakeOs().zoneId = OS_TIME_ZONE_ID_STANDARD;
+  EXPECT_EQ(ResolvedDstMode(-1), 0);
+  FakeOs().zoneId = OS_TIME_ZONE_ID_UNKNOWN;
+  EXPECT_EQ(ResolvedDstMode(-1), 0);
+  FakeOs().zoneId = OS_TIME_ZONE_ID_INVALID;  // the call failed
   EXPECT_EQ(ResolvedDstMode(-1), 0);
 }
 

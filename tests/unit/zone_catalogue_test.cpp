@@ -40,7 +40,7 @@ struct LookUpCase {
 std::vector<LookUpCase> EveryLookUp() {
   static char text[kZoneDisplayBytes];
   static char16_t wide[kZoneNameUnits];
-  static OsTimeZoneInformation info;
+  static ZoneInformation info;
   static TziRecord tzi;
   return {
       {"GetTimeZoneCount", [] { return GetTimeZoneCount() == 0; }},
@@ -538,7 +538,7 @@ TEST_F(ZoneLookUpTest, IndexOutsideTheCatalogueTouchesNothing) {
     memset(text, 0x5A, sizeof text);
     char16_t wide[kZoneNameUnits];
     memset(wide, 0x5A, sizeof wide);
-    OsTimeZoneInformation info;
+    ZoneInformation info;
     memset(&info, 0x5A, sizeof info);
     EXPECT_FALSE(GetZoneDisplay(index, text));
     EXPECT_FALSE(GetZoneKeyName(index, text));
@@ -553,7 +553,7 @@ TEST_F(ZoneLookUpTest, IndexOutsideTheCatalogueTouchesNothing) {
 }
 
 TEST_F(ZoneLookUpTest, ZoneInfoCarriesTheRulesAndNamesCutToThirtyOneUnits) {
-  OsTimeZoneInformation info;
+  ZoneInformation info;
   memset(&info, 0x5A, sizeof info);
   ASSERT_TRUE(GetZoneInfoByKeyName("Romance Standard Time", &info));
   TziRecord europe = EuropeTzi();

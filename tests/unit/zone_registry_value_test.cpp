@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "zone_test_support.h"
-#include "zones/zone_catalogue.h"
+#include "platform/win32/registry/registry.h"
 
 namespace {
 

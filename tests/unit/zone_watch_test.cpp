@@ -160,20 +160,16 @@ TEST(FindWatchZoneByName, NoNameFindsNothing) { EXPECT_EQ(FindWatchZoneByName(1,
 
 struct RulesChange {
   const char* what;
-  void (*change)(OsTimeZoneInformation& zone);
+  void (*change)(ZoneInForce& zone);
   bool equalByBias;
   bool equalInFull;
 };
 
 class ZoneRulesEqualTest : public ::testing::TestWithParam<RulesChange> {};
 
-OsTimeZoneInformation InfoFrom(const TziRecord& tzi) {
-  OsTimeZoneInformation zone{};
-  zone.Bias = tzi.Bias;
-  zone.StandardBias = tzi.StandardBias;
-  zone.DaylightBias = tzi.DaylightBias;
-  zone.StandardDate = tzi.StandardDate;
-  zone.DaylightDate = tzi.DaylightDate;
+ZoneInForce InForceFrom(const TziRecord& tzi) {
+  ZoneInForce zone{};
+  zone.rules = tzi;
   return zone;
 }
 
@@ -181,36 +177,36 @@ TEST_P(ZoneRulesEqualTest, FullComparisonCountsEveryMember) {
   TziRecord tzi = EuropeTzi();
   tzi.StandardDate.wMilliseconds = 1;
   tzi.DaylightDate.wSecond = 2;
-  OsTimeZoneInformation zone = InfoFrom(tzi);
+  ZoneInForce zone = InForceFrom(tzi);
   GetParam().change(zone);
-  EXPECT_EQ(ZoneRulesEqual(tzi, zone, false), GetParam().equalByBias) << GetParam().what;
-  EXPECT_EQ(ZoneRulesEqual(tzi, zone, true), GetParam().equalInFull) << GetParam().what;
+  EXPECT_EQ(ZoneRulesEqual(tzi, zone.rules, false), GetParam().equalByBias) << GetParam().what;
+  EXPECT_EQ(ZoneRulesEqual(tzi, zone.rules, true), GetParam().equalInFull) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Members, ZoneRulesEqualTest,
     ::testing::Values(
-        RulesChange{"nothing", [](OsTimeZoneInformation&) {}, true, true},
-        RulesChange{"names", [](OsTimeZoneInformation& z) { z.StandardName[0] = u'X'; }, true, true},
-        RulesChange{"Bias", [](OsTimeZoneInformation& z) { z.Bias = -120; }, false, false},
-        RulesChange{"StandardBias", [](OsTimeZoneInformation& z) { z.StandardBias = 1; }, true, false},
-        RulesChange{"DaylightBias", [](OsTimeZoneInformation& z) { z.DaylightBias = 0; }, true, false},
-        RulesChange{"StandardDate.wYear", [](OsTimeZoneInformation& z) { z.StandardDate.wYear = 2026; }, true, false},
-        RulesChange{"StandardDate.wMonth", [](OsTimeZoneInformation& z) { z.StandardDate.wMonth = 11; }, true, false},
-        RulesChange{"StandardDate.wDayOfWeek", [](OsTimeZoneInformation& z) { z.StandardDate.wDayOfWeek = 6; }, true, false},
-        RulesChange{"StandardDate.wDay", [](OsTimeZoneInformation& z) { z.StandardDate.wDay = 4; }, true, false},
-        RulesChange{"StandardDate.wHour", [](OsTimeZoneInformation& z) { z.StandardDate.wHour = 2; }, true, false},
-        RulesChange{"StandardDate.wMinute", [](OsTimeZoneInformation& z) { z.StandardDate.wMinute = 1; }, true, false},
-        RulesChange{"StandardDate.wSecond", [](OsTimeZoneInformation& z) { z.StandardDate.wSecond = 1; }, true, false},
-        RulesChange{"StandardDate.wMilliseconds", [](OsTimeZoneInformation& z) { z.StandardDate.wMilliseconds = 0; }, true, false},
-        RulesChange{"DaylightDate.wYear", [](OsTimeZoneInformation& z) { z.DaylightDate.wYear = 2026; }, true, false},
-        RulesChange{"DaylightDate.wMonth", [](OsTimeZoneInformation& z) { z.DaylightDate.wMonth = 4; }, true, false},
-        RulesChange{"DaylightDate.wDayOfWeek", [](OsTimeZoneInformation& z) { z.DaylightDate.wDayOfWeek = 1; }, true, false},
-        RulesChange{"DaylightDate.wDay", [](OsTimeZoneInformation& z) { z.DaylightDate.wDay = 1; }, true, false},
-        RulesChange{"DaylightDate.wHour", [](OsTimeZoneInformation& z) { z.DaylightDate.wHour = 3; }, true, false},
-        RulesChange{"DaylightDate.wMinute", [](OsTimeZoneInformation& z) { z.DaylightDate.wMinute = 30; }, true, false},
-        RulesChange{"DaylightDate.wSecond", [](OsTimeZoneInformation& z) { z.DaylightDate.wSecond = 0; }, true, false},
-        RulesChange{"DaylightDate.wMilliseconds", [](OsTimeZoneInformation& z) { z.DaylightDate.wMilliseconds = 999; }, true, false}));
+        RulesChange{"nothing", [](ZoneInForce&) {}, true, true},
+        RulesChange{"names", [](ZoneInForce& z) { z.standardName[0] = 'X'; z.standardNameUtf16[0] = u'X'; }, true, true},
+        RulesChange{"Bias", [](ZoneInForce& z) { z.rules.Bias = -120; }, false, false},
+        RulesChange{"StandardBias", [](ZoneInForce& z) { z.rules.StandardBias = 1; }, true, false},
+        RulesChange{"DaylightBias", [](ZoneInForce& z) { z.rules.DaylightBias = 0; }, true, false},
+        RulesChange{"StandardDate.wYear", [](ZoneInForce& z) { z.rules.StandardDate.wYear = 2026; }, true, false},
+        RulesChange{"StandardDate.wMonth", [](ZoneInForce& z) { z.rules.StandardDate.wMonth = 11; }, true, false},
+        RulesChange{"StandardDate.wDayOfWeek", [](ZoneInForce& z) { z.rules.StandardDate.wDayOfWeek = 6; }, true, false},
+        RulesChange{"StandardDate.wDay", [](ZoneInForce& z) { z.rules.StandardDate.wDay = 4; }, true, false},
+        RulesChange{"StandardDate.wHour", [](ZoneInForce& z) { z.rules.StandardDate.wHour = 2; }, true, false},
+        RulesChange{"StandardDate.wMinute", [](ZoneInForce& z) { z.rules.StandardDate.wMinute = 1; }, true, false},
+        RulesChange{"StandardDate.wSecond", [](ZoneInForce& z) { z.rules.StandardDate.wSecond = 1; }, true, false},
+        RulesChange{"StandardDate.wMilliseconds", [](ZoneInForce& z) { z.rules.StandardDate.wMilliseconds = 0; }, true, false},
+        RulesChange{"DaylightDate.wYear", [](ZoneInForce& z) { z.rules.DaylightDate.wYear = 2026; }, true, false},
+        RulesChange{"DaylightDate.wMonth", [](ZoneInForce& z) { z.rules.DaylightDate.wMonth = 4; }, true, false},
+        RulesChange{"DaylightDate.wDayOfWeek", [](ZoneInForce& z) { z.rules.DaylightDate.wDayOfWeek = 1; }, true, false},
+        RulesChange{"DaylightDate.wDay", [](ZoneInForce& z) { z.rules.DaylightDate.wDay = 1; }, true, false},
+        RulesChange{"DaylightDate.wHour", [](ZoneInForce& z) { z.rules.DaylightDate.wHour = 3; }, true, false},
+        RulesChange{"DaylightDate.wMinute", [](ZoneInForce& z) { z.rules.DaylightDate.wMinute = 30; }, true, false},
+        RulesChange{"DaylightDate.wSecond", [](ZoneInForce& z) { z.rules.DaylightDate.wSecond = 0; }, true, false},
+        RulesChange{"DaylightDate.wMilliseconds", [](ZoneInForce& z) { z.rules.DaylightDate.wMilliseconds = 999; }, true, false}));
 
 // ---- Matching the zone in force
 
@@ -227,6 +223,17 @@ void AddTableZones() {
           "Central Europe Standard Time", "Central Europe Daylight Time");
   AddZone("India Standard Time", FixedTzi(-330), "(GMT+05:30) Chennai, Kolkata, Mumbai, New Delhi",
           "India Standard Time", "India Daylight Time");
+}
+
+// The fake system's zone information (what GetTimeZoneInformation answers).
+OsTimeZoneInformation InfoFrom(const TziRecord& tzi) {
+  OsTimeZoneInformation zone{};
+  zone.Bias = tzi.Bias;
+  zone.StandardBias = tzi.StandardBias;
+  zone.DaylightBias = tzi.DaylightBias;
+  zone.StandardDate = tzi.StandardDate;
+  zone.DaylightDate = tzi.DaylightDate;
+  return zone;
 }
 
 void SetZoneInForce(const TziRecord& tzi, const std::u16string& standardName) {

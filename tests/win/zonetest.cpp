@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "platform/os.h"
+#include "platform/zones.h"
 #include "zones/watch_zones.h"
 #include "zones/zone_catalogue.h"
 
@@ -37,16 +38,14 @@ int ShowZoneInForce() {
   }
   printf("count=%d\n", GetTimeZoneCount());
 
-  OsTimeZoneInformation zone{};
-  OsGetTimeZoneInformation(&zone);
-  char16_t standardName[33] = {};
-  memcpy(standardName, zone.StandardName, sizeof zone.StandardName);
+  ZoneInForce inForce;
+  ReadZoneInForce(&inForce);
+  printf("standard=%s\n", inForce.standardName);
   char text[kZoneKeyNameBytes] = {};
-  if (OsWideToAnsi(standardName, text, sizeof text) <= 0) text[0] = 0;
-  printf("standard=%s\n", text);
-  int index = FindZoneByStandardName(standardName);
+  int index = FindZoneByStandardName(inForce.standardNameUtf16);
   if (index < 0 || !GetZoneKeyName(index, text)) strcpy(text, "-");
   printf("key=%s\n", text);
+  const ZoneRules& zone = inForce.rules;
   printf("rules=%ld %ld %ld", static_cast<long>(zone.Bias), static_cast<long>(zone.StandardBias),
          static_cast<long>(zone.DaylightBias));
   for (const OsSystemTime* date : {&zone.StandardDate, &zone.DaylightDate}) {

@@ -1,10 +1,8 @@
-// The GMT offset written in a zone's display text, both ways: the sort key read
-// from "(GMT+05:45) ..." and the text built from a bias when "Display" is missing.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+// The GMT offset written in a zone's display text, both ways: see gmt_offset.h.
+#include "platform/portable/gmt_offset.h"
 
-#include "zones/zone_catalogue.h"
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -39,12 +37,17 @@ int ParseGmtOffset(const char* display) {
   return -(60 * hours) - minutes;
 }
 
+void FormatGmtOffset(long long minutesEast, char* text, size_t capacity) {
+  if (capacity == 0) return;
+  const char sign = minutesEast < 0 ? '-' : '+';
+  const long long magnitude = minutesEast < 0 ? -minutesEast : minutesEast;
+  snprintf(text, capacity, "(GMT%c%02lld:%02lld)", sign, magnitude / 60, magnitude % 60);
+}
+
 void BuildZoneDisplay(int32_t bias, const char* keyName, char* display, size_t capacity) {
   if (capacity == 0) return;
   // East of GMT is a negative bias; a bias of under an hour keeps its sign.
-  char sign = bias > 0 ? '-' : '+';
-  long long magnitude = bias < 0 ? -static_cast<long long>(bias) : bias;
-  long long hours = magnitude / 60;
-  long long minutes = magnitude % 60;
-  snprintf(display, capacity, "(GMT%c%02lld:%02lld) %s", sign, hours, minutes, keyName);
+  char offset[48];
+  FormatGmtOffset(-static_cast<long long>(bias), offset, sizeof offset);
+  snprintf(display, capacity, "%s %s", offset, keyName);
 }

@@ -1,4 +1,4 @@
-// ReadRegistryValue: the one reader of ANSI values for the zone catalogue.
+// ReadRegistryValue: the one reader of ANSI values for the zone list.
 //
 // The value is read whole into a private buffer and then fitted to the
 // caller's field. Text is always left terminated inside the field: a text value
@@ -8,7 +8,7 @@
 // length says so, and the caller treats the value as unusable.
 #include <cstring>
 
-#include "zones/zone_catalogue.h"
+#include "platform/win32/registry/registry.h"
 
 namespace {
 
