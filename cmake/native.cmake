@@ -79,11 +79,14 @@ if(ORV_TESTS)
   target_link_libraries(orv_posix_tests PRIVATE orv_native GTest::gtest GTest::gtest_main)
   add_test(NAME posix COMMAND orv_posix_tests --gtest_brief=1)
 
-  # The layers point down only: platform < link < sync < zones = rate = ntp < tools.
+  # The layers point down only: platform < link < sync < zones = rate = ntp < tools;
+  # the core names no Windows call; only platform/win32/ includes Windows headers.
   find_program(ORV_LAYER_PYTHON3 python3)
   if(ORV_LAYER_PYTHON3)
     add_test(NAME layers COMMAND ${ORV_LAYER_PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py
                                  ${CMAKE_SOURCE_DIR})
+    add_test(NAME layers.rules COMMAND ${ORV_LAYER_PYTHON3}
+                                       ${CMAKE_SOURCE_DIR}/tests/layers/test_check_layers.py)
   endif()
 
   # Wine harness pieces and end-to-end tests register themselves here.
