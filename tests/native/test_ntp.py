@@ -1,0 +1,81 @@
+"""The native NTP client (ntpprobe, from tests/win/ntpprobe.cpp) against a real
+chronyd and against the scripted server orv2ntpsim on the loopback: the PC's
+offset it measures, and a kiss-o'-death that stops the asking."""
+
+import unittest
+
+import native_harness
+import ntp_servers
+
+CHRONYD = ntp_servers.chronyd_path()
+
+
+def scripted(options=()):
+    return ntp_servers.ScriptedServer(native_harness.program_path("orv2ntpsim"), options)
+
+
+class NativeNtpTestCase(native_harness.NativeTestCase):
+    def probe(self, server, *pacing):
+        result = self.run_program("ntpprobe", [server] + list(pacing), stdout_mode="pipe", timeout=60)
+        reading = ntp_servers.parse_probe(result.stdout)
+        self.assertEqual(result.exit_code, 0 if reading["usable"] else 1, result)
+        return reading
+
+
+@unittest.skipUnless(CHRONYD, "chronyd is missing: install the Debian package chrony "
+                              "(scripts/common.sh lists it) to test against a real NTP server")
+class AgainstChronyd(NativeNtpTestCase):
+    def test_the_client_reads_chronyd_on_the_same_clock(self):
+        server = ntp_servers.Chronyd(CHRONYD)
+        try:
+            reading = self.probe("127.0.0.1:%d" % server.port, 1000, 100)
+        finally:
+            server.stop()
+        self.assertTrue(reading["usable"], reading["why"])
+        # chronyd serves this machine's own clock: 0 within 1 ms, or within the bound
+        # when a busy machine made one way of the loopback longer.
+        self.assertLessEqual(abs(reading["offset_ms"]), max(1.0, reading["bound_ms"]), reading)
+        self.assertLess(reading["delay_ms"], 50.0, reading)
+        self.assertEqual(reading["replies"], 4)
+        self.assertEqual(reading["exchanges"], 4)
+
+
+class AgainstTheScriptedServer(NativeNtpTestCase):
+    def test_the_shift_is_measured_over_ipv4_and_ipv6(self):
+        for shift in (500, -250):
+            server = scripted(["--shift-ms", shift])
+            try:
+                for text in ("127.0.0.1:%d" % server.port, "[::1]:%d" % server.port):
+                    with self.subTest(shift=shift, server=text):
+                        reading = self.probe(text, 1000, 100)
+                        self.assertTrue(reading["usable"], reading["why"])
+                        # Within 1 ms; on a busy machine one way of the loopback can take
+                        # longer, and then within the bound, which covers any asymmetry.
+                        self.assertLessEqual(abs(reading["offset_ms"] - shift),
+                                             max(1.0, reading["bound_ms"]), reading)
+            finally:
+                server.stop()
+
+    def test_a_kiss_of_death_rate_stops_the_asking(self):
+        server = scripted(["--fault", "kod-rate"])
+        try:
+            reading = self.probe("127.0.0.1:%d" % server.port, 1000, 100)
+        finally:
+            server.stop()
+        self.assertFalse(reading["usable"])
+        self.assertEqual(reading["exchanges"], 1)
+        self.assertIn("kiss-o'-death RATE", reading["why"])
+
+    def test_a_silent_server_costs_four_bounded_waits(self):
+        server = scripted(["--fault", "silent"])
+        try:
+            reading = self.probe("127.0.0.1:%d" % server.port, 200, 100)
+        finally:
+            server.stop()
+        self.assertFalse(reading["usable"])
+        self.assertEqual(reading["exchanges"], 4)
+        self.assertIn("no reply within 200 ms", reading["why"])
+
+
+if __name__ == "__main__":
+    native_harness.main()
