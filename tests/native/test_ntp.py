@@ -77,5 +77,34 @@ class AgainstTheScriptedServer(NativeNtpTestCase):
         self.assertIn("no reply within 200 ms", reading["why"])
 
 
+class TheScriptedServerItself(native_harness.NativeTestCase):
+    def test_bad_options_are_named_and_refused(self):
+        for args, named in ((["--fault", "nonsense"], "--fault"), (["--port", "70000"], "--port"),
+                            (["--truncate-bytes", "48"], "--truncate-bytes"),
+                            (["--fault", "li3@3-2"], "--fault"), (["--frobnicate", "1"], "--frobnicate")):
+            with self.subTest(args=args):
+                result = self.run_program("orv2ntpsim", args, stdout_mode="pipe", timeout=30)
+                self.assertEqual(result.exit_code, 2, result)
+                self.assertIn(named, result.stderr)
+
+    def test_the_log_names_each_request_and_its_fault(self):
+        log = native_harness.next_name("ntpsim", ".log")
+        server = scripted(["--log", log, "--fault", "silent@1", "--fault", "truncated@2-"])
+        try:
+            reading = self.run_program("ntpprobe", ["127.0.0.1:%d" % server.port, 200, 100],
+                                       stdout_mode="pipe", timeout=60)
+        finally:
+            server.stop()
+        self.assertEqual(reading.exit_code, 1, reading)
+        with open(log) as text:
+            lines = text.read().splitlines()
+        self.assertEqual([line.split()[:2] + line.split()[4:6] + line.split()[-2:] for line in lines[:4]],
+                         [["REQUEST", "1", "fault", "silent", "reply-bytes", "0"],
+                          ["REQUEST", "2", "fault", "truncated", "reply-bytes", "40"],
+                          ["REQUEST", "3", "fault", "truncated", "reply-bytes", "40"],
+                          ["REQUEST", "4", "fault", "truncated", "reply-bytes", "40"]])
+        self.assertEqual(lines[-1], "EXIT requests 4")
+
+
 if __name__ == "__main__":
     native_harness.main()
