@@ -119,20 +119,11 @@ bool OsReadStdinLine(char* buffer, size_t capacity);
 
 // ---- Locale
 
-// GetLocaleInfoA(LOCALE_USER_DEFAULT, item, buffer, size); returns its result.
-int OsGetLocaleInfoA(uint32_t item, char* buffer, int size);
-constexpr uint32_t OS_LOCALE_SMONTHNAME1 = 0x38;
-
-// ---- Files: current directory and private-profile (INI) reading
-
-uint32_t OsGetCurrentDirectoryA(uint32_t size, char* buffer);
-// What joins a directory and a file name: '\\' on Windows, '/' on POSIX systems.
-char OsPathSeparator();
-uint32_t OsGetPrivateProfileSectionNamesA(char* buffer, uint32_t size, const char* path);
-uint32_t OsGetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue,
-                                 const char* path);
-uint32_t OsGetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
-                                    char* buffer, uint32_t size, const char* path);
+// The name of month n in the user's locale, zero-terminated in `buffer`: n 0..11
+// the full names of January..December, 12..15 the abbreviated names of
+// January..April. False when there is none or it does not fit in `size` bytes
+// (the buffer may have been written to).
+bool OsMonthName(int n, char* buffer, size_t size);
 
 // ---- Registry (status codes are Windows error codes: 0 success)
 

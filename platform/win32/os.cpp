@@ -146,28 +146,10 @@ bool OsGetStdOutputFileType(uint32_t* fileType) {
   return true;
 }
 
-int OsGetLocaleInfoA(uint32_t item, char* buffer, int size) {
-  return GetLocaleInfoA(LOCALE_USER_DEFAULT, item, buffer, size);
-}
-
-char OsPathSeparator() { return '\\'; }
-
-uint32_t OsGetCurrentDirectoryA(uint32_t size, char* buffer) {
-  return GetCurrentDirectoryA(size, buffer);
-}
-
-uint32_t OsGetPrivateProfileSectionNamesA(char* buffer, uint32_t size, const char* path) {
-  return GetPrivateProfileSectionNamesA(buffer, size, path);
-}
-
-uint32_t OsGetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue,
-                                 const char* path) {
-  return GetPrivateProfileIntA(section, key, defaultValue, path);
-}
-
-uint32_t OsGetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
-                                    char* buffer, uint32_t size, const char* path) {
-  return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, path);
+bool OsMonthName(int n, char* buffer, size_t size) {
+  // The abbreviated names follow the twelve full ones among the locale items.
+  const LCTYPE item = LOCALE_SMONTHNAME1 + static_cast<LCTYPE>(n);
+  return GetLocaleInfoA(LOCALE_USER_DEFAULT, item, buffer, static_cast<int>(size)) > 0;
 }
 
 long OsRegOpenKeyExA(OsRegKey parent, const char* subKey, OsRegKey* result) {

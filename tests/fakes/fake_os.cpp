@@ -178,18 +178,16 @@ bool OsReadStdinLine(char* buffer, size_t capacity) {
   return true;
 }
 
-int OsGetLocaleInfoA(uint32_t item, char* buffer, int size) {
+bool OsMonthName(int n, char* buffer, size_t size) {
   static const char* const kNames[] = {
       "January", "February", "March", "April", "May", "June", "July", "August",
       "September", "October", "November", "December", "Jan", "Feb", "Mar", "Apr"};
-  // The abbreviated month names follow the twelve full names.
-  if (g_state.localeFails || item < OS_LOCALE_SMONTHNAME1) return 0;
-  uint32_t index = item - OS_LOCALE_SMONTHNAME1;
-  if (index >= sizeof kNames / sizeof kNames[0]) return 0;
-  int needed = static_cast<int>(strlen(kNames[index])) + 1;
-  if (needed > size) return 0;
-  memcpy(buffer, kNames[index], static_cast<size_t>(needed));
-  return needed;
+  if (g_state.localeFails || n < 0 || n >= static_cast<int>(sizeof kNames / sizeof kNames[0]))
+    return false;
+  const size_t needed = strlen(kNames[n]) + 1;
+  if (needed > size) return false;
+  memcpy(buffer, kNames[n], needed);
+  return true;
 }
 
 uint32_t OsGetVersion() { return g_state.version; }
