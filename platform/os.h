@@ -82,19 +82,21 @@ void OsBeep(uint32_t frequency, uint32_t durationMs);
 
 // ---- Start-up
 
-// timeGetDevCaps: fills the minimum and maximum period; returns its result code.
-uint32_t OsTimeGetDevCaps(uint32_t* periodMin, uint32_t* periodMax);
-uint32_t OsTimeBeginPeriod(uint32_t periodMs);
+// The finest period, in ms, the system timer can be asked for; 0 when the
+// timer does not say.
+uint32_t OsFinestTimerPeriodMs();
+// Asks the system timer for `periodMs` for the rest of the run.
+void OsUseTimerPeriod(uint32_t periodMs);
 // Timing priority, taken only around the exchanges whose timing matters:
 // on, the highest the process may have (time-critical on Windows, real time
 // on Linux, else the lowest nice value allowed); off, back to what it had.
 // True when the change was made.
 bool OsSetTimingPriority(bool on);
-// Standard output's handle: false when GetStdHandle gives INVALID_HANDLE_VALUE;
-// otherwise true with GetFileType's answer (0 unknown, 1 disk, 2 char, 3 pipe).
-// A null handle is valid here and its type is unknown.
-bool OsGetStdOutputFileType(uint32_t* fileType);
-constexpr uint32_t OS_FILE_TYPE_CHAR = 2;
+// Whether standard output goes elsewhere than to a character device (a
+// console or terminal, or the null device): to a file, a pipe, or a stream of
+// unknown type (a null handle on Windows, a closed descriptor on POSIX
+// systems). False when Windows gives no valid handle for it at all.
+bool OsStdoutRedirected();
 
 // ---- Stopping on a signal
 

@@ -124,26 +124,24 @@ void OsEndByStopSignal() {
 
 void OsBeep(uint32_t frequency, uint32_t durationMs) { Beep(frequency, durationMs); }
 
-uint32_t OsTimeGetDevCaps(uint32_t* periodMin, uint32_t* periodMax) {
+uint32_t OsFinestTimerPeriodMs() {
   TIMECAPS caps = {0, 0};
-  MMRESULT result = timeGetDevCaps(&caps, sizeof(caps));
-  *periodMin = caps.wPeriodMin;
-  *periodMax = caps.wPeriodMax;
-  return result;
+  timeGetDevCaps(&caps, sizeof(caps));
+  return caps.wPeriodMin;
 }
 
-uint32_t OsTimeBeginPeriod(uint32_t periodMs) { return timeBeginPeriod(periodMs); }
+void OsUseTimerPeriod(uint32_t periodMs) { timeBeginPeriod(periodMs); }
 
 bool OsSetTimingPriority(bool on) {
   return SetThreadPriority(GetCurrentThread(),
                            on ? THREAD_PRIORITY_TIME_CRITICAL : THREAD_PRIORITY_NORMAL) != 0;
 }
 
-bool OsGetStdOutputFileType(uint32_t* fileType) {
+bool OsStdoutRedirected() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == INVALID_HANDLE_VALUE) return false;
-  *fileType = GetFileType(out);
-  return true;
+  // A null handle is valid here; its type is unknown, so it counts as redirected.
+  return GetFileType(out) != FILE_TYPE_CHAR;
 }
 
 bool OsMonthName(int n, char* buffer, size_t size) {

@@ -133,16 +133,9 @@ void OsBeep(uint32_t frequency, uint32_t durationMs) {
   g_state.beeps.emplace_back(frequency, durationMs);
 }
 
-uint32_t OsTimeGetDevCaps(uint32_t* periodMin, uint32_t* periodMax) {
-  *periodMin = g_state.timerPeriodMin;
-  *periodMax = 1000000;
-  return 0;
-}
+uint32_t OsFinestTimerPeriodMs() { return g_state.timerPeriodMin; }
 
-uint32_t OsTimeBeginPeriod(uint32_t periodMs) {
-  g_state.timerPeriodBegun = periodMs;
-  return 0;
-}
+void OsUseTimerPeriod(uint32_t periodMs) { g_state.timerPeriodBegun = periodMs; }
 
 bool OsSetTimingPriority(bool on) {
   g_state.timingPriority = on;
@@ -154,11 +147,7 @@ void OsInstallStopHandlers() { g_state.stopHandlersInstalled = true; }
 
 void OsEndByStopSignal() { g_state.endedBySignal = StopSignalNumber(); }
 
-bool OsGetStdOutputFileType(uint32_t* fileType) {
-  if (!g_state.stdoutValid) return false;
-  *fileType = g_state.stdoutFileType;
-  return true;
-}
+bool OsStdoutRedirected() { return g_state.stdoutRedirected; }
 
 void OsWriteStdout(const char* text, size_t length) { Record('O', text, length); }
 void OsWriteStderr(const char* text, size_t length) { Record('E', text, length); }
