@@ -57,19 +57,21 @@ void OsBeep(uint32_t frequency, uint32_t durationMs);
 
 // ---- Start-up
 
-// timeGetDevCaps: fills the minimum and maximum period; returns its result code.
-uint32_t OsTimeGetDevCaps(uint32_t* periodMin, uint32_t* periodMax);
-uint32_t OsTimeBeginPeriod(uint32_t periodMs);
+// The finest period, in ms, the system timer can be asked for; 0 when the
+// timer does not say.
+uint32_t OsFinestTimerPeriodMs();
+// Asks the system timer for `periodMs` for the rest of the run.
+void OsUseTimerPeriod(uint32_t periodMs);
 // Timing priority, taken only around the exchanges whose timing matters:
 // on, the highest the process may have (time-critical on Windows, real time
 // on Linux, else the lowest nice value allowed); off, back to what it had.
 // True when the change was made.
 bool OsSetTimingPriority(bool on);
-// Standard output's handle: false when GetStdHandle gives INVALID_HANDLE_VALUE;
-// otherwise true with GetFileType's answer (0 unknown, 1 disk, 2 char, 3 pipe).
-// A null handle is valid here and its type is unknown.
-bool OsGetStdOutputFileType(uint32_t* fileType);
-constexpr uint32_t OS_FILE_TYPE_CHAR = 2;
+// Whether standard output goes elsewhere than to a character device (a
+// console or terminal, or the null device): to a file, a pipe, or a stream of
+// unknown type (a null handle on Windows, a closed descriptor on POSIX
+// systems). False when Windows gives no valid handle for it at all.
+bool OsStdoutRedirected();
 
 // ---- Stopping on a signal
 
@@ -94,17 +96,8 @@ bool OsReadStdinLine(char* buffer, size_t capacity);
 
 // ---- Locale
 
-// GetLocaleInfoA(LOCALE_USER_DEFAULT, item, buffer, size); returns its result.
-int OsGetLocaleInfoA(uint32_t item, char* buffer, int size);
-constexpr uint32_t OS_LOCALE_SMONTHNAME1 = 0x38;
-
-// ---- Files: current directory and private-profile (INI) reading
-
-uint32_t OsGetCurrentDirectoryA(uint32_t size, char* buffer);
-// What joins a directory and a file name: '\\' on Windows, '/' on POSIX systems.
-char OsPathSeparator();
-uint32_t OsGetPrivateProfileSectionNamesA(char* buffer, uint32_t size, const char* path);
-uint32_t OsGetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue,
-                                 const char* path);
-uint32_t OsGetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
-                                    char* buffer, uint32_t size, const char* path);
+// The name of month n in the user's locale, zero-terminated in `buffer`: n 0..11
+// the full names of January..December, 12..15 the abbreviated names of
+// January..April. False when there is none or it does not fit in `size` bytes
+// (the buffer may have been written to).
+bool OsMonthName(int n, char* buffer, size_t size);

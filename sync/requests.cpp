@@ -195,9 +195,8 @@ void FillMonthName(uint8_t monthNibble, char* buffer) {
   static const char kFallback[] = "month";
   memset(buffer, 0, kMonthNameSize);
   memcpy(buffer, kFallback, sizeof kFallback - 1);
-  int result = OsGetLocaleInfoA(OS_LOCALE_SMONTHNAME1 + (monthNibble & 0x0Fu), buffer, kMonthNameSize);
   // A failed lookup may have touched the buffer: the text must still be "month".
-  if (result <= 0) {
+  if (!OsMonthName(monthNibble & 0x0F, buffer, kMonthNameSize)) {
     memset(buffer, 0, kMonthNameSize);
     memcpy(buffer, kFallback, sizeof kFallback - 1);
   }

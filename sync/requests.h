@@ -165,8 +165,9 @@ uint16_t MemoryLineAddress(uint16_t lineIndex);
 
 constexpr int kMonthNameSize = 256;
 // Fills `buffer` (kMonthNameSize bytes) with "month" and zero bytes, then asks
-// the user's locale for LOCALE_SMONTHNAME1 + (monthNibble & 0x0F); when that
-// fails the buffer reads "month". 12..15 give the abbreviated January..April.
+// the user's locale for the name of month (monthNibble & 0x0F) (OsMonthName:
+// 12..15 give the abbreviated January..April); when that fails the buffer
+// reads "month".
 void FillMonthName(uint8_t monthNibble, char* buffer);
 
 void PrintExtra0Line(const uint8_t* reply);

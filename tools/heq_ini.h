@@ -5,14 +5,13 @@
 
 #include "tools/heq_params.h"
 
-// Finds the INI file and fills `params` (NEW). A file counts as found when the
-// system lists at least one section in it. Each key is read with
-// GetPrivateProfileIntA and its default (TC_flags 128, the others 0) and its
-// text with GetPrivateProfileStringA: a missing key or an empty value takes
-// the default; any other value must be a whole number (decimal, or hex after
-// "0x"; a ';' comment may follow) that its field can carry in either spelling
-// (8-bit -128..255, 16-bit -32768..65535, 32-bit -2147483648..4294967295) and
-// that the system reads as the same number. On success prints "INI file used:
+// Finds the INI file and fills `params` (NEW). A file counts as found when it
+// holds at least one section (platform/ini_file.h). For each key a missing key
+// or an empty value takes the default (TC_flags 128, the others 0); any other
+// value must be a whole number (decimal, or hex after "0x"; a ';' comment may
+// follow) that its field can carry in either spelling (8-bit -128..255, 16-bit
+// -32768..65535, 32-bit -2147483648..4294967295) and that the system's own
+// reader takes for the same number. On success prints "INI file used:
 // %s\n" (result) and returns true. Otherwise prints "Error finding INI file -
 // %s\n" with the last path tried, followed on standard error by the folder and
 // the three names looked for, or a message naming the file, the key and the

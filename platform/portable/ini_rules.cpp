@@ -1,6 +1,8 @@
-// The INI reading rules shared by the POSIX reader and the test double.
+// The INI reading rules shared by the POSIX reader, the test double and the
+// HEQ parameter tool's reading of numbers.
 #include "platform/portable/ini_rules.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/portable/text.h"
@@ -39,18 +41,15 @@ const IniEntry* Find(const std::vector<IniEntry>& entries, const char* section, 
   return nullptr;
 }
 
-uint32_t CopyCut(const std::string& text, char* buffer, uint32_t size) {
-  if (size == 0) return 0;
-  uint32_t length = text.size() > size - 1 ? size - 1 : static_cast<uint32_t>(text.size());
-  memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
-  return length;
-}
+// Only the first 29 characters of a value reach the Windows reader's number.
+constexpr size_t kReaderSeesChars = 29;
+// Beyond every field's range; keeps the arithmetic far from overflow.
+constexpr int64_t kMagnitudeCap = int64_t{1} << 40;
 
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return 99;
 }
 
@@ -60,7 +59,7 @@ std::vector<IniEntry> ParseIniText(const std::string& text) {
   std::vector<IniEntry> entries;
   std::string section;
   bool inSection = false;
-  size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  size_t pos = ByteOrderMarkLength(text);
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
@@ -87,75 +86,48 @@ std::vector<IniEntry> ParseIniText(const std::string& text) {
   return entries;
 }
 
-uint32_t IniSectionNames(const std::vector<IniEntry>& entries, char* buffer, uint32_t size) {
-  if (!buffer || size == 0) return 0;
-  std::string list;
-  std::vector<const std::string*> seen;
-  for (const IniEntry& entry : entries) {
-    if (!entry.key.empty() || entry.section.empty()) continue;
-    bool duplicate = false;
-    for (const std::string* name : seen)
-      duplicate = duplicate || SameNameIgnoringCase(*name, entry.section.c_str());
-    if (duplicate) continue;
-    seen.push_back(&entry.section);
-    list += entry.section;
-    list += '\0';
-  }
-  if (size < 2) {
-    buffer[0] = '\0';
-    return 0;
-  }
-  if (list.size() + 1 > size) {
-    // Cut: as many bytes as fit before the final two zeros.
-    memcpy(buffer, list.data(), size - 2);
-    buffer[size - 2] = '\0';
-    buffer[size - 1] = '\0';
-    return size - 2;
-  }
-  memcpy(buffer, list.data(), list.size());
-  buffer[list.size()] = '\0';
-  if (list.empty()) buffer[1] = '\0';
-  return static_cast<uint32_t>(list.size());
+bool IniHasSection(const std::vector<IniEntry>& entries) {
+  for (const IniEntry& entry : entries)
+    if (entry.key.empty() && !entry.section.empty()) return true;
+  return false;
 }
 
-uint32_t IniReadInteger(const std::string& whole) {
-  const std::string text = whole.substr(0, 29);
-  size_t i = 0;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint32_t base = 10;
-  if (i + 1 < text.size() && text[i] == '0') {
-    // Lower-case prefixes only: "0X10" reads as 0.
-    const char prefix = text[i + 1];
-    if (prefix == 'x') base = 16;
-    if (prefix == 'o') base = 8;
-    if (prefix == 'b') base = 2;
-    if (base != 10) i += 2;
-  }
-  uint32_t value = 0;
-  for (; i < text.size(); ++i) {
-    int digit = DigitValue(text[i]);
-    if (digit >= static_cast<int>(base)) break;
-    value = value * base + static_cast<uint32_t>(digit);
-  }
-  return negative ? 0u - value : value;
-}
-
-uint32_t IniInt(const std::vector<IniEntry>& entries, const char* section, const char* key,
-                int32_t defaultValue) {
-  if (!section || !key) return static_cast<uint32_t>(defaultValue);
+void IniValueOf(const std::vector<IniEntry>& entries, const char* section, const char* key,
+                int32_t defaultValue, OsIniValue* value) {
   const IniEntry* entry = Find(entries, section, key);
-  if (!entry || entry->value.empty()) return static_cast<uint32_t>(defaultValue);
-  return IniReadInteger(entry->value);
+  const std::string text = entry ? entry->value : "";
+  value->length = std::min(text.size(), sizeof value->text - 1);
+  memcpy(value->text, text.data(), value->length);
+  value->text[value->length] = '\0';
+  value->readAs = text.empty() ? static_cast<uint32_t>(defaultValue)
+                               : ParseIniNumber(text.c_str()).readAs;
 }
 
-uint32_t IniString(const std::vector<IniEntry>& entries, const char* section, const char* key,
-                   const char* defaultValue, char* buffer, uint32_t size) {
-  if (!buffer) return 0;
-  const IniEntry* entry = section && key ? Find(entries, section, key) : nullptr;
-  if (entry) return CopyCut(entry->value, buffer, size);
-  std::string fallback = defaultValue ? defaultValue : "";
-  while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
-  return CopyCut(fallback, buffer, size);
+IniNumber ParseIniNumber(const char* text) {
+  size_t i = 0;
+  while (text[i] == ' ' || text[i] == '\t') ++i;
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+  int base = 10;
+  bool readerSeesDigits = true;
+  if (text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    // The Windows reader stops at an upper-case 'X': "0X10" reads as 0.
+    readerSeesDigits = text[i + 1] == 'x';
+    i += 2;
+  }
+  int64_t magnitude = 0;
+  uint32_t seen = 0;  // wraps, as the Windows reader's number does
+  size_t digits = 0;
+  for (; DigitValue(text[i]) < base; ++i, ++digits) {
+    magnitude = std::min(magnitude * base + DigitValue(text[i]), kMagnitudeCap);
+    if (readerSeesDigits && i < kReaderSeesChars)
+      seen = seen * static_cast<uint32_t>(base) + static_cast<uint32_t>(DigitValue(text[i]));
+  }
+  while (text[i] == ' ' || text[i] == '\t') ++i;
+  IniNumber number;
+  number.whole = digits > 0 && (text[i] == '\0' || text[i] == ';');
+  number.value = negative ? -magnitude : magnitude;
+  number.readAs = negative ? 0u - seen : seen;
+  return number;
 }

@@ -5,24 +5,24 @@
 //
 // - a missing file reads as an empty one; a UTF-8 byte order mark is skipped;
 // - lines end with LF or CR LF; "[name]" opens a section; lines before the
-//   first header belong to a nameless section that the section list leaves
-//   out; section and key names match case-insensitively (ASCII), the first
+//   first header belong to a nameless section, which does not count as a
+//   section; section and key names match case-insensitively (ASCII), the first
 //   section of a name is the only one searched, the first key in it wins;
 // - lines starting with ';' are comments; "key=value" with blanks around key
 //   and value trimmed and one pair of matching quotes around the value removed;
 //   a line without '=' is a key with an empty value;
-// - numbers: the default when the key is missing or its value is empty;
-//   otherwise blanks, a sign, "0x" (hex), "0o" (octal) or "0b" (binary), lower
-//   case only, and the digits up to the first other character, wrapped to 32
-//   bits; no digits read as 0 (so "0X10" is 0); at most 29 characters are seen;
-// - text buffers are cut to their size with a terminating zero; the section
-//   name list ends with two zeros and reports size - 2 when it does not fit,
-//   a value reports size - 1 when cut; a default loses its trailing blanks.
+// - numbers (ParseIniNumber): blanks, a sign, decimal digits or "0x"/"0X" and
+//   hex digits, then nothing but blanks and an optional ';' comment. The
+//   Windows reader sees only the first 29 characters, knows only the lower-case
+//   prefix (so "0X10" reads as 0) and wraps to 32 bits;
+// - a value is cut to its buffer with a terminating zero.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/ini_file.h"
 
 struct IniEntry {
   std::string section;  // as written; "" before the first header
@@ -34,14 +34,16 @@ struct IniEntry {
 // that sections without keys are listed too.
 std::vector<IniEntry> ParseIniText(const std::string& text);
 
-// GetPrivateProfileSectionNamesA over parsed entries.
-uint32_t IniSectionNames(const std::vector<IniEntry>& entries, char* buffer, uint32_t size);
-// GetPrivateProfileIntA over parsed entries.
-uint32_t IniInt(const std::vector<IniEntry>& entries, const char* section, const char* key,
-                int32_t defaultValue);
-// GetPrivateProfileStringA over parsed entries, for one section and key.
-uint32_t IniString(const std::vector<IniEntry>& entries, const char* section, const char* key,
-                   const char* defaultValue, char* buffer, uint32_t size);
+// Whether any section has a name: what makes a file count as an INI file.
+bool IniHasSection(const std::vector<IniEntry>& entries);
+// The value of `key` in `section`, as OsReadIniValue answers it.
+void IniValueOf(const std::vector<IniEntry>& entries, const char* section, const char* key,
+                int32_t defaultValue, OsIniValue* value);
 
-// The number reading on its own (see above).
-uint32_t IniReadInteger(const std::string& text);
+// The one reading of an INI value as a number.
+struct IniNumber {
+  bool whole;       // the text is a whole number as described above
+  int64_t value;    // its value, the magnitude held at 2^40 at most
+  uint32_t readAs;  // what the Windows reader takes a whole number for
+};
+IniNumber ParseIniNumber(const char* text);

@@ -8,10 +8,9 @@
 
 namespace {
 
-constexpr uint32_t kFullMonthFirst = OS_LOCALE_SMONTHNAME1;      // January .. December
-constexpr uint32_t kShortMonthFirst = OS_LOCALE_SMONTHNAME1 + 12;  // Jan .. Dec
+constexpr int kMonthNames = 16;  // January .. December, then Jan .. Apr
 
-nl_item MonthItem(uint32_t item) {
+nl_item MonthItem(int n) {
 #ifdef ALTMON_1
   // The names on their own (nominative), as the Windows items give them.
   static const nl_item kFull[] = {ALTMON_1, ALTMON_2, ALTMON_3, ALTMON_4,  ALTMON_5,  ALTMON_6,
@@ -22,8 +21,7 @@ nl_item MonthItem(uint32_t item) {
 #endif
   static const nl_item kShort[] = {ABMON_1, ABMON_2, ABMON_3, ABMON_4,  ABMON_5,  ABMON_6,
                                    ABMON_7, ABMON_8, ABMON_9, ABMON_10, ABMON_11, ABMON_12};
-  if (item >= kFullMonthFirst && item < kFullMonthFirst + 12) return kFull[item - kFullMonthFirst];
-  return kShort[item - kShortMonthFirst];
+  return n < 12 ? kFull[n] : kShort[n - 12];
 }
 
 // The user's time locale (LC_ALL, then LC_TIME, then LANG); "C" when that
@@ -39,13 +37,12 @@ locale_t UserTimeLocale() {
 
 }  // namespace
 
-int OsGetLocaleInfoA(uint32_t item, char* buffer, int size) {
-  if (item < kFullMonthFirst || item >= kShortMonthFirst + 12 || size < 0) return 0;
-  const char* name = nl_langinfo_l(MonthItem(item), UserTimeLocale());
-  if (name == nullptr) return 0;
-  const int needed = static_cast<int>(strlen(name)) + 1;
-  if (size == 0) return needed;  // the size the name needs
-  if (buffer == nullptr || needed > size) return 0;
-  memcpy(buffer, name, static_cast<size_t>(needed));
-  return needed;
+bool OsMonthName(int n, char* buffer, size_t size) {
+  if (n < 0 || n >= kMonthNames || buffer == nullptr) return false;
+  const char* name = nl_langinfo_l(MonthItem(n), UserTimeLocale());
+  if (name == nullptr) return false;
+  const size_t needed = strlen(name) + 1;
+  if (needed > size) return false;
+  memcpy(buffer, name, needed);
+  return true;
 }

@@ -18,8 +18,6 @@
 namespace {
 
 constexpr uint32_t kTimerPeriodMinMs = 1;
-constexpr uint32_t kTimerPeriodMaxMs = 1000000;
-constexpr uint32_t kTimerNoError = 0;
 
 #ifndef SCHED_RESET_ON_FORK
 #define SCHED_RESET_ON_FORK 0
@@ -94,16 +92,9 @@ void OnStopSignal(int signalNumber) {
 
 }  // namespace
 
-uint32_t OsTimeGetDevCaps(uint32_t* periodMin, uint32_t* periodMax) {
-  *periodMin = kTimerPeriodMinMs;
-  *periodMax = kTimerPeriodMaxMs;
-  return kTimerNoError;
-}
+uint32_t OsFinestTimerPeriodMs() { return kTimerPeriodMinMs; }
 
-uint32_t OsTimeBeginPeriod(uint32_t periodMs) {
-  (void)periodMs;
-  return kTimerNoError;
-}
+void OsUseTimerPeriod(uint32_t) {}
 
 bool OsSetTimingPriority(bool on) {
   if (!on) return ReturnToNormal();
@@ -133,21 +124,9 @@ void OsEndByStopSignal() {
   _exit(128 + signalNumber);
 }
 
-bool OsGetStdOutputFileType(uint32_t* fileType) {
+bool OsStdoutRedirected() {
   struct stat info;
   // A closed standard output is a stream of unknown type, as a null handle is.
-  if (fstat(STDOUT_FILENO, &info) != 0) {
-    *fileType = 0;
-    return true;
-  }
-  if (S_ISCHR(info.st_mode)) {
-    *fileType = OS_FILE_TYPE_CHAR;
-  } else if (S_ISREG(info.st_mode)) {
-    *fileType = 1;  // disk
-  } else if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
-    *fileType = 3;  // pipe
-  } else {
-    *fileType = 0;
-  }
-  return true;
+  if (fstat(STDOUT_FILENO, &info) != 0) return true;
+  return !S_ISCHR(info.st_mode);
 }

@@ -142,50 +142,30 @@ void OsEndByStopSignal() {
 
 void OsBeep(uint32_t frequency, uint32_t durationMs) { Beep(frequency, durationMs); }
 
-uint32_t OsTimeGetDevCaps(uint32_t* periodMin, uint32_t* periodMax) {
+uint32_t OsFinestTimerPeriodMs() {
   TIMECAPS caps = {0, 0};
-  MMRESULT result = timeGetDevCaps(&caps, sizeof(caps));
-  *periodMin = caps.wPeriodMin;
-  *periodMax = caps.wPeriodMax;
-  return result;
+  timeGetDevCaps(&caps, sizeof(caps));
+  return caps.wPeriodMin;
 }
 
-uint32_t OsTimeBeginPeriod(uint32_t periodMs) { return timeBeginPeriod(periodMs); }
+void OsUseTimerPeriod(uint32_t periodMs) { timeBeginPeriod(periodMs); }
 
 bool OsSetTimingPriority(bool on) {
   return SetThreadPriority(GetCurrentThread(),
                            on ? THREAD_PRIORITY_TIME_CRITICAL : THREAD_PRIORITY_NORMAL) != 0;
 }
 
-bool OsGetStdOutputFileType(uint32_t* fileType) {
+bool OsStdoutRedirected() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == INVALID_HANDLE_VALUE) return false;
-  *fileType = GetFileType(out);
-  return true;
+  // A null handle is valid here; its type is unknown, so it counts as redirected.
+  return GetFileType(out) != FILE_TYPE_CHAR;
 }
 
-int OsGetLocaleInfoA(uint32_t item, char* buffer, int size) {
-  return GetLocaleInfoA(LOCALE_USER_DEFAULT, item, buffer, size);
-}
-
-char OsPathSeparator() { return '\\'; }
-
-uint32_t OsGetCurrentDirectoryA(uint32_t size, char* buffer) {
-  return GetCurrentDirectoryA(size, buffer);
-}
-
-uint32_t OsGetPrivateProfileSectionNamesA(char* buffer, uint32_t size, const char* path) {
-  return GetPrivateProfileSectionNamesA(buffer, size, path);
-}
-
-uint32_t OsGetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue,
-                                 const char* path) {
-  return GetPrivateProfileIntA(section, key, defaultValue, path);
-}
-
-uint32_t OsGetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
-                                    char* buffer, uint32_t size, const char* path) {
-  return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, path);
+bool OsMonthName(int n, char* buffer, size_t size) {
+  // The abbreviated names follow the twelve full ones among the locale items.
+  const LCTYPE item = LOCALE_SMONTHNAME1 + static_cast<LCTYPE>(n);
+  return GetLocaleInfoA(LOCALE_USER_DEFAULT, item, buffer, static_cast<int>(size)) > 0;
 }
 
 long OsRegOpenKeyExA(OsRegKey parent, const char* subKey, OsRegKey* result) {

@@ -141,16 +141,9 @@ void OsBeep(uint32_t frequency, uint32_t durationMs) {
   g_state.beeps.emplace_back(frequency, durationMs);
 }
 
-uint32_t OsTimeGetDevCaps(uint32_t* periodMin, uint32_t* periodMax) {
-  *periodMin = g_state.timerPeriodMin;
-  *periodMax = 1000000;
-  return 0;
-}
+uint32_t OsFinestTimerPeriodMs() { return g_state.timerPeriodMin; }
 
-uint32_t OsTimeBeginPeriod(uint32_t periodMs) {
-  g_state.timerPeriodBegun = periodMs;
-  return 0;
-}
+void OsUseTimerPeriod(uint32_t periodMs) { g_state.timerPeriodBegun = periodMs; }
 
 bool OsSetTimingPriority(bool on) {
   g_state.timingPriority = on;
@@ -162,11 +155,7 @@ void OsInstallStopHandlers() { g_state.stopHandlersInstalled = true; }
 
 void OsEndByStopSignal() { g_state.endedBySignal = StopSignalNumber(); }
 
-bool OsGetStdOutputFileType(uint32_t* fileType) {
-  if (!g_state.stdoutValid) return false;
-  *fileType = g_state.stdoutFileType;
-  return true;
-}
+bool OsStdoutRedirected() { return g_state.stdoutRedirected; }
 
 void OsWriteStdout(const char* text, size_t length) { Record('O', text, length); }
 void OsWriteStderr(const char* text, size_t length) { Record('E', text, length); }
@@ -186,18 +175,16 @@ bool OsReadStdinLine(char* buffer, size_t capacity) {
   return true;
 }
 
-int OsGetLocaleInfoA(uint32_t item, char* buffer, int size) {
+bool OsMonthName(int n, char* buffer, size_t size) {
   static const char* const kNames[] = {
       "January", "February", "March", "April", "May", "June", "July", "August",
       "September", "October", "November", "December", "Jan", "Feb", "Mar", "Apr"};
-  // The abbreviated month names follow the twelve full names.
-  if (g_state.localeFails || item < OS_LOCALE_SMONTHNAME1) return 0;
-  uint32_t index = item - OS_LOCALE_SMONTHNAME1;
-  if (index >= sizeof kNames / sizeof kNames[0]) return 0;
-  int needed = static_cast<int>(strlen(kNames[index])) + 1;
-  if (needed > size) return 0;
-  memcpy(buffer, kNames[index], static_cast<size_t>(needed));
-  return needed;
+  if (g_state.localeFails || n < 0 || n >= static_cast<int>(sizeof kNames / sizeof kNames[0]))
+    return false;
+  const size_t needed = strlen(kNames[n]) + 1;
+  if (needed > size) return false;
+  memcpy(buffer, kNames[n], needed);
+  return true;
 }
 
 uint32_t OsGetVersion() { return g_state.version; }

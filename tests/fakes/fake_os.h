@@ -52,8 +52,7 @@ struct FakeOsState {
   int stdinReads = 0;
   uint64_t stoppedAt = 0;
   std::function<void()> onSignal;  // called when the scripted signal comes
-  bool stdoutValid = true;
-  uint32_t stdoutFileType = OS_FILE_TYPE_CHAR;
+  bool stdoutRedirected = false;  // what OsStdoutRedirected answers
 
   std::string out;  // captured standard output
   std::string err;  // captured standard error

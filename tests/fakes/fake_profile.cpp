@@ -1,18 +1,19 @@
-// In-memory INI files and current directory for the private-profile readers of
-// the operating-system seam (see fake_profile.h for the rules they follow).
+// In-memory INI files and current directory for the INI file seam (see
+// fake_profile.h for the rules they follow).
 #include "fakes/fake_profile.h"
 
 #include <cctype>
 #include <cstring>
 #include <map>
 
+#include "platform/ini_file.h"
 #include "platform/portable/ini_rules.h"
-#include "platform/os.h"
 
 namespace {
 
 FakeProfileState g_state;
 std::map<std::string, std::string> g_files;  // by lower-case path
+std::vector<IniEntry> g_opened;              // the reading of the file opened last
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -34,6 +35,7 @@ FakeProfileState& FakeProfile() { return g_state; }
 void FakeProfileReset() {
   g_state = FakeProfileState();
   g_files.clear();
+  g_opened.clear();
 }
 
 void FakeProfileWriteFile(const std::string& path, const std::string& text) {
@@ -46,30 +48,21 @@ std::string FakeProfilePath(const std::string& name) { return g_state.currentDir
 
 char OsPathSeparator() { return '\\'; }
 
-uint32_t OsGetCurrentDirectoryA(uint32_t size, char* buffer) {
+size_t OsCurrentFolder(char* buffer, size_t size) {
   if (g_state.directoryFails) return 0;
   const std::string& dir = g_state.currentDirectory;
-  // Too small: the size needed, terminating zero included, and nothing copied.
-  if (size < dir.size() + 1) return static_cast<uint32_t>(dir.size() + 1);
+  if (size < dir.size() + 1) return 0;
   memcpy(buffer, dir.c_str(), dir.size() + 1);
-  return static_cast<uint32_t>(dir.size());
+  return dir.size();
 }
 
-uint32_t OsGetPrivateProfileSectionNamesA(char* buffer, uint32_t size, const char* path) {
-  g_state.calls.push_back(std::string("sections ") + (path ? path : ""));
-  return IniSectionNames(Parse(path), buffer, size);
+bool OsOpenIniFile(const char* path) {
+  g_state.calls.push_back(std::string("sections ") + path);
+  g_opened = Parse(path);
+  return IniHasSection(g_opened);
 }
 
-uint32_t OsGetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue,
-                                 const char* path) {
-  g_state.calls.push_back(std::string("int ") + (section ? section : "") + " " + (key ? key : "") +
-                          " " + (path ? path : ""));
-  return IniInt(Parse(path), section, key, defaultValue);
-}
-
-uint32_t OsGetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
-                                    char* buffer, uint32_t size, const char* path) {
-  g_state.calls.push_back(std::string("string ") + (section ? section : "") + " " +
-                          (key ? key : "") + " " + (path ? path : ""));
-  return IniString(Parse(path), section, key, defaultValue, buffer, size);
+void OsReadIniValue(const char* section, const char* key, int32_t defaultValue, OsIniValue* value) {
+  g_state.calls.push_back(std::string("value ") + section + " " + key);
+  IniValueOf(g_opened, section, key, defaultValue, value);
 }

@@ -1,9 +1,9 @@
-// An in-memory file system for private-profile (INI) files behind the
-// operating-system seam (platform/os.h): the current directory and files by
-// full path, found case-insensitively as on Windows.
+// An in-memory file system for INI files behind the INI file seam
+// (platform/ini_file.h): the current directory and files by full path, found
+// case-insensitively as on Windows.
 //
-// The readers apply the reading rules of platform/portable/ini_rules.h, as the real
-// reader does.
+// As on the POSIX side, opening a file reads it once by the rules of
+// platform/portable/ini_rules.h, and that reading answers every key.
 //
 // Call FakeProfileReset() at the start of every test that reads INI files.
 #pragma once
@@ -13,11 +13,11 @@
 #include <vector>
 
 struct FakeProfileState {
-  // What OsGetCurrentDirectoryA reports; directoryFails makes it return 0.
+  // What OsCurrentFolder reports; directoryFails makes it return 0.
   std::string currentDirectory = "C:\\work";
   bool directoryFails = false;
-  // Every profile call in order: "sections <path>", "int <section> <key> <path>",
-  // "string <section> <key> <path>".
+  // Every call in order: "sections <path>" (OsOpenIniFile), "value <section>
+  // <key>" (OsReadIniValue).
   std::vector<std::string> calls;
 };
 

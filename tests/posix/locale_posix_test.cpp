@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(PosixLocaleTest, MonthNamesComeInTheWindowsItemOrder) {
+TEST(PosixLocaleTest, MonthNamesComeFullThenAbbreviated) {
   // The test runs under the C locale unless LC_ALL says otherwise; its names
   // are the English ones.
   const char* lcAll = getenv("LC_ALL");
@@ -17,29 +17,26 @@ TEST(PosixLocaleTest, MonthNamesComeInTheWindowsItemOrder) {
   const char* lang = getenv("LANG");
   if (lcAll == nullptr && lang != nullptr && strncmp(lang, "C", 1) != 0 && strncmp(lang, "en", 2) != 0)
     GTEST_SKIP() << "LANG=" << lang;
-  struct Item {
-    uint32_t item;
+  struct Month {
+    int n;
     const char* name;
   };
-  const Item items[] = {{OS_LOCALE_SMONTHNAME1, "January"},
-                        {OS_LOCALE_SMONTHNAME1 + 11, "December"},
-                        {OS_LOCALE_SMONTHNAME1 + 12, "Jan"},
-                        {OS_LOCALE_SMONTHNAME1 + 15, "Apr"}};
-  for (const Item& i : items) {
+  const Month months[] = {{0, "January"}, {11, "December"}, {12, "Jan"}, {15, "Apr"}};
+  for (const Month& m : months) {
     char buffer[64];
-    EXPECT_EQ(OsGetLocaleInfoA(i.item, buffer, sizeof buffer), static_cast<int>(strlen(i.name)) + 1);
-    EXPECT_STREQ(buffer, i.name);
+    EXPECT_TRUE(OsMonthName(m.n, buffer, sizeof buffer)) << m.n;
+    EXPECT_STREQ(buffer, m.name);
   }
 }
 
-TEST(PosixLocaleTest, SizesAndUnknownItemsFollowGetLocaleInfo) {
+TEST(PosixLocaleTest, AMonthNameNeedsRoomForItsZeroAndAKnownNumber) {
   char buffer[64];
-  const int needed = OsGetLocaleInfoA(OS_LOCALE_SMONTHNAME1, nullptr, 0);
-  ASSERT_GT(needed, 1);
-  EXPECT_EQ(OsGetLocaleInfoA(OS_LOCALE_SMONTHNAME1, buffer, needed - 1), 0);  // too small
-  EXPECT_EQ(OsGetLocaleInfoA(OS_LOCALE_SMONTHNAME1, buffer, needed), needed);
-  EXPECT_EQ(OsGetLocaleInfoA(OS_LOCALE_SMONTHNAME1 - 1, buffer, sizeof buffer), 0);
-  EXPECT_EQ(OsGetLocaleInfoA(OS_LOCALE_SMONTHNAME1 + 24, buffer, sizeof buffer), 0);
+  ASSERT_TRUE(OsMonthName(0, buffer, sizeof buffer));
+  const size_t needed = strlen(buffer) + 1;
+  EXPECT_FALSE(OsMonthName(0, buffer, needed - 1));  // too small
+  EXPECT_TRUE(OsMonthName(0, buffer, needed));
+  EXPECT_FALSE(OsMonthName(-1, buffer, sizeof buffer));
+  EXPECT_FALSE(OsMonthName(16, buffer, sizeof buffer));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The POSIX start-up facts: standard output's type (a character device, a
-// file, a pipe), the timer, the priority, and the programs' start-up on them.
+// The POSIX start-up facts: whether standard output is redirected (a
+// character device, a file, a pipe, a closed descriptor), the timer, the
+// priority, and the programs' start-up on them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -32,18 +33,12 @@ class StdoutScope {
   int saved_;
 };
 
-uint32_t StdoutType() {
-  uint32_t type = 99;
-  EXPECT_TRUE(OsGetStdOutputFileType(&type));
-  return type;
-}
-
-TEST(PosixStartupTest, StandardOutputTypeTellsACharacterDeviceFromTheRest) {
+TEST(PosixStartupTest, StandardOutputIsRedirectedUnlessItIsACharacterDevice) {
   const int null = open("/dev/null", O_WRONLY);
   ASSERT_GE(null, 0);
   {
     StdoutScope scope(null);
-    EXPECT_EQ(StdoutType(), OS_FILE_TYPE_CHAR);
+    EXPECT_FALSE(OsStdoutRedirected());
   }
   close(null);
 
@@ -52,7 +47,7 @@ TEST(PosixStartupTest, StandardOutputTypeTellsACharacterDeviceFromTheRest) {
   ASSERT_GE(file, 0);
   {
     StdoutScope scope(file);
-    EXPECT_EQ(StdoutType(), 1u);
+    EXPECT_TRUE(OsStdoutRedirected());
   }
   close(file);
   unlink(path);
@@ -61,10 +56,17 @@ TEST(PosixStartupTest, StandardOutputTypeTellsACharacterDeviceFromTheRest) {
   ASSERT_EQ(pipe(pipeEnds), 0);
   {
     StdoutScope scope(pipeEnds[1]);
-    EXPECT_EQ(StdoutType(), 3u);
+    EXPECT_TRUE(OsStdoutRedirected());
   }
   close(pipeEnds[0]);
   close(pipeEnds[1]);
+
+  // A closed standard output is a stream of unknown type.
+  {
+    StdoutScope scope(STDOUT_FILENO);
+    close(STDOUT_FILENO);
+    EXPECT_TRUE(OsStdoutRedirected());
+  }
 }
 
 // In a child process, so that this one keeps its scheduling: whether the call
@@ -105,11 +107,8 @@ TEST(PosixStartupTest, TheTimingPriorityIsRaisedWhenAllowedAndGivenBack) {
 }
 
 TEST(PosixStartupTest, TheTimerReportsOneMillisecond) {
-  uint32_t low = 0, high = 0;
-  EXPECT_EQ(OsTimeGetDevCaps(&low, &high), 0u);
-  EXPECT_EQ(low, 1u);
-  EXPECT_GE(high, low);
-  EXPECT_EQ(OsTimeBeginPeriod(1), 0u);
+  EXPECT_EQ(OsFinestTimerPeriodMs(), 1u);
+  OsUseTimerPeriod(1);  // nothing to ask for here
 }
 
 // The start-up of the programs in a child process whose standard output is

@@ -35,29 +35,16 @@ INSTANTIATE_TEST_SUITE_P(DeviceMinimums, TimerPeriodTest,
                          ::testing::Values(PeriodCase{0, 1}, PeriodCase{1, 1}, PeriodCase{2, 2},
                                            PeriodCase{16, 16}));
 
-struct RedirectCase {
-  const char* name;
-  bool handleValid;
-  uint32_t fileType;
-  bool redirected;
-};
-
-class RedirectionTest : public ::testing::TestWithParam<RedirectCase> {};
-
-TEST_P(RedirectionTest, OnlyACharacterDeviceOrAnInvalidHandleIsNotRedirected) {
-  ResetStartup();
-  FakeOs().stdoutValid = GetParam().handleValid;
-  FakeOs().stdoutFileType = GetParam().fileType;
-  InitProcess();
-  EXPECT_EQ(OutputRedirected, GetParam().redirected) << GetParam().name;
+// Which streams count as redirected is each side's answer (the POSIX one is
+// tested in tests/posix/startup_posix_test.cpp); start-up keeps it for the run.
+TEST(RedirectionTest, StartUpKeepsWhatTheSystemSaysOfStandardOutput) {
+  for (bool redirected : {false, true}) {
+    ResetStartup();
+    FakeOs().stdoutRedirected = redirected;
+    InitProcess();
+    EXPECT_EQ(OutputRedirected, redirected);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Handles, RedirectionTest,
-    ::testing::Values(RedirectCase{"console", true, 2, false}, RedirectCase{"disk file", true, 1, true},
-                      RedirectCase{"pipe", true, 3, true},
-                      RedirectCase{"null handle (unknown type)", true, 0, true},
-                      RedirectCase{"invalid handle", false, 0, false}));
 
 TEST(OutputClasses, StreamsFollowTheClassAndRedirection) {
   for (bool redirected : {false, true}) {

@@ -1,8 +1,9 @@
-// POSIX side of the seam: the current directory and the private-profile (INI)
-// readers. The programs name a file as the current directory joined with
-// "\NAME", as on Windows; here either slash separates, and the name is found
-// in its directory without regard to letter case. The text is read with the
-// rules of platform/portable/ini_rules.h.
+// POSIX side of the INI file seam (platform/ini_file.h): the current folder,
+// and one reading of the file opened, which answers every key. The programs
+// name a file as the current folder joined with "\NAME", as on Windows; here
+// either slash separates, and the name is found in its folder without regard
+// to letter case. The text is read with the rules of
+// platform/portable/ini_rules.h.
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -15,14 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/ini_file.h"
 #include "platform/portable/ini_rules.h"
-#include "platform/os.h"
 
 namespace {
 
 // An INI file larger than this is read no further: the tools' files are a few
 // hundred bytes, and a huge file must not exhaust memory.
 constexpr size_t kMaxIniBytes = 1 << 20;
+
+// The entries of the file opened last: a file replaced while its keys are
+// read cannot mix two versions.
+std::vector<IniEntry> g_entries;
 
 // The directory and the file name of a path written with '/' or '\'.
 void SplitPath(const std::string& path, std::string* directory, std::string* name) {
@@ -91,32 +96,21 @@ std::vector<IniEntry> ReadIni(const char* path) {
 
 char OsPathSeparator() { return '/'; }
 
-uint32_t OsGetCurrentDirectoryA(uint32_t size, char* buffer) {
-  char* directory = getcwd(nullptr, 0);
-  if (directory == nullptr) return 0;
-  const size_t length = strlen(directory);
-  uint32_t result = 0;
-  if (buffer == nullptr || size < length + 1) {
-    // Too small: the size needed, terminating zero included, and nothing copied.
-    result = static_cast<uint32_t>(length + 1);
-  } else {
-    memcpy(buffer, directory, length + 1);
-    result = static_cast<uint32_t>(length);
-  }
-  free(directory);
-  return result;
+size_t OsCurrentFolder(char* buffer, size_t size) {
+  char* folder = getcwd(nullptr, 0);
+  if (folder == nullptr) return 0;
+  const size_t length = strlen(folder);
+  const bool fits = length < size;
+  if (fits) memcpy(buffer, folder, length + 1);
+  free(folder);
+  return fits ? length : 0;
 }
 
-uint32_t OsGetPrivateProfileSectionNamesA(char* buffer, uint32_t size, const char* path) {
-  return IniSectionNames(ReadIni(path), buffer, size);
+bool OsOpenIniFile(const char* path) {
+  g_entries = ReadIni(path);
+  return IniHasSection(g_entries);
 }
 
-uint32_t OsGetPrivateProfileIntA(const char* section, const char* key, int32_t defaultValue,
-                                 const char* path) {
-  return IniInt(ReadIni(path), section, key, defaultValue);
-}
-
-uint32_t OsGetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
-                                    char* buffer, uint32_t size, const char* path) {
-  return IniString(ReadIni(path), section, key, defaultValue, buffer, size);
+void OsReadIniValue(const char* section, const char* key, int32_t defaultValue, OsIniValue* value) {
+  IniValueOf(g_entries, section, key, defaultValue, value);
 }
