@@ -12,6 +12,7 @@
 
 #include "platform/portable/stop.h"
 #include "platform/win32/registry/registry.h"
+#include "platform/win32/stdout_redirection.h"
 
 static_assert(sizeof(OsSystemTime) == sizeof(SYSTEMTIME), "SYSTEMTIME layout");
 static_assert(sizeof(OsTimeZoneInformation) == sizeof(TIME_ZONE_INFORMATION),
@@ -157,9 +158,8 @@ bool OsSetTimingPriority(bool on) {
 
 bool OsStdoutRedirected() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == INVALID_HANDLE_VALUE) return false;
-  // A null handle is valid here; its type is unknown, so it counts as redirected.
-  return GetFileType(out) != FILE_TYPE_CHAR;
+  const bool valid = out != INVALID_HANDLE_VALUE;
+  return StdoutRedirectedFrom(valid, valid ? GetFileType(out) : kWin32FileTypeUnknown);
 }
 
 bool OsMonthName(int n, char* buffer, size_t size) {

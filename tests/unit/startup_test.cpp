@@ -4,6 +4,7 @@
 #include "platform/portable/output.h"
 #include "platform/portable/startup.h"
 #include "platform/portable/stop.h"
+#include "platform/win32/stdout_redirection.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(DeviceMinimums, TimerPeriodTest,
                                            PeriodCase{16, 16}));
 
 // Which streams count as redirected is each side's answer (the POSIX one is
-// tested in tests/posix/startup_posix_test.cpp); start-up keeps it for the run.
+// tested in tests/posix/startup_posix_test.cpp, the Win32 one below); start-up
+// keeps it for the run.
 TEST(RedirectionTest, StartUpKeepsWhatTheSystemSaysOfStandardOutput) {
   for (bool redirected : {false, true}) {
     ResetStartup();
@@ -45,6 +47,27 @@ TEST(RedirectionTest, StartUpKeepsWhatTheSystemSaysOfStandardOutput) {
     EXPECT_EQ(OutputRedirected, redirected);
   }
 }
+
+struct RedirectCase {
+  const char* name;
+  bool handleValid;
+  uint32_t fileType;
+  bool redirected;
+};
+
+class Win32RedirectionTest : public ::testing::TestWithParam<RedirectCase> {};
+
+TEST_P(Win32RedirectionTest, OnlyACharacterDeviceOrAnInvalidHandleIsNotRedirected) {
+  EXPECT_EQ(StdoutRedirectedFrom(GetParam().handleValid, GetParam().fileType), GetParam().redirected)
+      << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handles, Win32RedirectionTest,
+    ::testing::Values(RedirectCase{"console", true, 2, false}, RedirectCase{"disk file", true, 1, true},
+                      RedirectCase{"pipe", true, 3, true},
+                      RedirectCase{"null handle (unknown type)", true, 0, true},
+                      RedirectCase{"invalid handle", false, 0, false}));
 
 TEST(OutputClasses, StreamsFollowTheClassAndRedirection) {
   for (bool redirected : {false, true}) {
