@@ -1,5 +1,7 @@
 // Sync transport: 19-byte packets to and from the watch through the access
 // point (commands 0x30 to 0x33), and the retrying request-and-reply exchange.
+// (The sync/ folder above it holds what the packets say: the requests, the
+// time sampling pass and the tool run frame.)
 #pragma once
 
 #include <cstdint>

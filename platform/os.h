@@ -1,15 +1,13 @@
 // The seam between the portable logic and the operating system.
 //
 // Every call the programs make into the system goes through the plain
-// functions declared here or beside them in platform/ (the serial channel in
-// serial.h, the port list in port_list.h, the rate log's files in
-// log_files.h, the time zones in zones.h). Each has three sides: the Win32 side (platform/win32/;
-// in platform/win32/os.cpp each function here is the Windows call it is named after),
-// the POSIX side (platform/posix/ with platform/stdio/console.cpp: the C library,
-// and ICU for the zones), and the test doubles of tests/fakes/ (virtual
-// clock, in-memory registry, captured console) that the unit tests link.
-// The Win32 side's zone answers are portable code over the registry calls
-// (platform/win32/registry/), which the unit tests run on the in-memory registry.
+// functions declared here or beside them in platform/ (the time zones in
+// zones.h, the INI file in ini_file.h, the serial channel in serial.h, the port
+// list in port_list.h, the rate log's files in log_files.h, the time server's
+// datagrams in udp.h). Each asks in the core's own terms and has three sides:
+// the Win32 side (platform/win32/), the POSIX side (platform/posix/; both
+// share platform/stdio/console.cpp), and the test doubles of tests/fakes/
+// (virtual clock, captured console, scripted peers) that the unit tests link.
 //
 // Types are portable: file times are 64-bit counts of 100 ns since 1601 UTC,
 // calendar fields mirror the Windows layout member for member, and the POSIX

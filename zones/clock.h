@@ -1,6 +1,7 @@
-// Clock arithmetic: Windows file times, and the statistics of the watch's
-// difference from the PC over a time sample table (sync/time_samples.h),
-// shared by the accuracy reader and the setter.
+// Clock arithmetic (not the system clock, which platform/os.h reads): file
+// times, and the statistics of the watch's difference from the PC over a time
+// sample table (sync/time_samples.h), shared by the accuracy reader and the
+// setter.
 //
 // File times are UTC, unsigned 64-bit counts of 100 ns since 1601. The watch
 // runs on the PC's local time, so each sample is compared with the PC's local
