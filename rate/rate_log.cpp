@@ -196,6 +196,8 @@ bool ParseClockFields(const std::vector<std::string>& fields, RateRecord& record
               " is not a number of milliseconds >= 0";
     return false;
   }
+  // Errors without a state say nothing: they are not kept.
+  if (!known) record.clockErrorTenthsMs = record.clockMaxErrorTenthsMs = 0;
   return true;
 }
 
