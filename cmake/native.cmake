@@ -35,11 +35,13 @@ target_link_libraries(orv_core PUBLIC orv_seam_rules)
 # The native programs link orv_native: the portable core, then this side of
 # the seam, then the rules both use.
 find_package(ICU REQUIRED COMPONENTS i18n uc)
+# The name lookup of platform/posix/udp.cpp runs in a worker thread.
+find_package(Threads REQUIRED)
 add_library(orv_posix STATIC ${ORV_POSIX_SOURCES})
 target_include_directories(orv_posix PUBLIC ${ORV_INCLUDE_DIRS})
 target_compile_options(orv_posix PRIVATE ${ORV_WARNINGS})
 set_target_properties(orv_posix PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_link_libraries(orv_posix PUBLIC orv_seam_rules ICU::i18n ICU::uc)
+target_link_libraries(orv_posix PUBLIC orv_seam_rules ICU::i18n ICU::uc Threads::Threads)
 add_library(orv_native INTERFACE)
 target_link_libraries(orv_native INTERFACE orv_core orv_posix)
 
@@ -53,6 +55,11 @@ if(ORV_SIM_SOURCES)
   target_compile_options(orv2sim PRIVATE ${ORV_WARNINGS})
   target_link_libraries(orv2sim PRIVATE util)
 endif()
+
+# The scripted NTP server of the tests and the benchmark, apart from the product too.
+file(GLOB ORV_NTP_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/ntp/*.cpp)
+add_executable(orv2ntpsim ${ORV_NTP_SIM_SOURCES})
+target_compile_options(orv2ntpsim PRIVATE ${ORV_WARNINGS})
 
 if(ORV_TESTS)
   enable_testing()
@@ -76,6 +83,8 @@ if(ORV_TESTS)
   target_compile_options(orv_posix_tests PRIVATE ${ORV_WARNINGS})
   target_compile_definitions(orv_posix_tests PRIVATE ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(orv_posix_tests PRIVATE orv_native GTest::gtest GTest::gtest_main)
+  target_compile_definitions(orv_posix_tests PRIVATE ORV_NTP_SIM="$<TARGET_FILE:orv2ntpsim>")
+  add_dependencies(orv_posix_tests orv2ntpsim)
   add_test(NAME posix COMMAND orv_posix_tests --gtest_brief=1)
 
   # The layers point down only: platform < link < sync < zones = rate = ntp < tools.

@@ -22,7 +22,7 @@ set(ORV_LINK_VERSION_SCRIPT ${CMAKE_SOURCE_DIR}/link/orv2link.map)
 add_library(orv2link SHARED ${ORV_PORTABLE_SOURCES} ${ORV_POSIX_SOURCES})
 target_include_directories(orv2link PRIVATE ${ORV_INCLUDE_DIRS})
 target_compile_options(orv2link PRIVATE ${ORV_WARNINGS})
-target_link_libraries(orv2link PRIVATE ICU::i18n ICU::uc PkgConfig::LIBSERIALPORT)
+target_link_libraries(orv2link PRIVATE ICU::i18n ICU::uc PkgConfig::LIBSERIALPORT Threads::Threads)
 target_link_options(orv2link PRIVATE "LINKER:--version-script=${ORV_LINK_VERSION_SCRIPT}")
 # The file version follows the suite's; the SONAME stays liborv2link.so.1 while
 # the 21 operations keep their binary interface.

@@ -6,7 +6,7 @@ add_library(orv_win OBJECT ${ORV_PORTABLE_SOURCES} ${ORV_WIN32_SOURCES})
 target_include_directories(orv_win PUBLIC ${ORV_INCLUDE_DIRS})
 target_compile_options(orv_win PRIVATE ${ORV_WARNINGS})
 target_compile_definitions(orv_win PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
-set(ORV_WIN_LIBS winmm advapi32)
+set(ORV_WIN_LIBS winmm advapi32 ws2_32)
 
 function(orv_windows_program name entry)
   add_executable(${name} ${entry} $<TARGET_OBJECTS:orv_win>)

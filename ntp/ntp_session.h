@@ -50,3 +50,6 @@ uint32_t NtpSessionUsePause(uint32_t pauseMs);
 NtpClockReading NtpSessionFinish();
 // Forgets the session (tests).
 void NtpSessionReset();
+// For tests on real sockets: the longest wait for a reply and the least time
+// between requests (1000 ms and 2000 ms until set; NtpSessionReset keeps them).
+void NtpSessionSetPacing(uint32_t replyWaitMs, uint32_t spacingMs);

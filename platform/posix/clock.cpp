@@ -8,6 +8,7 @@
 
 #include "platform/portable/calendar.h"
 #include "platform/os.h"
+#include "platform/precise_clock.h"
 #include "platform/portable/stop.h"
 
 namespace {
@@ -71,6 +72,9 @@ uint64_t OsGetSystemTimeAsFileTime() {
   return static_cast<uint64_t>(now.tv_sec + kUnixEpochSeconds) * kUnitsPerSecond +
          static_cast<uint64_t>(now.tv_nsec) / 100u;
 }
+
+// CLOCK_REALTIME already counts in nanoseconds; the file time keeps 100 ns of them.
+uint64_t OsGetPreciseSystemTimeAsFileTime() { return OsGetSystemTimeAsFileTime(); }
 
 bool OsFileTimeToSystemTime(uint64_t fileTime, OsSystemTime* out) {
   if (fileTime > kMaxFileTime) return false;

@@ -1,6 +1,7 @@
 // Win32 side of the operating-system seam: each function is the Windows call
 // it is named after, with portable types at the boundary.
 #include "platform/os.h"
+#include "platform/precise_clock.h"
 
 #include <signal.h>
 #include <windows.h>
@@ -30,6 +31,21 @@ static uint64_t FromFileTime(const FILETIME& ft) {
 uint64_t OsGetSystemTimeAsFileTime() {
   FILETIME ft;
   GetSystemTimeAsFileTime(&ft);
+  return FromFileTime(ft);
+}
+
+// GetSystemTimePreciseAsFileTime exists from Windows 8 on; looked up once, so
+// the programs still start on Windows 7 (with the coarser clock there).
+uint64_t OsGetPreciseSystemTimeAsFileTime() {
+  typedef VOID(WINAPI * PreciseClock)(LPFILETIME);
+  static const PreciseClock precise = reinterpret_cast<PreciseClock>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
+  FILETIME ft;
+  if (precise != nullptr) {
+    precise(&ft);
+  } else {
+    GetSystemTimeAsFileTime(&ft);
+  }
   return FromFileTime(ft);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/portable/calendar.h"
 #include "platform/portable/stop.h"
+#include "platform/precise_clock.h"
 
 namespace {
 
@@ -73,6 +74,13 @@ uint64_t OsGetSystemTimeAsFileTime() {
   ++g_state.clockReads;
   SignalWhenDue();
   return value;
+}
+
+// The same virtual clock, read without advancing it or counting the read (the
+// NTP exchanges' stamps should not move the tools' clock figures).
+uint64_t OsGetPreciseSystemTimeAsFileTime() {
+  SignalWhenDue();
+  return g_state.now;
 }
 
 bool OsFileTimeToSystemTime(uint64_t fileTime, OsSystemTime* out) {

@@ -1,0 +1,205 @@
+// Win32 side of the datagram seam (platform/udp.h): Winsock 2, started once;
+// the name resolved in a thread of its own (the MinGW build has no
+// std::thread) that the caller waits for with a bound.
+#include "platform/udp.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/portable/stop.h"
+
+namespace {
+
+// Waits are cut into slices so that a stop request ends them soon.
+constexpr DWORD kSliceMs = 50;
+
+bool StartWinsock() {
+  static bool started = false;
+  if (!started) {
+    WSADATA data;
+    started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }
+  return started;
+}
+
+// Shared by the worker and the caller; the last to let go frees it.
+struct Resolution {
+  volatile LONG references = 2;
+  char host[256] = {};
+  uint16_t port = 0;
+  int status = 0;
+  UdpAddress address;
+};
+
+void Release(Resolution* job) {
+  if (InterlockedDecrement(&job->references) == 0) delete job;
+}
+
+DWORD WINAPI Resolve(LPVOID argument) {
+  Resolution* job = static_cast<Resolution*>(argument);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_protocol = IPPROTO_UDP;
+  addrinfo* found = nullptr;
+  int status = getaddrinfo(job->host, nullptr, &hints, &found);
+  if (status == 0) {
+    status = EAI_FAMILY;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+      if (entry->ai_family == AF_INET) {
+        std::memcpy(job->address.ip, &reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr, 4);
+        status = 0;
+        break;
+      }
+      if (entry->ai_family == AF_INET6) {
+        job->address.ipv6 = true;
+        std::memcpy(job->address.ip, &reinterpret_cast<const sockaddr_in6*>(entry->ai_addr)->sin6_addr, 16);
+        status = 0;
+        break;
+      }
+    }
+    freeaddrinfo(found);
+  }
+  job->address.port = job->port;
+  job->status = status;
+  Release(job);
+  return 0;
+}
+
+int SocketAddress(const UdpAddress& address, sockaddr_storage* out) {
+  std::memset(out, 0, sizeof *out);
+  if (address.ipv6) {
+    sockaddr_in6* in6 = reinterpret_cast<sockaddr_in6*>(out);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(address.port);
+    std::memcpy(&in6->sin6_addr, address.ip, 16);
+    return sizeof *in6;
+  }
+  sockaddr_in* in4 = reinterpret_cast<sockaddr_in*>(out);
+  in4->sin_family = AF_INET;
+  in4->sin_port = htons(address.port);
+  std::memcpy(&in4->sin_addr, address.ip, 4);
+  return sizeof *in4;
+}
+
+std::string WinsockError(int code) {
+  char text[256] = {};
+  if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(code), 0, text, sizeof text, nullptr) == 0) {
+    return "Winsock error " + std::to_string(code);
+  }
+  std::string message(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                              message.back() == '.')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+}  // namespace
+
+bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpAddress* out,
+                std::string* why) {
+  if (!StartWinsock()) {
+    *why = "Winsock did not start";
+    return false;
+  }
+  if (host.size() >= sizeof Resolution().host) {
+    *why = "the name is too long";
+    return false;
+  }
+  Resolution* job = new Resolution;
+  std::memcpy(job->host, host.c_str(), host.size() + 1);
+  job->port = port;
+  HANDLE worker = CreateThread(nullptr, 0, Resolve, job, 0, nullptr);
+  if (worker == nullptr) {
+    delete job;
+    *why = "no thread for the name lookup";
+    return false;
+  }
+  DWORD waited = 0;
+  bool finished = false;
+  while (!StopRequested() && waited < timeoutMs) {
+    const DWORD slice = timeoutMs - waited < kSliceMs ? timeoutMs - waited : kSliceMs;
+    if (WaitForSingleObject(worker, slice) == WAIT_OBJECT_0) {
+      finished = true;
+      break;
+    }
+    waited += slice;
+  }
+  CloseHandle(worker);
+  bool resolved = false;
+  if (!finished) {
+    *why = StopRequested() ? "stopped" : "no answer within " + std::to_string(timeoutMs) + " ms";
+  } else if (job->status != 0) {
+    *why = WinsockError(job->status);
+  } else {
+    *out = job->address;
+    resolved = true;
+  }
+  Release(job);
+  return resolved;
+}
+
+UdpSocket UdpOpen(const UdpAddress& to, std::string* why) {
+  if (!StartWinsock()) {
+    *why = "Winsock did not start";
+    return kNoUdpSocket;
+  }
+  SOCKET s = socket(to.ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (s == INVALID_SOCKET) {
+    *why = WinsockError(WSAGetLastError());
+    return kNoUdpSocket;
+  }
+  // Connected: the system drops datagrams from anyone but the server.
+  sockaddr_storage address;
+  const int length = SocketAddress(to, &address);
+  if (connect(s, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    *why = WinsockError(WSAGetLastError());
+    closesocket(s);
+    return kNoUdpSocket;
+  }
+  return static_cast<UdpSocket>(s);
+}
+
+bool UdpSend(UdpSocket socket, const uint8_t* data, size_t length) {
+  const int sent = send(static_cast<SOCKET>(socket), reinterpret_cast<const char*>(data),
+                        static_cast<int>(length), 0);
+  return sent == static_cast<int>(length);
+}
+
+int UdpReceive(UdpSocket socket, uint8_t* buffer, size_t capacity, uint32_t waitMs) {
+  const SOCKET s = static_cast<SOCKET>(socket);
+  const ULONGLONG deadline = GetTickCount64() + waitMs;
+  while (!StopRequested()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return 0;
+    const ULONGLONG left = deadline - now;
+    const DWORD slice = left < kSliceMs ? static_cast<DWORD>(left) : kSliceMs;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval timeout;
+    timeout.tv_sec = 0;
+    timeout.tv_usec = static_cast<long>(slice) * 1000;
+    const int ready = select(0, &readable, nullptr, nullptr, &timeout);
+    if (ready == SOCKET_ERROR) return -1;
+    if (ready == 0) continue;
+    const int got = recv(s, reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0);
+    if (got >= 0) return got;
+    const int error = WSAGetLastError();
+    // A longer datagram is cut to the buffer, the rest dropped.
+    if (error == WSAEMSGSIZE) return static_cast<int>(capacity);
+    // A port closed at the server shows as WSAECONNRESET on a connected socket: no reply.
+    if (error == WSAECONNRESET) continue;
+    return -1;
+  }
+  return 0;
+}
+
+void UdpClose(UdpSocket socket) {
+  if (socket != kNoUdpSocket) closesocket(static_cast<SOCKET>(socket));
+}

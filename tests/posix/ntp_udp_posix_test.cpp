@@ -1,0 +1,196 @@
+// The NTP client on real sockets against the scripted server (orv2ntpsim) on
+// the loopback addresses: the figures it measures and every fault it meets.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ntp/ntp_session.h"
+#include "platform/portable/stop.h"
+#include "platform/udp.h"
+#include "unit/temp_folder.h"
+
+namespace {
+
+// One scripted server for a test, stopped when it goes out of scope.
+class ScriptedServer {
+ public:
+  explicit ScriptedServer(const std::vector<std::string>& options) {
+    const std::string ready = folder_.File("ready");
+    std::vector<std::string> args = {ORV_NTP_SIM, "--ready", ready, "--max-seconds", "120"};
+    args.insert(args.end(), options.begin(), options.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    // A generous bound for a loaded machine; the test fails on port 0 if it passes.
+    for (int i = 0; i < 1000 && port_ == 0; ++i) {
+      std::ifstream in(ready);
+      int pid = 0;
+      if (in >> pid >> port_) break;
+      port_ = 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~ScriptedServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+
+ private:
+  TempFolder folder_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+NtpClockReading Measure(const std::string& server) {
+  NtpServerAddress address;
+  std::string why;
+  EXPECT_TRUE(ParseNtpServer(server, &address, &why)) << why;
+  NtpSessionBegin(address);
+  // As a tool run does: an exchange in each long pause (the pacing below spaces
+  // them), then the rest at the end. Of up to 4 replies the least delayed
+  // counts, which keeps a busy machine's scheduling out of the offset.
+  for (int pause = 0; pause < 4; ++pause) {
+    NtpSessionUsePause(5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  }
+  return NtpSessionFinish();
+}
+
+class NtpSockets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearStopRequest();
+    NtpSessionReset();
+    // Short waits keep the faults' runs short; the rules are the same.
+    NtpSessionSetPacing(300, 100);
+  }
+  void TearDown() override {
+    NtpSessionReset();
+    NtpSessionSetPacing(1000, 2000);
+  }
+};
+
+TEST_F(NtpSockets, MeasuresTheShiftedServerOverIpv4AndIpv6) {
+  for (const char* shift : {"500", "-250"}) {
+    ScriptedServer server({"--shift-ms", shift});
+    ASSERT_NE(server.port(), 0);
+    const std::string port = std::to_string(server.port());
+    for (const std::string& text : {"127.0.0.1:" + port, "[::1]:" + port, "localhost:" + port}) {
+      const NtpClockReading reading = Measure(text);
+      ASSERT_TRUE(reading.usable) << text << ": " << reading.why;
+      EXPECT_NEAR(reading.offsetMs, std::stod(shift), 1.0) << text;
+      EXPECT_LT(reading.delayMs, 50.0) << text;
+      EXPECT_GE(reading.boundMs, reading.delayMs / 2) << text;
+      EXPECT_EQ(reading.server, text);
+      EXPECT_EQ(reading.exchanges, 4);
+    }
+  }
+}
+
+TEST_F(NtpSockets, AHeldReplyShowsInTheDelayAndHalfOfItInTheOffset) {
+  ScriptedServer server({"--shift-ms", "100", "--hold-ms", "60"});
+  ASSERT_NE(server.port(), 0);
+  const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()));
+  ASSERT_TRUE(reading.usable) << reading.why;
+  EXPECT_NEAR(reading.offsetMs, 70.0, 2.0);
+  EXPECT_GE(reading.delayMs, 59.0);
+  EXPECT_LE(std::fabs(reading.offsetMs - 100.0), reading.boundMs);
+}
+
+TEST_F(NtpSockets, EveryFaultOfTheServerGivesNoFigureAndItsReason) {
+  const struct {
+    const char* fault;
+    int requests;
+    const char* why;
+  } kCases[] = {
+      {"silent", 4, "no reply within"},
+      {"kod-rate", 1, "kiss-o'-death RATE"},
+      {"kod-deny", 1, "kiss-o'-death DENY"},
+      {"kod-rstr", 1, "kiss-o'-death RSTR"},
+      {"kod-other", 4, "kiss-o'-death INIT"},
+      {"stratum0", 4, "stratum 0"},
+      {"li3", 4, "leap indicator 3"},
+      {"stratum16", 4, "stratum 16"},
+      {"bad-mode", 4, "mode 5"},
+      {"bad-version", 4, "version 2"},
+      {"wrong-origin", 4, "origin timestamp"},
+      {"zero-transmit", 4, "without a transmit timestamp"},
+      {"far-root", 4, "root distance"},
+      {"truncated", 4, "truncated reply (40 bytes of 48)"},
+  };
+  for (const auto& c : kCases) {
+    ScriptedServer server({"--fault", c.fault});
+    ASSERT_NE(server.port(), 0) << c.fault;
+    const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()));
+    EXPECT_FALSE(reading.usable) << c.fault;
+    EXPECT_EQ(reading.exchanges, c.requests) << c.fault;
+    EXPECT_NE(reading.why.find(c.why), std::string::npos) << c.fault << ": " << reading.why;
+  }
+}
+
+TEST_F(NtpSockets, AFaultyFirstReplyIsFollowedByAGoodOne) {
+  ScriptedServer server({"--shift-ms", "-250", "--fault", "li3@1"});
+  ASSERT_NE(server.port(), 0);
+  const NtpClockReading reading = Measure("[::1]:" + std::to_string(server.port()));
+  ASSERT_TRUE(reading.usable) << reading.why;
+  EXPECT_EQ(reading.exchanges, 4);
+  EXPECT_EQ(reading.usableReplies, 3);
+  EXPECT_NEAR(reading.offsetMs, -250.0, 1.0);
+}
+
+TEST_F(NtpSockets, NoServerAtThePortGivesNoReply) {
+  // A port bound and closed at once: nobody answers there now.
+  int port = 0;
+  {
+    ScriptedServer server({});
+    port = server.port();
+  }
+  ASSERT_NE(port, 0);
+  const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(port));
+  EXPECT_FALSE(reading.usable);
+  EXPECT_EQ(reading.exchanges, 4);
+  EXPECT_NE(reading.why.find("no reply within"), std::string::npos) << reading.why;
+}
+
+TEST_F(NtpSockets, ANameThatDoesNotExistIsReportedWithoutARequest) {
+  const NtpClockReading reading = Measure("no-such-host.invalid");
+  EXPECT_FALSE(reading.usable);
+  EXPECT_EQ(reading.exchanges, 0);
+  EXPECT_NE(reading.why.find("cannot resolve no-such-host.invalid"), std::string::npos) << reading.why;
+}
+
+TEST(UdpSeam, AWaitWithoutADatagramEndsAtItsBoundAndOnAStop) {
+  UdpAddress address;
+  std::string why;
+  ASSERT_TRUE(UdpResolve("127.0.0.1", 9, 2000, &address, &why)) << why;
+  EXPECT_FALSE(address.ipv6);
+  EXPECT_EQ(address.ip[0], 127);
+  EXPECT_EQ(address.port, 9);
+  const UdpSocket socket = UdpOpen(address, &why);
+  ASSERT_NE(socket, kNoUdpSocket) << why;
+  uint8_t buffer[64];
+  EXPECT_EQ(UdpReceive(socket, buffer, sizeof buffer, 100), 0);
+  RequestStop(StopCause::kSignal, SIGINT);
+  EXPECT_EQ(UdpReceive(socket, buffer, sizeof buffer, 60000), 0);
+  ClearStopRequest();
+  UdpClose(socket);
+}
+
+}  // namespace
