@@ -316,9 +316,9 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
     if (run.frame.result == kResultInterrupted) {
       ReportInterrupted(run);
     } else {
-      PrintFailure("The watch's clock was not set: %s gave no usable time (%s), and ntp= asks "
-                   "for true time.\n",
-                   run.trueTime.server.c_str(), run.trueTime.why.c_str());
+      PrintFailure("The watch's clock was not set: ntp= asks for true time, and there is none: "
+                   "%s.\n",
+                   NoTrueTimeReason(run.trueTime).c_str());
     }
     return run.frame.result;
   }

@@ -46,7 +46,12 @@ void PrintPcClockLine(const NtpClockReading& reading) {
               reading.usableReplies, reading.exchanges);
 }
 
+std::string NoTrueTimeReason(const NtpClockReading& reading) {
+  if (!reading.server.empty() && reading.why.find(reading.server) != std::string::npos)
+    return reading.why;
+  return reading.server + ": " + reading.why;
+}
+
 void NoteNoTrueTime(const NtpClockReading& reading) {
-  PrintNote("No figure against UTC: %s gave no usable time (%s).\n", reading.server.c_str(),
-            reading.why.c_str());
+  PrintNote("No figure against UTC: %s.\n", NoTrueTimeReason(reading).c_str());
 }

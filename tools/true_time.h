@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ntp/ntp_session.h"
 #include "platform/portable/program_args.h"
@@ -43,6 +44,10 @@ WatchAgainstUtc WatchAgainstTrueTime(const NtpClockReading& reading, int64_t wat
 // on standard output.
 void PrintPcClockLine(const NtpClockReading& reading);
 
+// Why a reading is not usable, naming the server: "no usable reply from
+// HOST to 4 requests: ...".
+std::string NoTrueTimeReason(const NtpClockReading& reading);
+
 // When the reading is not usable: a note on standard error saying why there
-// is no figure against UTC.
+// is no figure against UTC ("No figure against UTC: <reason>.").
 void NoteNoTrueTime(const NtpClockReading& reading);

@@ -516,7 +516,8 @@ const Tool kSilentServerTools[] = {
      NothingWritten, kTools[kSet].boundMs + kSilentServerMs, kTools[kSet].vanishAfterFrame},
 };
 
-constexpr const char* kSetNoTrueTime = "gave no usable time (";
+constexpr const char* kSetNoTrueTime =
+    "The watch's clock was not set: ntp= asks for true time, and there is none: ";
 
 // ORV2GET's reading stands as without ntp=. ORV2SET takes the server's figure
 // right after the link starts and, with none, writes nothing: whatever the
@@ -558,7 +559,7 @@ TEST_P(SilentServerMatrixTest, TheReadingStandsAndTheSetterSendsNoTime) {
   } else {
     EXPECT_TRUE(tool.workDone()) << FakeOs().out;
     // The reading stands; the note says why there is no line against UTC.
-    EXPECT_EQ(LastLine(FakeOs().err).rfind("No figure against UTC: time.example gave no usable", 0),
+    EXPECT_EQ(LastLine(FakeOs().err).rfind("No figure against UTC: ", 0),
               0u)
         << FakeOs().err;
     EXPECT_EQ(FakeOs().out.find("UTC ="), std::string::npos);

@@ -133,10 +133,9 @@ TEST(TrueTimeTools, ReaderWithoutAUsableReplyKeepsItsReadingAndSaysWhyInANote) {
   ServeNothing();
   ASSERT_EQ(RunGet({"ntp=time.example"}), 0);
   EXPECT_EQ(FakeOs().out, plain);
-  EXPECT_EQ(LastLine(FakeOs().err).rfind("No figure against UTC: time.example gave no usable time (",
-                                         0),
-            0u)
-      << FakeOs().err;
+  const std::string note = LastLine(FakeOs().err);
+  EXPECT_EQ(note.rfind("No figure against UTC: ", 0), 0u) << FakeOs().err;
+  EXPECT_NE(note.find("time.example"), std::string::npos) << note;
 }
 
 TEST(TrueTimeTools, ReaderThatFailsPrintsNoLineAgainstUtc) {
@@ -250,9 +249,11 @@ TEST(TrueTimeTools, SetterWithoutAUsableReplySendsNoTimeAndSaysWhy) {
   EXPECT_FALSE(AnyTimeWritten());
   EXPECT_EQ(SetterWatch().offsetMs, -3000);
   const std::string line = LastLine(FakeOs().out);
-  EXPECT_EQ(line.rfind("The watch's clock was not set: time.example gave no usable time (", 0), 0u)
+  EXPECT_EQ(line.rfind("The watch's clock was not set: ntp= asks for true time, and there is none: ",
+                       0),
+            0u)
       << line;
-  EXPECT_EQ(line.substr(line.size() - 28), "and ntp= asks for true time.");
+  EXPECT_NE(line.find("time.example"), std::string::npos) << line;
   EXPECT_EQ(LastLine(FakeOs().err), line);
   // Sync mode ended, the access point reset and closed.
   ASSERT_FALSE(FakeAp().watchRequests.empty());
