@@ -31,6 +31,12 @@ target_compile_options(orv2link_c_client PRIVATE -Wall -Wextra -pedantic-errors 
 target_include_directories(orv2link_c_client PRIVATE ${CMAKE_BINARY_DIR}/include)
 target_link_libraries(orv2link_c_client PRIVATE orv2link)
 
+# The NTP probe (one session, its reading printed) from the Windows probe's
+# source: tests/native/test_ntp.py runs it against chronyd and the scripted server.
+add_executable(ntpprobe ${CMAKE_SOURCE_DIR}/tests/win/ntpprobe.cpp)
+target_compile_options(ntpprobe PRIVATE ${ORV_WARNINGS})
+target_link_libraries(ntpprobe PRIVATE orv_native)
+
 # The udev rule takes effect for the seat's user, and the docs name its file.
 if(ORV_NATIVE_PYTHON3)
   add_test(NAME packaging.udev_rule

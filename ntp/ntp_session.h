@@ -42,7 +42,10 @@ bool NtpSessionActive();
 // A pause of pauseMs in the run: makes one exchange when one is due (fewer
 // than 4 sent, the last at least 2 s ago, no kiss-o'-death) and its bounded
 // wait fits the pause. Returns the milliseconds it spent (the caller sleeps
-// the rest). Does nothing when no session is active.
+// the rest). Does nothing when no session is active. The first exchange also
+// resolves the name (bounded by 2 s), so it needs a pause of 2 s or more; when
+// the name took so long that the reply's wait no longer fits, the exchange is
+// left to a later pause.
 uint32_t NtpSessionUsePause(uint32_t pauseMs);
 // Ends the asking and gives the result. When no usable reply came yet and
 // exchanges remain, makes them first (each bounded by 1 s, 2 s apart). Later

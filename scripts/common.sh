@@ -12,7 +12,7 @@ export ORV_NATIVE_BUILD_DIR="${ORV_NATIVE_BUILD_DIR:-$ORV_ROOT/build/native}"
 export ORV_FUZZ_BUILD_DIR="${ORV_FUZZ_BUILD_DIR:-$ORV_ROOT/build/fuzz}"
 
 ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libicu-dev libserialport-dev pkgconf
-  g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev faketime)
+  g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev faketime chrony)
 # What the release command (scripts/package.sh) and its test need beside them.
 ORV_RELEASE_PACKAGES=(dpkg-dev help2man lintian mmdebstrap)
 

@@ -157,7 +157,9 @@ UdpSocket UdpOpen(const UdpAddress& to, std::string* why) {
   // Connected: the system drops datagrams from anyone but the server.
   sockaddr_storage address;
   const int length = SocketAddress(to, &address);
-  if (connect(s, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+  u_long nonBlocking = 1;
+  if (connect(s, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+      ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
     *why = WinsockError(WSAGetLastError());
     closesocket(s);
     return kNoUdpSocket;
@@ -171,12 +173,27 @@ bool UdpSend(UdpSocket socket, const uint8_t* data, size_t length) {
   return sent == static_cast<int>(length);
 }
 
+// The reply's arrival is stamped when recv returns, so any lag in waking up
+// shows as an asymmetric path. For the first milliseconds, when a near server's
+// reply comes, the socket is polled without blocking; after that, select waits.
+constexpr ULONGLONG kPollFirstMs = 50;
+
 int UdpReceive(UdpSocket socket, uint8_t* buffer, size_t capacity, uint32_t waitMs) {
   const SOCKET s = static_cast<SOCKET>(socket);
-  const ULONGLONG deadline = GetTickCount64() + waitMs;
+  const ULONGLONG start = GetTickCount64();
+  const ULONGLONG deadline = start + waitMs;
   while (!StopRequested()) {
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) return 0;
+    if (now - start < kPollFirstMs) {
+      const int got = recv(s, reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0);
+      if (got >= 0) return got;
+      const int error = WSAGetLastError();
+      if (error == WSAEMSGSIZE) return static_cast<int>(capacity);
+      if (error != WSAEWOULDBLOCK && error != WSAECONNRESET) return -1;
+      SwitchToThread();
+      continue;
+    }
     const ULONGLONG left = deadline - now;
     const DWORD slice = left < kSliceMs ? static_cast<DWORD>(left) : kSliceMs;
     fd_set readable;

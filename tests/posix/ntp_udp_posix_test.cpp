@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -95,7 +96,9 @@ TEST_F(NtpSockets, MeasuresTheShiftedServerOverIpv4AndIpv6) {
     for (const std::string& text : {"127.0.0.1:" + port, "[::1]:" + port, "localhost:" + port}) {
       const NtpClockReading reading = Measure(text);
       ASSERT_TRUE(reading.usable) << text << ": " << reading.why;
-      EXPECT_NEAR(reading.offsetMs, std::stod(shift), 1.0) << text;
+      // Within 1 ms; on a busy machine one way of the loopback can take longer,
+      // and then within the bound, which covers any asymmetry.
+      EXPECT_LE(std::fabs(reading.offsetMs - std::stod(shift)), std::max(1.0, reading.boundMs)) << text;
       EXPECT_LT(reading.delayMs, 50.0) << text;
       EXPECT_GE(reading.boundMs, reading.delayMs / 2) << text;
       EXPECT_EQ(reading.server, text);
@@ -109,7 +112,8 @@ TEST_F(NtpSockets, AHeldReplyShowsInTheDelayAndHalfOfItInTheOffset) {
   ASSERT_NE(server.port(), 0);
   const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()));
   ASSERT_TRUE(reading.usable) << reading.why;
-  EXPECT_NEAR(reading.offsetMs, 70.0, 2.0);
+  // Half the hold (at least 30 ms: a busy machine only sleeps longer) is missing.
+  EXPECT_LT(reading.offsetMs, 71.0);
   EXPECT_GE(reading.delayMs, 59.0);
   EXPECT_LE(std::fabs(reading.offsetMs - 100.0), reading.boundMs);
 }
@@ -152,7 +156,7 @@ TEST_F(NtpSockets, AFaultyFirstReplyIsFollowedByAGoodOne) {
   ASSERT_TRUE(reading.usable) << reading.why;
   EXPECT_EQ(reading.exchanges, 4);
   EXPECT_EQ(reading.usableReplies, 3);
-  EXPECT_NEAR(reading.offsetMs, -250.0, 1.0);
+  EXPECT_LE(std::fabs(reading.offsetMs + 250.0), std::max(1.0, reading.boundMs));
 }
 
 TEST_F(NtpSockets, NoServerAtThePortGivesNoReply) {

@@ -1,0 +1,42 @@
+// Datagrams from an NTP server into the client's reply checks, and the text of
+// ntp= into its parser: any bytes, any length, the origin timestamp ours or not.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fuzz/check.h"
+#include "ntp/ntp_reply_check.h"
+#include "ntp/ntp_session.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider input(data, size);
+  const std::string text = input.ConsumeRandomLengthString(64);
+  NtpServerAddress server;
+  std::string why;
+  if (ParseNtpServer(text, &server, &why)) {
+    FUZZ_CHECK(!server.host.empty() && server.port != 0 && server.text == text);
+    FUZZ_CHECK(server.host.find_first_of("[] /") == std::string::npos);
+  } else {
+    FUZZ_CHECK(!why.empty());
+  }
+  const NtpTimestamp sentAt = input.ConsumeIntegral<uint64_t>();
+  const NtpTimestamp arrivedAt = input.ConsumeIntegral<uint64_t>();
+  const bool ours = input.ConsumeBool();
+  std::vector<uint8_t> reply = input.ConsumeRemainingBytes<uint8_t>();
+  if (ours && reply.size() >= 32) {
+    for (int i = 0; i < 8; ++i) reply[24 + i] = static_cast<uint8_t>(sentAt >> (56 - 8 * i));
+  }
+  const NtpReplyCheck check = CheckNtpReply(reply.data(), reply.size(), sentAt, arrivedAt);
+  if (check.verdict == NtpVerdict::kUsable) {
+    FUZZ_CHECK(reply.size() >= 48 && check.why.empty());
+    FUZZ_CHECK(reply[1] >= 1 && reply[1] <= 15 && (reply[0] & 7) == 4 && (reply[0] >> 6) != 3);
+    FUZZ_CHECK(std::isfinite(check.sample.offsetMs) && std::isfinite(check.sample.delayMs));
+    FUZZ_CHECK(check.sample.boundMs >= 0 && check.sample.boundMs < kNtpMaxRootDistanceMs);
+  } else {
+    FUZZ_CHECK(!check.why.empty() && check.why.find('\0') == std::string::npos);
+  }
+  if (check.verdict == NtpVerdict::kStopAsking) FUZZ_CHECK(reply.size() >= 48 && reply[1] == 0);
+  return 0;
+}

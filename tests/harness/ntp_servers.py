@@ -1,0 +1,170 @@
+"""NTP servers on the loopback for the tests and the benchmark of the NTP client:
+the scripted server orv2ntpsim (sim/ntp/) and a real chronyd from Debian, run in
+the foreground with its files in a temporary folder, `-x` so that it never
+touches the machine's clock, and `local stratum 8` so that it answers as
+synchronised. Both are stopped when the process ends. Also the reading of
+ntpprobe's output (tests/win/ntpprobe.cpp)."""
+
+import atexit
+import os
+import re
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+CHRONYD_CANDIDATES = ("/usr/sbin/chronyd", "/sbin/chronyd")
+_running = []
+
+
+def _stop_all():
+    for server in list(_running):
+        server.stop()
+
+
+atexit.register(_stop_all)
+
+
+def chronyd_path():
+    """The chronyd program, or None when chrony is not installed."""
+    found = shutil.which("chronyd")
+    if found:
+        return found
+    for path in CHRONYD_CANDIDATES:
+        if os.access(path, os.X_OK):
+            return path
+    return None
+
+
+def free_udp_port():
+    """A UDP port free on 127.0.0.1 just now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def _answers(port, timeout=10.0):
+    """True once a client request on 127.0.0.1:port gets a 48-byte reply."""
+    request = bytes([0x23]) + bytes(47)
+    deadline = time.monotonic() + timeout
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as client:
+        client.settimeout(0.2)
+        while time.monotonic() < deadline:
+            try:
+                client.sendto(request, ("127.0.0.1", port))
+                if len(client.recv(1024)) >= 48:
+                    return True
+            except OSError:
+                time.sleep(0.1)
+    return False
+
+
+class _Server:
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="orv-ntp-")
+        self.process = None
+        self.port = None
+        self.log_path = os.path.join(self.folder, "server.log")
+
+    def _start(self, command, ready):
+        self._log = open(self.log_path, "wb")
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self._log,
+                                        stderr=subprocess.STDOUT)
+        _running.append(self)
+        if not ready():
+            log = self.log()
+            self.stop()
+            raise RuntimeError("%s did not start answering: %s" % (command[0], log))
+
+    def log(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as text:
+                return text.read()
+        except OSError:
+            return ""
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+        if self in _running:
+            _running.remove(self)
+            self._log.close()
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class ScriptedServer(_Server):
+    """orv2ntpsim on 127.0.0.1 and ::1 at a port the system picks."""
+
+    def __init__(self, program, options=()):
+        super().__init__()
+        ready_path = os.path.join(self.folder, "ready")
+        command = [program, "--ready", ready_path, "--max-seconds", "600"] + [str(o) for o in options]
+
+        def ready():
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                if self.process.poll() is not None:
+                    return False
+                try:
+                    with open(ready_path) as text:
+                        lines = text.read().split()
+                    if len(lines) == 2:
+                        self.port = int(lines[1])
+                        return True
+                except OSError:
+                    pass
+                time.sleep(0.02)
+            return False
+
+        self._start(command, ready)
+
+
+class Chronyd(_Server):
+    """chronyd as a server of stratum 8 on 127.0.0.1 at an unprivileged port."""
+
+    def __init__(self, program):
+        super().__init__()
+        self.port = free_udp_port()
+        config = os.path.join(self.folder, "chrony.conf")
+        with open(config, "w") as text:
+            text.write("\n".join([
+                "port %d" % self.port,
+                "bindaddress 127.0.0.1",
+                "allow 127.0.0.1",
+                "local stratum 8",
+                "cmdport 0",
+                "bindcmdaddress /",
+                "pidfile %s" % os.path.join(self.folder, "chronyd.pid"),
+                "driftfile %s" % os.path.join(self.folder, "drift"),
+            ]) + "\n")
+        command = [program, "-x", "-d", "-f", config]
+        if os.geteuid() == 0:
+            command += ["-u", "root"]  # keep access to the temporary folder
+        self._start(command, lambda: _answers(self.port))
+
+
+PROBE_LINE = re.compile(r"^usable=(\d) offset_ms=(\S+) delay_ms=(\S+) bound_ms=(\S+) "
+                        r"replies=(\d+) exchanges=(\d+)$")
+
+
+def parse_probe(stdout):
+    """ntpprobe's reading as a dict (usable, offset_ms, delay_ms, bound_ms, replies,
+    exchanges, why)."""
+    lines = stdout.replace("\r\n", "\n").splitlines()
+    if not lines:
+        raise AssertionError("ntpprobe printed nothing")
+    match = PROBE_LINE.match(lines[0])
+    if not match:
+        raise AssertionError("unexpected ntpprobe line: %r" % lines[0])
+    reading = {"usable": match.group(1) == "1", "offset_ms": float(match.group(2)),
+               "delay_ms": float(match.group(3)), "bound_ms": float(match.group(4)),
+               "replies": int(match.group(5)), "exchanges": int(match.group(6)), "why": ""}
+    if len(lines) > 1 and lines[1].startswith("why="):
+        reading["why"] = lines[1][4:]
+    return reading

@@ -1,0 +1,110 @@
+"""The native NTP client (ntpprobe, from tests/win/ntpprobe.cpp) against a real
+chronyd and against the scripted server orv2ntpsim on the loopback: the PC's
+offset it measures, and a kiss-o'-death that stops the asking."""
+
+import unittest
+
+import native_harness
+import ntp_servers
+
+CHRONYD = ntp_servers.chronyd_path()
+
+
+def scripted(options=()):
+    return ntp_servers.ScriptedServer(native_harness.program_path("orv2ntpsim"), options)
+
+
+class NativeNtpTestCase(native_harness.NativeTestCase):
+    def probe(self, server, *pacing):
+        result = self.run_program("ntpprobe", [server] + list(pacing), stdout_mode="pipe", timeout=60)
+        reading = ntp_servers.parse_probe(result.stdout)
+        self.assertEqual(result.exit_code, 0 if reading["usable"] else 1, result)
+        return reading
+
+
+@unittest.skipUnless(CHRONYD, "chronyd is missing: install the Debian package chrony "
+                              "(scripts/common.sh lists it) to test against a real NTP server")
+class AgainstChronyd(NativeNtpTestCase):
+    def test_the_client_reads_chronyd_on_the_same_clock(self):
+        server = ntp_servers.Chronyd(CHRONYD)
+        try:
+            reading = self.probe("127.0.0.1:%d" % server.port, 1000, 100)
+        finally:
+            server.stop()
+        self.assertTrue(reading["usable"], reading["why"])
+        # chronyd serves this machine's own clock: 0 within 1 ms, or within the bound
+        # when a busy machine made one way of the loopback longer.
+        self.assertLessEqual(abs(reading["offset_ms"]), max(1.0, reading["bound_ms"]), reading)
+        self.assertLess(reading["delay_ms"], 50.0, reading)
+        self.assertEqual(reading["replies"], 4)
+        self.assertEqual(reading["exchanges"], 4)
+
+
+class AgainstTheScriptedServer(NativeNtpTestCase):
+    def test_the_shift_is_measured_over_ipv4_and_ipv6(self):
+        for shift in (500, -250):
+            server = scripted(["--shift-ms", shift])
+            try:
+                for text in ("127.0.0.1:%d" % server.port, "[::1]:%d" % server.port):
+                    with self.subTest(shift=shift, server=text):
+                        reading = self.probe(text, 1000, 100)
+                        self.assertTrue(reading["usable"], reading["why"])
+                        # Within 1 ms; on a busy machine one way of the loopback can take
+                        # longer, and then within the bound, which covers any asymmetry.
+                        self.assertLessEqual(abs(reading["offset_ms"] - shift),
+                                             max(1.0, reading["bound_ms"]), reading)
+            finally:
+                server.stop()
+
+    def test_a_kiss_of_death_rate_stops_the_asking(self):
+        server = scripted(["--fault", "kod-rate"])
+        try:
+            reading = self.probe("127.0.0.1:%d" % server.port, 1000, 100)
+        finally:
+            server.stop()
+        self.assertFalse(reading["usable"])
+        self.assertEqual(reading["exchanges"], 1)
+        self.assertIn("kiss-o'-death RATE", reading["why"])
+
+    def test_a_silent_server_costs_four_bounded_waits(self):
+        server = scripted(["--fault", "silent"])
+        try:
+            reading = self.probe("127.0.0.1:%d" % server.port, 200, 100)
+        finally:
+            server.stop()
+        self.assertFalse(reading["usable"])
+        self.assertEqual(reading["exchanges"], 4)
+        self.assertIn("no reply within 200 ms", reading["why"])
+
+
+class TheScriptedServerItself(native_harness.NativeTestCase):
+    def test_bad_options_are_named_and_refused(self):
+        for args, named in ((["--fault", "nonsense"], "--fault"), (["--port", "70000"], "--port"),
+                            (["--truncate-bytes", "48"], "--truncate-bytes"),
+                            (["--fault", "li3@3-2"], "--fault"), (["--frobnicate", "1"], "--frobnicate")):
+            with self.subTest(args=args):
+                result = self.run_program("orv2ntpsim", args, stdout_mode="pipe", timeout=30)
+                self.assertEqual(result.exit_code, 2, result)
+                self.assertIn(named, result.stderr)
+
+    def test_the_log_names_each_request_and_its_fault(self):
+        log = native_harness.next_name("ntpsim", ".log")
+        server = scripted(["--log", log, "--fault", "silent@1", "--fault", "truncated@2-"])
+        try:
+            reading = self.run_program("ntpprobe", ["127.0.0.1:%d" % server.port, 200, 100],
+                                       stdout_mode="pipe", timeout=60)
+        finally:
+            server.stop()
+        self.assertEqual(reading.exit_code, 1, reading)
+        with open(log) as text:
+            lines = text.read().splitlines()
+        self.assertEqual([line.split()[:2] + line.split()[4:6] + line.split()[-2:] for line in lines[:4]],
+                         [["REQUEST", "1", "fault", "silent", "reply-bytes", "0"],
+                          ["REQUEST", "2", "fault", "truncated", "reply-bytes", "40"],
+                          ["REQUEST", "3", "fault", "truncated", "reply-bytes", "40"],
+                          ["REQUEST", "4", "fault", "truncated", "reply-bytes", "40"]])
+        self.assertEqual(lines[-1], "EXIT requests 4")
+
+
+if __name__ == "__main__":
+    native_harness.main()
