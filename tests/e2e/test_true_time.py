@@ -20,8 +20,7 @@ class TrueTimeTest(harness.WineTestCase):
                 sim = self.start_sim(["--offset-ms", watch_ms])
                 result = self.run_exe("ORV2GET.exe", ["ntp=" + server.address])
                 sim.stop()
-                true_time_runs.check_watch_against_utc(self, result, sim, server, shift_ms,
-                                                       within_bound=True)
+                true_time_runs.check_watch_against_utc(self, result, sim, server, shift_ms)
 
     def test_a_server_fault_leaves_the_reading_standing_with_a_note(self):
         server = self.start_server(["--fault", "kod-deny"])

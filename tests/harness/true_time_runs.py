@@ -69,21 +69,15 @@ def silent_address():
         return "127.0.0.1:%d" % s.getsockname()[1]
 
 
-def check_watch_against_utc(t, result, sim, server, shift_ms, within_bound=False):
+def check_watch_against_utc(t, result, sim, server, shift_ms):
     """The reading as without ntp=, then the PC against the server and the
-    watch against UTC equal to the simulator's truth minus the shift, within
-    1 ms. within_bound: within the PC line's own bound when that is wider (under
-    Wine a reply's way back through Wine's socket layer takes longer than the
-    way out, and an asymmetric path shifts the offset by up to half the round
-    trip, which is what the bound allows for)."""
+    watch against UTC equal to the simulator's truth minus the shift, each
+    within 1 ms."""
     t.assertEqual(result.exit_code, 0, result)
     pc = PC_LINE.search(result.stdout)
     t.assertIsNotNone(pc, result.stdout)
     t.assertEqual(pc.group(2), server.address)
-    tolerance = UTC_TOLERANCE_MS
-    if within_bound:
-        tolerance = max(tolerance, float(pc.group(3)))
-    t.assertLessEqual(abs(float(pc.group(1)) + shift_ms), tolerance, result.stdout)
+    t.assertLessEqual(abs(float(pc.group(1)) + shift_ms), UTC_TOLERANCE_MS, result.stdout)
     t.assertGreaterEqual(int(pc.group(4)), 1)
     watch = WATCH_LINE.search(result.stdout)
     t.assertIsNotNone(watch, result.stdout)
@@ -91,7 +85,7 @@ def check_watch_against_utc(t, result, sim, server, shift_ms, within_bound=False
     t.assertTrue(result.stdout.rstrip("\n").endswith(watch.group(0)), result.stdout)
     t.assertLess(result.stdout.index("info "), pc.start())
     truth = statistics.mean(sim.truth())
-    t.assertLessEqual(abs(float(watch.group(1)) - (truth - shift_ms)), tolerance,
+    t.assertLessEqual(abs(float(watch.group(1)) - (truth - shift_ms)), UTC_TOLERANCE_MS,
                       (watch.group(0), truth, shift_ms))
     t.assertLessEqual(len(server.requests()), 4)
 
