@@ -24,10 +24,17 @@ std::vector<RateSegment> SplitRateSegments(const std::vector<RateRecord>& record
   return segments;
 }
 
+double FittedReadingMs(const RateRecord& reading, bool againstUtc) {
+  const int64_t tenths = againstUtc ? WatchMinusUtcTenthsMs(reading) : reading.offsetTenthsMs;
+  return static_cast<double>(tenths) / 10.0;
+}
+
 RateFit FitRate(const std::vector<RateRecord>& records, const std::vector<int32_t>& readings) {
   RateFit fit{};
   fit.readings = static_cast<int32_t>(readings.size());
   if (readings.empty()) return fit;
+  fit.againstUtc = true;
+  for (int32_t i : readings) fit.againstUtc = fit.againstUtc && records[i].hasTrueTime;
   fit.firstTime = fit.lastTime = records[readings[0]].time;
   for (int32_t i : readings) {
     if (records[i].time < fit.firstTime) fit.firstTime = records[i].time;
@@ -43,7 +50,7 @@ RateFit FitRate(const std::vector<RateRecord>& records, const std::vector<int32_
   auto dayOf = [&](int32_t i) {
     return static_cast<double>(records[i].time - fit.firstTime) / static_cast<double>(kUtcUnitsPerDay);
   };
-  auto msOf = [&](int32_t i) { return static_cast<double>(records[i].offsetTenthsMs) / 10.0; };
+  auto msOf = [&](int32_t i) { return FittedReadingMs(records[i], fit.againstUtc); };
   double meanDay = 0, meanMs = 0;
   for (int32_t i : readings) {
     meanDay += dayOf(i);
@@ -100,6 +107,7 @@ std::string FormatRateLine(const RateFit& fit) {
   if (!fit.ok) return std::string();
   std::string line = "rate = " + FormatRateFigures(fit) + " over " + std::to_string(fit.readings) +
                      " readings in " + FormatRateSpan(fit);
+  if (fit.againstUtc) line += " against UTC";
   if (!fit.hasUncertainty) line += " (a third reading gives its uncertainty)";
   return line;
 }

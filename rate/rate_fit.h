@@ -36,7 +36,14 @@ struct RateFit {
   double ppm;            // the same as a fraction of a day, in millionths
   double uncertaintySecondsPerDay;  // standard error of the slope; 0 without uncertainty
   double offsetMsAtFirstTime;       // the line at firstTime, for drawing it
+  // The offsets fitted: watch minus UTC when every reading of the stretch
+  // was measured against a time server, else watch minus PC (a stretch that
+  // mixes the two would carry the PC's own drift into part of it).
+  bool againstUtc;
 };
+
+// The offset a fit uses for a reading, in ms.
+double FittedReadingMs(const RateRecord& reading, bool againstUtc);
 
 // The fit through the given readings (indices into `records`).
 RateFit FitRate(const std::vector<RateRecord>& records, const std::vector<int32_t>& readings);
@@ -55,5 +62,6 @@ std::string FormatRateSpan(const RateFit& fit);
 // For an ok fit, the line the tool prints (without a line end):
 //   "rate = +0.52 s/day (+6.0 ppm) +/- 0.03 s/day over 4 readings in 6.1 days"
 //   "rate = +0.52 s/day (+6.0 ppm) over 2 readings in 6.1 days (a third reading gives its uncertainty)"
+// A fit against UTC says so after the span: "... in 6.1 days against UTC".
 // Empty when the fit is not ok.
 std::string FormatRateLine(const RateFit& fit);

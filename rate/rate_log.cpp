@@ -11,6 +11,8 @@ const char kRateLogHeader[] = "time,kind,offset_ms,stddev_ms,delay_ms,samples,fi
 namespace {
 
 constexpr size_t kFieldCount = 8;
+// A reading with the PC's clock figures: six more at the end.
+constexpr size_t kClockFieldCount = 6;
 // A record is well under 200 bytes; a longer line is not one of ours, and
 // refusing it early keeps the work on a foreign file small.
 constexpr size_t kMaxLineLength = 1000;
@@ -143,6 +145,62 @@ bool IsBlank(const std::string& line) {
   return true;
 }
 
+const char* ClockStateName(RateClockState state) {
+  switch (state) {
+    case RateClockState::kSynchronised: return "synchronised";
+    case RateClockState::kUnsynchronised: return "unsynchronised";
+    case RateClockState::kUnknown: break;
+  }
+  return "";
+}
+
+// An empty field is 0 and leaves `given` false.
+bool ParseOptionalTenths(const std::string& text, int64_t& tenths, bool& given) {
+  given = !text.empty();
+  tenths = 0;
+  return !given || ParseTenths(text, tenths);
+}
+
+// The six fields after the eighth: the time server's figures and the clock's state.
+bool ParseClockFields(const std::vector<std::string>& fields, RateRecord& record,
+                      std::string& problem) {
+  bool offsetGiven = false, boundGiven = false;
+  if (!ParseOptionalTenths(fields[8], record.pcOffsetTenthsMs, offsetGiven)) {
+    problem = "PC offset " + Shown(fields[8]) + " is not a number of milliseconds";
+    return false;
+  }
+  if (!ParseOptionalTenths(fields[9], record.pcBoundTenthsMs, boundGiven) ||
+      record.pcBoundTenthsMs < 0 || boundGiven != offsetGiven) {
+    problem = "PC offset bound " + Shown(fields[9]) + " is not a number of milliseconds >= 0" +
+              " beside the PC offset";
+    return false;
+  }
+  record.hasTrueTime = offsetGiven;
+  record.timeServer = offsetGiven ? fields[10] : std::string();
+  bool known = false;
+  for (RateClockState state : {RateClockState::kSynchronised, RateClockState::kUnsynchronised}) {
+    if (fields[11] == ClockStateName(state)) {
+      record.clockState = state;
+      known = true;
+    }
+  }
+  if (!known && !fields[11].empty()) {
+    problem = "clock state " + Shown(fields[11]) + " is neither synchronised nor unsynchronised";
+    return false;
+  }
+  bool errorGiven = false, maxGiven = false;
+  if (!ParseOptionalTenths(fields[12], record.clockErrorTenthsMs, errorGiven) ||
+      !ParseOptionalTenths(fields[13], record.clockMaxErrorTenthsMs, maxGiven) ||
+      record.clockErrorTenthsMs < 0 || record.clockMaxErrorTenthsMs < 0) {
+    problem = "clock error " + Shown(fields[12]) + " or " + Shown(fields[13]) +
+              " is not a number of milliseconds >= 0";
+    return false;
+  }
+  // Errors without a state say nothing: they are not kept.
+  if (!known) record.clockErrorTenthsMs = record.clockMaxErrorTenthsMs = 0;
+  return true;
+}
+
 // One record line to a record; false with the reason when it is not one.
 // `fields` is the caller's buffer, reused from line to line.
 bool ParseRecordLine(const std::string& line, std::vector<std::string>& fields, RateRecord& record,
@@ -153,7 +211,7 @@ bool ParseRecordLine(const std::string& line, std::vector<std::string>& fields, 
   }
   size_t count = 0;
   if (!SplitCsvLine(line, fields, count, problem)) return false;
-  if (count != kFieldCount) {
+  if (count != kFieldCount && count != kFieldCount + kClockFieldCount) {
     problem = std::to_string(count) + " fields where a record has " + std::to_string(kFieldCount);
     return false;
   }
@@ -187,7 +245,7 @@ bool ParseRecordLine(const std::string& line, std::vector<std::string>& fields, 
     return false;
   }
   record.firmware = fields[6];
-  return true;
+  return count == kFieldCount || ParseClockFields(fields, record, problem);
 }
 
 }  // namespace
@@ -205,6 +263,30 @@ RateRecord MakeRateReading(uint64_t utcTime, int64_t offsetUnits, double stdDevM
   record.samples = samples < 0 ? 0 : samples;
   record.firmware = firmware;
   return record;
+}
+
+void SetRateTrueTime(RateRecord& reading, double pcOffsetMs, double boundMs,
+                     const std::string& server) {
+  reading.hasTrueTime = true;
+  reading.pcOffsetTenthsMs = ClampToLogTenths(RoundMsToTenths(pcOffsetMs));
+  reading.pcBoundTenthsMs = ClampToLogTenths(RoundMsToTenths(boundMs));
+  if (reading.pcBoundTenthsMs < 0) reading.pcBoundTenthsMs = 0;
+  reading.timeServer = server;
+}
+
+void SetRateClockState(RateRecord& reading, RateClockState state, double errorMs,
+                       double maxErrorMs) {
+  reading.clockState = state;
+  const auto figure = [](double ms) {
+    const int64_t tenths = ClampToLogTenths(RoundMsToTenths(ms));
+    return tenths < 0 ? 0 : tenths;
+  };
+  reading.clockErrorTenthsMs = state == RateClockState::kUnknown ? 0 : figure(errorMs);
+  reading.clockMaxErrorTenthsMs = state == RateClockState::kUnknown ? 0 : figure(maxErrorMs);
+}
+
+int64_t WatchMinusUtcTenthsMs(const RateRecord& reading) {
+  return reading.offsetTenthsMs + reading.pcOffsetTenthsMs;
 }
 
 RateRecord MakeRateMark(RateRecordKind kind, uint64_t utcTime, const std::string& detail) {
@@ -225,6 +307,19 @@ std::string FormatRateRecord(const RateRecord& record) {
     line += FormatTenths(record.offsetTenthsMs) + "," + FormatTenths(record.stdDevTenthsMs) + "," +
             FormatTenths(record.delayTenthsMs) + "," + std::to_string(record.samples) + "," +
             CsvField(record.firmware) + ",";
+    if (record.hasTrueTime || record.clockState != RateClockState::kUnknown) {
+      line += "," + (record.hasTrueTime ? FormatTenths(record.pcOffsetTenthsMs) + "," +
+                                              FormatTenths(record.pcBoundTenthsMs) + "," +
+                                              CsvField(record.timeServer)
+                                        : std::string(",,"));
+      line += std::string(",") + ClockStateName(record.clockState) + ",";
+      if (record.clockState != RateClockState::kUnknown) {
+        line += FormatTenths(record.clockErrorTenthsMs) + "," +
+                FormatTenths(record.clockMaxErrorTenthsMs);
+      } else {
+        line += ",";
+      }
+    }
   }
   return line + "\n";
 }

@@ -16,6 +16,18 @@
 //         trip, in ms with one decimal; empty on a mark
 // samples the samples that entered the figures; empty on a mark
 // firmware the watch's firmware kind; detail: what a mark wrote
+//
+// A reading that knows more about the PC's clock carries six more fields at
+// the end (the header stays as it is, so older logs and newer ones join):
+//   pc_offset_ms, pc_bound_ms, time_server
+//         the PC's clock minus a time server's (ntp=) and its error bound,
+//         in ms with one decimal, and the server as the user named it;
+//         empty when no server answered
+//   clock, clock_error_ms, clock_max_error_ms
+//         the system clock's own state as its kernel keeps it:
+//         "synchronised" or "unsynchronised", with the estimated and the
+//         maximum error; empty where the system does not say
+// watch minus UTC is then offset_ms + pc_offset_ms.
 // Text fields are quoted as CSV when they hold a comma or a quote; line
 // breaks in them become spaces, so a record is always exactly one line.
 //
@@ -36,6 +48,9 @@ enum class RateRecordKind {
   kTemperatureOffsetWritten,  // the temperature offset written: the rate changes
 };
 
+// What the system says of its own clock.
+enum class RateClockState { kUnknown, kSynchronised, kUnsynchronised };
+
 struct RateRecord {
   RateRecordKind kind;
   uint64_t time;           // UTC file time (100 ns since 1601); ms resolution in the log
@@ -45,6 +60,15 @@ struct RateRecord {
   int32_t samples;
   std::string firmware;    // readings
   std::string detail;      // marks
+  // Readings measured against a time server: PC minus server, and its bound.
+  bool hasTrueTime;
+  int64_t pcOffsetTenthsMs;
+  int64_t pcBoundTenthsMs;
+  std::string timeServer;
+  // Readings: the system clock's state, with its errors when known.
+  RateClockState clockState;
+  int64_t clockErrorTenthsMs;
+  int64_t clockMaxErrorTenthsMs;
   int32_t line;            // 1-based line it was read from; 0 when built in memory
 };
 
@@ -55,6 +79,16 @@ struct RateRecord {
 // back.
 RateRecord MakeRateReading(uint64_t utcTime, int64_t offsetUnits, double stdDevMs,
                            int64_t delayUnits, int32_t samples, const std::string& firmware);
+// The PC's offset against a time server (PC minus server) and its bound, in
+// ms, rounded and clamped as the reading's figures are.
+void SetRateTrueTime(RateRecord& reading, double pcOffsetMs, double boundMs,
+                     const std::string& server);
+// The system clock's state and its estimated and maximum errors in ms.
+void SetRateClockState(RateRecord& reading, RateClockState state, double errorMs,
+                       double maxErrorMs);
+// Watch minus UTC in tenths of a ms, for a reading with a time server's figure.
+int64_t WatchMinusUtcTenthsMs(const RateRecord& reading);
+
 // A mark: any kind but kReading, with what was written.
 RateRecord MakeRateMark(RateRecordKind kind, uint64_t utcTime, const std::string& detail);
 

@@ -172,7 +172,8 @@ std::string FitSummary(const RateFit& fit) {
       std::to_string(fit.readings) + (fit.readings == 1 ? " reading" : " readings");
   if (fit.readings < 2) return count + ": no rate yet";
   if (!fit.ok) return count + " in " + FormatRateSpan(fit) + ": under an hour, no rate yet";
-  return count + " in " + FormatRateSpan(fit) + ": " + FormatRateFigures(fit);
+  return count + " in " + FormatRateSpan(fit) + ": " + FormatRateFigures(fit) +
+         (fit.againstUtc ? " against UTC (squares)" : "");
 }
 
 // The segments that hold readings, one colour each, and their fits.
@@ -217,10 +218,14 @@ PlotScale PlotRanges(const std::vector<RateRecord>& records, const std::vector<R
     if (r.time < firstTime) firstTime = r.time;
     if (r.time > lastTime) lastTime = r.time;
     if (IsRateMark(r)) continue;
-    const double ms = static_cast<double>(r.offsetTenthsMs) / 10.0;
-    lowMs = firstReading ? ms : std::fmin(lowMs, ms);
-    highMs = firstReading ? ms : std::fmax(highMs, ms);
-    firstReading = false;
+    // A reading with a time server's figure may be drawn against UTC.
+    for (bool againstUtc : {false, true}) {
+      if (againstUtc && !r.hasTrueTime) continue;
+      const double ms = FittedReadingMs(r, againstUtc);
+      lowMs = firstReading ? ms : std::fmin(lowMs, ms);
+      highMs = firstReading ? ms : std::fmax(highMs, ms);
+      firstReading = false;
+    }
   }
   for (const RateFit& fit : fits) {
     if (!fit.ok) continue;
@@ -344,20 +349,29 @@ std::string FittedLine(const RateFit& fit, const PlotScale& scale, const char* c
          "\" stroke=\"" + colour + "\" stroke-width=\"2\" fill=\"none\"/>\n";
 }
 
-// A segment's drawn readings as dots, each titled with its figures.
+// A segment's drawn readings, each titled with its figures: dots against the
+// PC, squares against UTC (a segment fitted against UTC).
 std::string ReadingDots(const std::vector<RateRecord>& records, const std::vector<int32_t>& readings,
-                        const std::vector<bool>& isDrawn, const PlotScale& scale, const char* colour) {
+                        const std::vector<bool>& isDrawn, const PlotScale& scale, const char* colour,
+                        bool againstUtc) {
   std::string svg;
   for (int32_t i : readings) {
     if (!isDrawn[i]) continue;
     const RateRecord& r = records[i];
-    const double ms = static_cast<double>(r.offsetTenthsMs) / 10.0;
-    svg += "<circle cx=\"" + Px(scale.X(r.time)) + "\" cy=\"" + Px(scale.Y(ms)) + "\" r=\"4\" fill=\"" +
-           colour + "\" stroke=\"white\"><title>" +
-           EscapeXmlText(FormatUtcIso(r.time) + ": " + FormatTenths(r.offsetTenthsMs) +
-                         " ms, standard deviation " + FormatTenths(r.stdDevTenthsMs) + " ms, " +
-                         std::to_string(r.samples) + " samples, firmware " + r.firmware) +
-           "</title></circle>\n";
+    const double ms = FittedReadingMs(r, againstUtc);
+    const std::string title = EscapeXmlText(
+        FormatUtcIso(r.time) + ": " + FormatTenths(r.offsetTenthsMs) + " ms, standard deviation " +
+        FormatTenths(r.stdDevTenthsMs) + " ms, " + std::to_string(r.samples) +
+        " samples, firmware " + r.firmware +
+        (r.hasTrueTime ? "; " + FormatTenths(WatchMinusUtcTenthsMs(r)) + " ms against UTC" : ""));
+    if (againstUtc) {
+      svg += "<rect x=\"" + Px(scale.X(r.time) - 4) + "\" y=\"" + Px(scale.Y(ms) - 4) +
+             "\" width=\"8\" height=\"8\" fill=\"" + colour + "\" stroke=\"white\"><title>" + title +
+             "</title></rect>\n";
+    } else {
+      svg += "<circle cx=\"" + Px(scale.X(r.time)) + "\" cy=\"" + Px(scale.Y(ms)) + "\" r=\"4\" fill=\"" +
+             colour + "\" stroke=\"white\"><title>" + title + "</title></circle>\n";
+    }
   }
   return svg;
 }
@@ -480,7 +494,7 @@ std::string RenderRatePlot(const RateLog& log, const std::string& title) {
     const RateFit& fit = shown.fits[s];
     const std::vector<int32_t>& readings = shown.segments[s]->readings;
     svg += FittedLine(fit, scale, colour, manySegments);
-    svg += ReadingDots(records, readings, isDrawn, scale, colour);
+    svg += ReadingDots(records, readings, isDrawn, scale, colour, fit.againstUtc);
     if (s < unlisted) continue;
     const size_t drawn = static_cast<size_t>(
         std::count_if(readings.begin(), readings.end(), [&](int32_t i) { return isDrawn[i]; }));

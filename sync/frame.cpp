@@ -51,7 +51,22 @@ constexpr uint32_t kPauseAfterLinkStartMs = 1500;
 constexpr uint32_t kPauseAfterEndSyncMs = 1000;
 constexpr size_t kWindowsPortNameSize = 32;  // the bounded formatter's room for "\\.\COMn"
 
+FramePauseTask pauseTask = nullptr;
+
+// The part of a pause the task left: all of it without a task, none when the
+// task took it all (or claims more).
+uint32_t PauseLeft(uint32_t pauseMs) {
+  if (pauseTask == nullptr) return pauseMs;
+  const uint32_t spent = pauseTask(pauseMs);
+  return spent >= pauseMs ? 0 : pauseMs - spent;
+}
+
+// A pause of the frame: the task first, then a sleep for the rest.
+void FrameSleep(uint32_t pauseMs) { OsSleep(PauseLeft(pauseMs)); }
+
 }  // namespace
+
+void SetFramePauseTask(FramePauseTask task) { pauseTask = task; }
 
 bool FrameAnnounce(const ToolFrameValues& values) {
   if (values.bannerFormat != nullptr) PrintBanner(values.bannerFormat, BuildDate());
@@ -146,9 +161,9 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
   }
 
   RUX_Reset();
-  OsSleep(kPauseAfterResetMs);
+  FrameSleep(kPauseAfterResetMs);
   bool linkStarted = RUX_SPL_Start();
-  OsSleep(kPauseAfterLinkStartMs);
+  FrameSleep(kPauseAfterLinkStartMs);
   if (!linkStarted) {
     PrintFailure("Simplicity protocol could NOT be started!\n");
     FrameClose(run);
@@ -157,7 +172,7 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
 
   PrintCue("%s", values.waitMessage);
   OsBeep(values.cueFrequency, values.cueDurationMs);
-  OsSleep(values.cuePauseMs);
+  FrameSleep(values.cuePauseMs);
   RUX_SYNC_ReadBuffer(flushBuffer);
   run.bufferStatus = values.workBufferStatus;
   return true;
@@ -170,7 +185,7 @@ void FrameEndSync(FrameRun& run) {
   RUX_SYNC_SendPacket(request);
   // Kept after a signal too: the watch must hear 0x07 before the link stops.
   // A device that hung up carries nothing more, so there is nothing to wait for.
-  if (StopRequestCause() != StopCause::kDeviceGone) OsPause(kPauseAfterEndSyncMs);
+  if (StopRequestCause() != StopCause::kDeviceGone) OsPause(PauseLeft(kPauseAfterEndSyncMs));
   RUX_SPL_Stop();
 }
 

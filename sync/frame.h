@@ -136,6 +136,17 @@ int32_t FrameClose(FrameRun& run);
 // FrameEndSync, FrameFinalTest, FrameClose: returns the tool's result.
 int32_t FrameEnd(const ToolFrameValues& values, FrameRun& run);
 
+// ---- Work done inside the frame's own pauses
+
+// A task given each of the frame's pauses (after the reset, after the link
+// start, after the cue, after ending sync mode) before the frame sleeps: it
+// gets the pause's length in ms and returns the ms it spent; the frame sleeps
+// the rest. The tools set it to measure the PC's clock against a time server
+// while the watch's exchanges wait. Without a task (nullptr, the default) the
+// pauses are plain sleeps.
+using FramePauseTask = uint32_t (*)(uint32_t pauseMs);
+void SetFramePauseTask(FramePauseTask task);
+
 // ---- Cues during the work
 
 // The beep before reading block 0..4: (block + 1) * 1000 Hz for 100 ms.

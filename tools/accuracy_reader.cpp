@@ -1,7 +1,9 @@
 // ORV2GET, the accuracy reader: reads the watch's information blocks, takes
 // one pass of 22 time samples and prints how far the watch's clock is from the
-// PC's, with the information blocks decoded field by field. With log=FILE the
-// reading is appended to the watch's rate log.
+// PC's, with the information blocks decoded field by field. With ntp=HOST the
+// PC's clock is measured against that time server in the frame's pauses and
+// the watch is given against UTC as well. With log=FILE the reading is
+// appended to the watch's rate log.
 #include <cinttypes>
 #include <cstring>
 
@@ -13,6 +15,7 @@
 #include "tools/clock_report.h"
 #include "tools/rate_logging.h"
 #include "tools/tools.h"
+#include "tools/true_time.h"
 #include "zones/clock.h"
 
 namespace {
@@ -59,10 +62,25 @@ RateRecord RateReading(const ClockEstimate& estimate, uint8_t firmwareKind) {
                          firmwareKind == kFirmwareKindExtended ? "extended" : "standard");
 }
 
+// The PC's clock against the server and the watch against UTC, or a note
+// saying why there is no such figure.
+void ReportAgainstTrueTime(const NtpClockReading& trueTime, const ClockStatistics& stats) {
+  if (!trueTime.usable) {
+    NoteNoTrueTime(trueTime);
+    return;
+  }
+  PrintPcClockLine(trueTime);
+  const WatchAgainstUtc watch =
+      WatchAgainstTrueTime(trueTime, stats.averageUnits, stats.averageDelayUnits);
+  PrintResult("watch minus UTC = %+.1f ms (within %.1f ms)\n", watch.watchMinusUtcMs,
+              watch.boundMs);
+}
+
 }  // namespace
 
 int RunAccuracyReader(const ProgramArgs& args) {
   FrameAnnounce(kAccuracyReaderFrame);  // the accuracy reader never refuses
+  if (!BeginTrueTime(args)) return kResultNtpServerRefused;
   FrameRemindTiming(kAccuracyReaderFrame);
 
   uint8_t replies[kBlockCount][kSyncPacketSize];
@@ -109,9 +127,19 @@ int RunAccuracyReader(const ProgramArgs& args) {
     run.result = kResultCommunicationError;
   }
   const int32_t result = FrameClose(run);
+  // The server is asked for what is still missing only once the access point
+  // is closed; a reading without a usable reply stands as it is.
+  NtpClockReading trueTime;
+  if (stats.ok && NtpSessionActive()) {
+    trueTime = FinishTrueTime();
+    ReportAgainstTrueTime(trueTime, stats);
+  }
   // Only a complete reading enters the log, once the port is closed.
   if (stats.ok && !args.log.empty()) {
-    AppendToRateLog(args.log, RateReading(estimate, replies[3][kFirmwareKindPos]));
+    RateRecord reading = RateReading(estimate, replies[3][kFirmwareKindPos]);
+    if (trueTime.usable) AddTrueTime(reading, trueTime);
+    AddSystemClockState(reading);
+    AppendToRateLog(args.log, reading);
   }
   return result;
 }

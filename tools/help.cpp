@@ -43,6 +43,17 @@ const ArgumentText kLogParameters = {
     "log=FILE",
     "append a mark with the values to the watch's rate log FILE when parameters were written",
     nullptr};
+const ArgumentText kNtpReading = {
+    "ntp=HOST[:PORT]",
+    "also measure the PC's clock against the NTP server HOST (IPv6 in brackets, port 123 "
+    "unless named) and show the watch against UTC, e.g. ntp=pool.ntp.org",
+    nullptr};
+const ArgumentText kNtpSetting = {
+    "ntp=HOST[:PORT]",
+    "set the watch to true time: the PC's time corrected by its offset from the NTP server "
+    "HOST (IPv6 in brackets, port 123 unless named); nothing is sent when it gives no "
+    "usable time",
+    nullptr};
 const ArgumentText kTzoff = {
     "tzoff=MINUTES",
     "the UTC offset to send, -1440..1440 minutes (sent in quarter hours); without it the "
@@ -74,21 +85,23 @@ const ProgramText kPrograms[] = {
     {"orv2get", "ORV2GET.exe",
      "Measure how far the watch's clock is from the PC's, over the access point\n"
      "with the watch in sync mode, and show the watch's information blocks.\n",
-     {&kPort, &kLogReading, nullptr},
+     {&kPort, &kLogReading, &kNtpReading, nullptr},
      "  0      done\n"
      "  -1     communication error, or no usable time sample\n"
-     "  -2     access point not found, its port not opened or its link not started\n"},
+     "  -2     access point not found, its port not opened or its link not started\n"
+     "  -6     the ntp= value names no server (nothing sent)\n"},
     {"orv2set", "ORV2SET.exe",
      "Set the watch's time, zone and daylight-saving state from the PC's, over\n"
      "the access point with the watch in sync mode; with tempoff= set the\n"
      "watch's temperature offset instead.\n",
-     {&kPort, &kLogClockSet, &kTzoff, &kTz, &kDst, &kTempoff, nullptr},
+     {&kPort, &kLogClockSet, &kNtpSetting, &kTzoff, &kTz, &kDst, &kTempoff, nullptr},
      "  0      done: the third pass found the watch within 100 ms of the +25 ms\n"
      "         aimed at\n"
      "  -1     the watch did not answer\n"
      "  -2     access point not found, its port not opened or its link not started\n"
      "  -6     an argument's value refused (nothing sent)\n"
      "  -7     the watch did not take the time\n"
+     "  -8     ntp= given and the server gave no usable time (no time sent)\n"
      "With tempoff=:\n"
      "  0      done\n"
      "  -1     communication error\n"

@@ -1,6 +1,8 @@
 #include "tools/rate_logging.h"
 
+#include "platform/clock_state.h"
 #include "platform/os.h"
+#include "rate/decimal_text.h"
 #include "rate/rate_log_file.h"
 #include "platform/portable/output.h"
 
@@ -11,7 +13,13 @@ void AppendToRateLog(const std::string& logPath, const RateRecord& record) {
     PrintNote("%s\n", update.error.c_str());
     return;
   }
-  PrintNote("%s\n", update.summary.c_str());
+  if (record.kind == RateRecordKind::kReading &&
+      record.clockState == RateClockState::kUnsynchronised) {
+    PrintNote("%s; the PC's clock is not synchronised (maximum error %s ms)\n",
+              update.summary.c_str(), FormatTenths(record.clockMaxErrorTenthsMs).c_str());
+  } else {
+    PrintNote("%s\n", update.summary.c_str());
+  }
   if (!update.plotWritten) PrintNote("%s\n", update.plotError.c_str());
   if (!update.rateLine.empty()) PrintResult("%s\n", update.rateLine.c_str());
 }
@@ -23,4 +31,17 @@ void AppendRateMark(const std::string& logPath, RateRecordKind kind, const std::
 
 std::string UnconfirmedDetail(const std::string& detail) {
   return detail + " (sent, not confirmed)";
+}
+
+void AddTrueTime(RateRecord& reading, const NtpClockReading& trueTime) {
+  SetRateTrueTime(reading, -trueTime.offsetMs, trueTime.boundMs, trueTime.server);
+}
+
+void AddSystemClockState(RateRecord& reading) {
+  const SystemClockState state = ReadSystemClockState();
+  if (!state.known) return;
+  SetRateClockState(reading,
+                    state.synchronised ? RateClockState::kSynchronised
+                                       : RateClockState::kUnsynchronised,
+                    state.estimatedErrorMs, state.maxErrorMs);
 }

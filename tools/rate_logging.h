@@ -9,8 +9,12 @@
 
 #include <string>
 
+#include "ntp/ntp_session.h"
 #include "rate/rate_log.h"
 
+// A reading's log line on standard error adds, when the system says its clock
+// is not synchronised, "; the PC's clock is not synchronised (maximum error
+// N ms)".
 void AppendToRateLog(const std::string& logPath, const RateRecord& record);
 
 // A mark stamped with the PC's clock now (UTC). Nothing happens when
@@ -22,3 +26,10 @@ void AppendRateMark(const std::string& logPath, RateRecordKind kind, const std::
 // set all the same. A fit across a change would be wrong; a mark too many
 // only starts a new segment.
 std::string UnconfirmedDetail(const std::string& detail);
+
+// A reading measured against a time server records the PC's offset (PC minus
+// server), its bound and the server.
+void AddTrueTime(RateRecord& reading, const NtpClockReading& trueTime);
+
+// A reading records the system clock's state when the system says it.
+void AddSystemClockState(RateRecord& reading);

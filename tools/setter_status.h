@@ -12,3 +12,6 @@ constexpr int32_t kSetterOptionRefused = -6;  // an argument's value does not fi
 // 2 s off (after the first set) or more than 100 ms from the +25 ms aimed at
 // (the third pass), or found no usable sample in its replies.
 constexpr int32_t kSetterNotTaken = -7;
+// ntp= was given and the time server gave no usable reply: the user asked
+// for true time, so no time was sent.
+constexpr int32_t kSetterNoTrueTime = -8;

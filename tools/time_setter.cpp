@@ -1,10 +1,15 @@
 // ORV2SET, the time, zone and DST setter: in three measured passes sets the
 // watch's clock to the PC's local time, then tells the extended firmware its
 // zone row and daylight-saving state. "tempoff=" runs the temperature offset
-// routine instead. With log=FILE a mark in the watch's rate log records that
+// routine instead. With ntp=HOST the time sent is the PC's local time
+// corrected by the PC's offset from that time server, so the watch ends on
+// true local time. With log=FILE a mark in the watch's rate log records that
 // the clock was set.
 #include <cinttypes>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "link/sync.h"
 #include "platform/os.h"
@@ -20,6 +25,7 @@
 #include "tools/setter_status.h"
 #include "tools/tempoff_routine.h"
 #include "tools/tools.h"
+#include "tools/true_time.h"
 #include "zones/clock.h"
 #include "zones/watch_zones.h"
 
@@ -53,7 +59,11 @@ struct SetterRun {
   uint8_t writeReply[kSyncPacketSize];  // replies to 0x50 and 0x52, not examined
   bool extended;                        // firmware kind byte 0xCC
   int32_t tableType;                    // 2 when extra3 byte 13 has bit 0x10
-  int64_t correctionUnits;              // 100 ns units
+  int64_t correctionUnits;              // 100 ns units, against the time aimed at
+  // The PC's clock against a time server (ntp=): the time aimed at is the
+  // PC's plus the offset (server minus PC); 0 without a server.
+  NtpClockReading trueTime;
+  int64_t trueTimeUnits;
   bool timeWriteSent;                   // a time write went out: the clock may have changed
   SetterSettings settings;              // from the command line
 };
@@ -97,8 +107,8 @@ bool SendTime(SetterRun& run, const ClockStatistics& stats) {
   // to normal before the answer is awaited.
   OsSetTimingPriority(true);
   const OsSystemTime reading = AwaitSetTimeWindow();
-  const int64_t withinSecond =
-      SetTimeWithinSecond(reading, run.correctionUnits, stats.averageDelayUnits);
+  const int64_t withinSecond = SetTimeWithinSecond(
+      reading, run.correctionUnits + run.trueTimeUnits, stats.averageDelayUnits);
   // A stop during the wait sends nothing.
   if (FrameInterrupted() || !BuildSetTimeRequest(reading, withinSecond, request)) {
     OsSetTimingPriority(false);
@@ -120,18 +130,25 @@ int64_t Distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
 // The first pass judges nothing: its set needs only the delay.
 enum class Measured { GoesOn, NoUsableTime, FirstSetNotTaken, ResultOff };
 
-Measured JudgeMeasurement(int step, const ClockStatistics& stats) {
+// The passes measure the watch against the PC; with a time server the watch
+// was set to the PC's time plus the offset, so that is where it is expected.
+// `aimMs` is the offset in whole ms (0 without a server).
+Measured JudgeMeasurement(int step, const ClockStatistics& stats, int64_t aimMs) {
   if (step == 0) return Measured::GoesOn;
   if (!stats.ok) return Measured::NoUsableTime;
-  if (step == 1 && Distance(stats.averageMs, 0) > kFirstSetTakenMs)
+  if (step == 1 && Distance(stats.averageMs, aimMs) > kFirstSetTakenMs)
     return Measured::FirstSetNotTaken;
-  if (step == kLastStep && Distance(stats.averageMs, kSecondSetAllowanceMs) > kResultToleranceMs)
+  if (step == kLastStep &&
+      Distance(stats.averageMs, kSecondSetAllowanceMs + aimMs) > kResultToleranceMs)
     return Measured::ResultOff;
   return Measured::GoesOn;
 }
 
+// The offset of the time aimed at from the PC's, to the nearest ms.
+int64_t AimMs(const SetterRun& run) { return UnitsToNearestMs(run.trueTimeUnits); }
+
 // The failure message of a pass that ends the run, last on both streams.
-void ReportNotSet(int step, Measured measured, const ClockStatistics& stats) {
+void ReportNotSet(int step, Measured measured, const ClockStatistics& stats, int64_t aimMs) {
   switch (measured) {
     case Measured::NoUsableTime:
       PrintFailure("The watch's clock was not set: after the %s set the %s pass found no usable "
@@ -145,8 +162,8 @@ void ReportNotSet(int step, Measured measured, const ClockStatistics& stats) {
       break;
     case Measured::ResultOff:
       PrintFailure("The watch's clock was not set: the third pass measures it %" PRId64
-                   " ms off, not %d ms.\n",
-                   stats.averageMs, kSecondSetAllowanceMs);
+                   " ms off, not %" PRId64 " ms.\n",
+                   stats.averageMs, kSecondSetAllowanceMs + aimMs);
       break;
     case Measured::GoesOn:
       break;
@@ -180,6 +197,28 @@ void SendZone(SetterRun& run) {
   if (mask & kMaskZoneIndex) PrintCue("TZ_NDX%d", row);
 }
 
+// After the third pass: the watch against UTC, beside the pass's line against
+// the PC. The time aimed at is +25 ms against UTC, as the pass's is against
+// the PC.
+void PrintResultAgainstUtc(const SetterRun& run, const ClockStatistics& stats) {
+  PrintPcClockLine(run.trueTime);
+  const WatchAgainstUtc watch =
+      WatchAgainstTrueTime(run.trueTime, stats.averageUnits, stats.averageDelayUnits);
+  PrintResult("watch minus UTC = %+.1f ms (within %.1f ms), aimed at %+d ms.\n",
+              watch.watchMinusUtcMs, watch.boundMs, kSecondSetAllowanceMs);
+}
+
+// With a time server, its offset before anything is written: false (the run
+// sends no time) when it gave no usable reply.
+bool TakeTrueTime(SetterRun& run) {
+  if (!NtpSessionActive()) return true;
+  run.trueTime = FinishTrueTime();
+  if (!run.trueTime.usable) return false;
+  run.trueTimeUnits =
+      static_cast<int64_t>(std::llround(run.trueTime.offsetMs * kFileTimeUnitsPerMillisecond));
+  return true;
+}
+
 // One pass: 12 samples, the 0x42 read, the statistics, and the time (steps 0
 // and 1) or the zone (step 2). Returns kPassGoesOn when the run goes on (or,
 // after the third pass, is done), else the run's result.
@@ -198,17 +237,21 @@ int32_t RunPass(SetterRun& run, int step) {
 
   // A pass that ended early sends no time: there is nothing to correct by.
   const bool passComplete = complete && run.frame.bufferStatus == kBufferReplyWaiting;
-  const Measured measured = passComplete ? JudgeMeasurement(step, stats) : Measured::GoesOn;
+  const Measured measured =
+      passComplete ? JudgeMeasurement(step, stats, AimMs(run)) : Measured::GoesOn;
   bool timeSent = true;
   if (step < kLastStep && passComplete && measured == Measured::GoesOn) {
     if (step == 1) {
-      run.correctionUnits =
-          int64_t{kSecondSetAllowanceMs} * kFileTimeUnitsPerMillisecond - stats.averageUnits;
+      // The first set's error is what the pass measures beyond the time aimed at.
+      run.correctionUnits = int64_t{kSecondSetAllowanceMs} * kFileTimeUnitsPerMillisecond -
+                            (stats.averageUnits - run.trueTimeUnits);
     }
     timeSent = SendTime(run, stats);
   }
   if (step == kLastStep && run.extended) SendZone(run);
   PrintCue("\n");
+  if (step == kLastStep && passComplete && stats.ok && run.trueTime.usable)
+    PrintResultAgainstUtc(run, stats);
 
   if (FrameInterrupted()) return kResultInterrupted;
 
@@ -219,7 +262,7 @@ int32_t RunPass(SetterRun& run, int step) {
     return kSetterWatchSilent;
   }
   if (measured != Measured::GoesOn) {
-    ReportNotSet(step, measured, stats);
+    ReportNotSet(step, measured, stats, AimMs(run));
     return kSetterNotTaken;
   }
   if (!timeSent) {
@@ -233,7 +276,13 @@ int32_t RunPass(SetterRun& run, int step) {
 // afresh from here, so no rate is fitted across it.
 void MarkClockSet(const ProgramArgs& args, const SetterRun& run, int32_t result) {
   if (!run.timeWriteSent) return;
-  const char* const detail = "set to the PC's local time";
+  std::string detail = "set to the PC's local time";
+  if (run.trueTime.usable) {
+    char figure[48];
+    snprintf(figure, sizeof figure, "%+.1f", PcMinusServerMs(run.trueTime));
+    detail = "set to true local time (PC clock " + std::string(figure) + " ms from " +
+             run.trueTime.server + ")";
+  }
   AppendRateMark(args.log, RateRecordKind::kClockSet,
                  result == kSetterDone ? detail : UnconfirmedDetail(detail));
 }
@@ -256,10 +305,24 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
   if (options.refused) return kSetterOptionRefused;
   if (options.tempoffCount > 0) return RunTempoffRoutine(options.settings.tempoffValue, args);
 
+  if (!BeginTrueTime(args)) return kResultNtpServerRefused;
   FrameRemindTiming(frame);
   SetterRun run{};
   run.settings = options.settings;
   if (!FrameStart(frame, run.frame, run.timeReply, args)) return run.frame.result;
+  // The server's figure comes first: without it nothing is written.
+  if (!TakeTrueTime(run)) {
+    run.frame.result = FrameInterrupted() ? kResultInterrupted : kSetterNoTrueTime;
+    FrameEnd(frame, run.frame);
+    if (run.frame.result == kResultInterrupted) {
+      ReportInterrupted(run);
+    } else {
+      PrintFailure("The watch's clock was not set: ntp= asks for true time, and there is none: "
+                   "%s.\n",
+                   NoTrueTimeReason(run.trueTime).c_str());
+    }
+    return run.frame.result;
+  }
 
   run.frame.result = kSetterWatchSilent;
   if (!ReadFirmware(run)) {

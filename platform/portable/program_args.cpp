@@ -28,6 +28,8 @@ ProgramArgs ParseProgramArgs(int argc, char** argv) {
     if (port && *port) args.port = port;
     const char* log = AfterPrefixIgnoringCase(argv[i], "log=");
     if (log && *log) args.log = log;
+    const char* ntp = AfterPrefixIgnoringCase(argv[i], "ntp=");
+    if (ntp && *ntp) args.ntp = ntp;
     if (args.request == ProgramRequest::kRun) args.request = RequestOf(argv[i]);
   }
   return args;

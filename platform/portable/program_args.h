@@ -3,6 +3,8 @@
 //   log=FILE    the watch's rate log: readings (ORV2GET) and the marks where
 //               the clock or a parameter of its rate was set (ORV2SET,
 //               ORV2PARAM) are appended to FILE (see docs/rate.md)
+//   ntp=HOST[:PORT]  an NTP server to measure the PC's clock against (ORV2GET,
+//               ORV2SET); the value is checked by the tools that take it
 //   --help, -h  (and /? on Windows) the program's help instead of a run
 //   --version   the program's version instead of a run
 // Arguments named here are taken from the whole command line; the setter
@@ -17,10 +19,11 @@ enum class ProgramRequest { kRun, kHelp, kVersion };
 struct ProgramArgs {
   std::string port;  // empty: find the access point by discovery
   std::string log;   // empty: no rate log
+  std::string ntp;   // empty: no NTP server, the PC's clock is taken as true
   ProgramRequest request = ProgramRequest::kRun;
 };
 
-// For each name, the last one with a value wins; "port=" or "log=" with
+// For each name, the last one with a value wins; "port=", "log=" or "ntp=" with
 // nothing after it names nothing (as without it). Of help and version
 // requests (spelt exactly), the first one on the line counts.
 ProgramArgs ParseProgramArgs(int argc, char** argv);

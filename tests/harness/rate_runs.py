@@ -62,11 +62,16 @@ def read_log(t, path):
 def logged_line(row, log_name):
     """The note a program writes after appending `row` to the log it was given
     as `log_name` (its plot beside it)."""
+    unsynchronised = ""
     if row[1] == "reading":
         what = "the reading of %s (offset %s ms)" % (row[0], row[2])
+        # A reading that recorded an unsynchronised system clock says so.
+        if len(row) == 14 and row[11] == "unsynchronised":
+            unsynchronised = ("; the PC's clock is not synchronised (maximum error %s ms)"
+                              % row[13])
     else:
         what = "the %s mark of %s" % (row[1], row[0])
-    return "Logged %s in %s; the plot is %s.svg\n" % (what, log_name, log_name)
+    return "Logged %s in %s; the plot is %s.svg%s\n" % (what, log_name, log_name, unsynchronised)
 
 
 def check_svg(t, path):
@@ -77,7 +82,14 @@ def check_svg(t, path):
 
 
 def check_reading_row(t, row, expected_offset_ms, firmware):
-    time, kind, offset, stddev, delay, samples, row_firmware, detail = row
+    # Where the system says how its clock stands (Linux), six more fields.
+    t.assertIn(len(row), (8, 14), row)
+    if len(row) == 14:
+        t.assertEqual(row[8:11], ["", "", ""], row)  # no time server asked
+        t.assertIn(row[11], ("synchronised", "unsynchronised"), row)
+        for figure in row[12:]:
+            t.assertRegex(figure, r"^\d+\.\d$")
+    time, kind, offset, stddev, delay, samples, row_firmware, detail = row[:8]
     t.assertRegex(time, r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
     t.assertEqual((kind, samples, row_firmware, detail), ("reading", "20", firmware, ""))
     for figure in (offset, stddev, delay):

@@ -46,6 +46,26 @@ class NativeRateLogTest(native_harness.NativeTestCase):
         finally:
             os.remove(fifo)
 
+    def test_a_reading_records_the_kernels_clock_state(self):
+        log = rate_runs.fresh_log(native_harness.run_dir(), "state.csv")
+        sim = self.start_sim(["--offset-ms", "250"])
+        result = self.run_program("orv2get", ["port=" + sim.link, "log=state.csv"])
+        sim.stop()
+        self.assertEqual(result.exit_code, 0, result)
+        text, rows = rate_runs.read_log(self, log)
+        self.assertEqual(len(rows), 1, text)
+        # Linux always says how its clock stands: six more fields.
+        self.assertEqual(len(rows[0]), 14, text)
+        rate_runs.check_reading_row(self, rows[0], 250.0, "extended")
+        # The log's line names an unsynchronised clock (as on most test machines).
+        self.assertTrue(result.stderr.endswith(rate_runs.logged_line(rows[0], "state.csv")),
+                        result.stderr)
+        # Without log= nothing of it is printed.
+        sim = self.start_sim(["--offset-ms", "250"])
+        plain = self.run_program("orv2get", ["port=" + sim.link])
+        sim.stop()
+        self.assertNotIn("synchronised", plain.stderr + plain.stdout)
+
     def test_the_setter_and_the_parameter_tool_mark_the_log(self):
         log = rate_runs.fresh_log(native_harness.run_dir(), "marks.csv")
         sim = self.start_sim(["--offset-ms", "-3000"])

@@ -51,6 +51,7 @@ for program in orv2get orv2set orv2param orv2dump; do
 done
 page=$(man -P cat orv2get)
 grep -q 'port=' <<<"$page" || fail "man orv2get does not name port="
+grep -q 'ntp=' <<<"$page" || fail "man orv2get does not name ntp="
 echo "man orv2get: $(wc -l <<<"$page") lines"
 
 step "bash completion"
@@ -66,6 +67,9 @@ orv2set t|tzoff= tz= tempoff=
 orv2get t|
 orv2dump p|port=
 orv2get log = watch.c|watch.csv
+orv2get n|ntp=
+orv2dump n|
+orv2set ntp = pool|pool.ntp.org
 CASES
 echo "the arguments and log= files complete"
 

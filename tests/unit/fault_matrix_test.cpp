@@ -17,10 +17,13 @@
 #include "fakes/fake_ports.h"
 #include "fakes/fake_profile.h"
 #include "fakes/fake_registry.h"
+#include "fakes/fake_udp.h"
 #include "fakes/fake_watch_clock.h"
 #include "platform/portable/output.h"
 #include "platform/portable/startup.h"
 #include "platform/portable/stop.h"
+#include "ntp/ntp_session.h"
+#include "sync/frame.h"
 #include "tools/setter_options.h"
 #include "temp_folder.h"
 #include "tools/tools.h"
@@ -484,6 +487,102 @@ INSTANTIATE_TEST_SUITE_P(EveryToolEveryFault, FaultMatrixTest, ::testing::Values
                          [](const ::testing::TestParamInfo<Cell>& info) {
                            std::string name = std::string(kTools[info.param.tool].name) + "_" +
                                               kFaults[info.param.fault].name;
+                           std::string clean;
+                           for (char ch : name)
+                             clean += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return clean;
+                         });
+
+// ---- The same faults with ntp= naming a time server that never answers
+
+// How long a silent server may add to a run: at most 4 requests, each
+// awaited 1 s, 2 s apart.
+constexpr uint64_t kSilentServerMs = 4 * 1000 + 3 * 2000;
+
+const Tool kSilentServerTools[] = {
+    {"ORV2GET ntp=", [] {
+       ProgramArgs args;
+       args.ntp = "time.example";
+       return RunAccuracyReader(args);
+     },
+     GetWorkDone, kTools[kGet].boundMs + kSilentServerMs, kTools[kGet].vanishAfterFrame},
+    {"ORV2SET ntp=", [] {
+       std::string program = "ORV2SET.exe", ntp = "ntp=time.example";
+       char* argv[] = {&program[0], &ntp[0]};
+       ProgramArgs args;
+       args.ntp = "time.example";
+       return RunTimeSetter(2, argv, args);
+     },
+     NothingWritten, kTools[kSet].boundMs + kSilentServerMs, kTools[kSet].vanishAfterFrame},
+};
+
+constexpr const char* kSetNoTrueTime =
+    "The watch's clock was not set: ntp= asks for true time, and there is none: ";
+
+// ORV2GET's reading stands as without ntp=. ORV2SET takes the server's figure
+// right after the link starts and, with none, writes nothing: whatever the
+// watch would have done, the run ends there (-8), unless the link never
+// started or the user stopped it first.
+Outcome SilentServerOutcome(int fault, int tool) {
+  if (tool == 0) return kExpected[fault][kGet];
+  const Outcome& without = kExpected[fault][kSet];
+  if (without.status == -2) return without;
+  if (std::string(kFaults[fault].name) == "a signal during the frame's start") return kSetStopped;
+  return {-8, kSetNoTrueTime};
+}
+
+class SilentServerMatrixTest : public ::testing::TestWithParam<Cell> {};
+
+TEST_P(SilentServerMatrixTest, TheReadingStandsAndTheSetterSendsNoTime) {
+  const Cell& c = GetParam();
+  const Tool& tool = kSilentServerTools[c.tool];
+  const Outcome expected = SilentServerOutcome(c.fault, c.tool);
+  ResetWorld();
+  NtpSessionReset();
+  SetFramePauseTask(nullptr);
+  FakeUdpReset();
+  FakeUdp().plans = {FakeNtpReplyPlan{FakeNtpFault::kSilent}};
+  kFaults[c.fault].inject(c.tool == 0 ? kGet : kSet);
+  const uint64_t start = FakeOs().now;
+  size_t framesBeforeStop = 0;
+  FakeOs().onSignal = [&framesBeforeStop] { framesBeforeStop = FakeAp().frames.size(); };
+
+  const int status = tool.run();
+
+  EXPECT_EQ(status, expected.status);
+  if (status != 0) {
+    ASSERT_NE(expected.message, nullptr);
+    EXPECT_NE(LastLine(FakeOs().out).find(expected.message), std::string::npos) << FakeOs().out;
+    std::string err = FakeOs().err;
+    if (expected.hint) err = err.substr(0, err.size() - LastLine(err).size() - 1);
+    EXPECT_NE(LastLine(err).find(expected.message), std::string::npos) << FakeOs().err;
+  } else {
+    EXPECT_TRUE(tool.workDone()) << FakeOs().out;
+    // The reading stands; the note says why there is no line against UTC.
+    EXPECT_EQ(LastLine(FakeOs().err).rfind("No figure against UTC: ", 0),
+              0u)
+        << FakeOs().err;
+    EXPECT_EQ(FakeOs().out.find("UTC ="), std::string::npos);
+  }
+  if (c.tool == 1) EXPECT_TRUE(NothingWritten()) << FakeWatchCodes();
+  const uint64_t elapsedMs = (FakeOs().now - start) / kFileTimeUnitsPerMs;
+  EXPECT_LE(elapsedMs, tool.boundMs);
+  EXPECT_FALSE(FakeAp().open && status != -1) << "the port is closed unless the link failed";
+  if (status == kStopped) ExpectCleanStop(framesBeforeStop);
+}
+
+std::vector<Cell> SilentServerCells() {
+  std::vector<Cell> cells;
+  for (int fault = 0; fault < kFaultCount; ++fault)
+    for (int tool = 0; tool < 2; ++tool) cells.push_back({fault, tool});
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, SilentServerMatrixTest,
+                         ::testing::ValuesIn(SilentServerCells()),
+                         [](const ::testing::TestParamInfo<Cell>& info) {
+                           std::string name = std::string(info.param.tool == 0 ? "GET" : "SET") +
+                                              "_" + kFaults[info.param.fault].name;
                            std::string clean;
                            for (char ch : name)
                              clean += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -362,6 +362,44 @@ TEST(FrameRun, WholeRunInOrderWithPausesCuesAndFinalTest) {
   }
 }
 
+// A pause task that takes 300 ms of each pause (all of a shorter one).
+std::vector<uint32_t> g_taskPauses;
+uint32_t TakeThreeHundred(uint32_t pauseMs) {
+  CatchUp();
+  g_timeline.push_back("task " + std::to_string(pauseMs));
+  g_taskPauses.push_back(pauseMs);
+  return pauseMs < 300 ? pauseMs + 50 : 300;
+}
+
+TEST(FrameRun, PauseTaskRunsInEveryFramePauseAndTheSleepTakesTheRest) {
+  ResetAll();
+  g_taskPauses.clear();
+  SetFramePauseTask(TakeThreeHundred);
+  FrameRun run;
+  uint8_t flush[kSyncPacketSize] = {};
+  ASSERT_TRUE(FrameStart(kAccuracyReaderFrame, run, flush));
+  FrameEnd(kAccuracyReaderFrame, run);
+  SetFramePauseTask(nullptr);
+
+  EXPECT_EQ(g_taskPauses, (std::vector<uint32_t>{1500, 1500, 2000, 1000}));
+  const std::vector<std::string> expected = {
+      "cmd 01", "task 1500", "sleep 1200", "cmd 07", "task 1500", "sleep 1200",
+      "err Simplicity protocol started - now start watch in sync mode and wait about 25s.\n",
+      "beep 200 200", "task 2000", "sleep 1700", "cmd 33", "cmd 31", "task 1000", "sleep 700",
+      "cmd 09", "cmd 01"};
+  EXPECT_EQ(Timeline(), expected);
+}
+
+TEST(FrameRun, PauseTaskThatOverrunsLeavesNoSleep) {
+  ResetAll();
+  SetFramePauseTask([](uint32_t pauseMs) { return pauseMs + 5000; });
+  FrameRun run;
+  uint8_t flush[kSyncPacketSize] = {};
+  ASSERT_TRUE(FrameStart(kAccuracyReaderFrame, run, flush));
+  SetFramePauseTask(nullptr);
+  for (uint32_t ms : FakeOs().sleeps) EXPECT_LT(ms, 100u);
+}
+
 TEST(FrameRun, SplitEndLetsTheToolSettleItsResultBeforeTheReset) {
   ResetAll();
   FrameRun run;

@@ -20,9 +20,9 @@ struct ProgramCase {
 };
 
 const ProgramCase kPrograms[] = {
-    {ProgramId::kGet, "orv2get", "ORV2GET.exe", {"port=PATH", "log=FILE"}},
+    {ProgramId::kGet, "orv2get", "ORV2GET.exe", {"port=PATH", "log=FILE", "ntp=HOST[:PORT]"}},
     {ProgramId::kSet, "orv2set", "ORV2SET.exe",
-     {"port=PATH", "log=FILE", "tzoff=MINUTES", "tz=ROW", "dst=MODE", "tempoff=N"}},
+     {"port=PATH", "log=FILE", "ntp=HOST[:PORT]", "tzoff=MINUTES", "tz=ROW", "dst=MODE", "tempoff=N"}},
     {ProgramId::kParam, "orv2param", "ORV2PARAM.exe", {"port=PATH", "log=FILE"}},
     {ProgramId::kDump, "orv2dump", "ORV2DUMP.exe", {"port=PATH"}},
 };

@@ -42,6 +42,28 @@ TEST(ProgramArgs, PortInAnyPositionAndLetterCase) {
   }
 }
 
+TEST(ProgramArgs, NtpServerInAnyPositionAndLetterCase) {
+  const struct {
+    std::vector<std::string> words;
+    const char* ntp;
+  } cases[] = {
+      {{"orv2get"}, ""},
+      {{"orv2get", "ntp=pool.ntp.org"}, "pool.ntp.org"},
+      {{"ORV2SET.exe", "tz=3", "NTP=[::1]:123", "dst=1"}, "[::1]:123"},
+      {{"orv2get", "log=w.csv", "Ntp=127.0.0.1:1123", "port=/dev/ttyACM0"}, "127.0.0.1:1123"},
+      // The last one with a value wins; an empty one names nothing.
+      {{"orv2get", "ntp=a.example", "ntp=b.example"}, "b.example"},
+      {{"orv2get", "ntp=a.example", "ntp="}, "a.example"},
+      {{"orv2get", "ntp="}, ""},
+      {{"ntp=pool.ntp.org"}, ""},
+      {{"orv2get", "ntps=x", "ntp", "xntp=y", "ntp:z"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : c.words[0]);
+    EXPECT_EQ(Parse(c.words).ntp, c.ntp);
+  }
+}
+
 TEST(ProgramArgs, LogInAnyPositionAndLetterCase) {
   const struct {
     std::vector<std::string> words;

@@ -1,0 +1,41 @@
+"""ntp= under Wine (through Winsock) against the simulator and a scripted NTP
+server (orv2ntpsim) on loopback; the checks both builds share are in
+tests/harness/true_time_runs.py."""
+
+import harness
+import true_time_runs
+
+
+class TrueTimeTest(harness.WineTestCase):
+
+    def start_server(self, options=()):
+        server = true_time_runs.NtpServer(options)
+        self.addCleanup(server.stop)
+        return server
+
+    def test_a_shifted_server_gives_the_watch_against_utc(self):
+        for watch_ms, shift_ms in ((250, 120.0), (-1500, -37.5)):
+            with self.subTest(watch_ms=watch_ms, shift_ms=shift_ms):
+                server = self.start_server(["--shift-ms", shift_ms])
+                sim = self.start_sim(["--offset-ms", watch_ms])
+                result = self.run_exe("ORV2GET.exe", ["ntp=" + server.address])
+                sim.stop()
+                true_time_runs.check_watch_against_utc(self, result, sim, server, shift_ms)
+
+    def test_a_server_fault_leaves_the_reading_standing_with_a_note(self):
+        server = self.start_server(["--fault", "kod-deny"])
+        sim = self.start_sim(["--offset-ms", "250"])
+        result = self.run_exe("ORV2GET.exe", ["NTP=" + server.address])
+        sim.stop()
+        true_time_runs.check_reading_stands_with_a_note(self, result, server.address)
+        self.assertEqual(len(server.requests()), 1)
+
+    def test_the_setter_without_a_server_sends_no_time(self):
+        address = true_time_runs.silent_address()
+        sim = self.start_sim(["--offset-ms", "-3000"])
+        result = self.run_exe("ORV2SET.exe", ["ntp=" + address])
+        true_time_runs.check_setter_sent_nothing(self, result, sim, address, -8)
+
+
+if __name__ == "__main__":
+    harness.main()
