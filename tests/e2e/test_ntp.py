@@ -29,34 +29,14 @@ class WineNtpTestCase(harness.WineTestCase):
                               "(scripts/common.sh lists it) to test against a real NTP server")
 class AgainstChronyd(WineNtpTestCase):
     def test_the_client_reads_chronyd_through_winsock(self):
-        server = ntp_servers.Chronyd(CHRONYD)
-        try:
-            reading = self.probe("127.0.0.1:%d" % server.port, 1000, 100)
-        finally:
-            server.stop()
-        self.assertTrue(reading["usable"], reading["why"])
-        # chronyd serves this machine's own clock: 0 within 1 ms, or within the bound
-        # when a busy machine made one way of the loopback longer.
-        self.assertLessEqual(abs(reading["offset_ms"]), max(1.0, reading["bound_ms"]), reading)
-        self.assertEqual(reading["exchanges"], 4)
+        ntp_servers.check_chronyd_reading(self, self.probe)
 
 
 class AgainstTheScriptedServer(WineNtpTestCase):
     def test_the_shift_is_measured_over_ipv4_ipv6_and_a_name(self):
-        for shift in (500, -250):
-            server = scripted(["--shift-ms", shift])
-            try:
-                for text in ("127.0.0.1:%d" % server.port, "[::1]:%d" % server.port,
-                             "localhost:%d" % server.port):
-                    with self.subTest(shift=shift, server=text):
-                        reading = self.probe(text, 1000, 100)
-                        self.assertTrue(reading["usable"], reading["why"])
-                        # Within 1 ms; on a busy machine one way of the loopback can take
-                        # longer, and then within the bound, which covers any asymmetry.
-                        self.assertLessEqual(abs(reading["offset_ms"] - shift),
-                                             max(1.0, reading["bound_ms"]), reading)
-            finally:
-                server.stop()
+        program = os.path.join(harness.native_build_dir(), "orv2ntpsim")
+        ntp_servers.check_shift_measured(self, self.probe, program,
+                                         ("127.0.0.1:%d", "[::1]:%d", "localhost:%d"))
 
     def test_faults_give_no_reading_and_their_reason(self):
         cases = [("kod-deny", 1, "kiss-o'-death DENY"), ("li3", 4, "leap indicator 3"),

@@ -168,3 +168,38 @@ def parse_probe(stdout):
     if len(lines) > 1 and lines[1].startswith("why="):
         reading["why"] = lines[1][4:]
     return reading
+
+
+# The checks both builds' probe tests share. A reading is within 1 ms of the
+# truth; on a busy machine one way of the loopback can take longer, and then
+# within the reading's bound, which covers any asymmetry.
+def _assert_near(t, reading, truth_ms):
+    t.assertLessEqual(abs(reading["offset_ms"] - truth_ms), max(1.0, reading["bound_ms"]), reading)
+
+
+def check_chronyd_reading(t, probe):
+    """chronyd serves this machine's own clock: four usable replies, offset 0."""
+    server = Chronyd(chronyd_path())
+    try:
+        reading = probe("127.0.0.1:%d" % server.port, 1000, 100)
+    finally:
+        server.stop()
+    t.assertTrue(reading["usable"], reading["why"])
+    _assert_near(t, reading, 0.0)
+    t.assertEqual(reading["exchanges"], 4)
+    return reading
+
+
+def check_shift_measured(t, probe, program, server_texts):
+    """The scripted server shifted both ways, reached by each of server_texts
+    (formats with the server's port)."""
+    for shift in (500, -250):
+        server = ScriptedServer(program, ["--shift-ms", shift])
+        try:
+            for text in server_texts:
+                with t.subTest(shift=shift, server=text % server.port):
+                    reading = probe(text % server.port, 1000, 100)
+                    t.assertTrue(reading["usable"], reading["why"])
+                    _assert_near(t, reading, shift)
+        finally:
+            server.stop()

@@ -26,35 +26,15 @@ class NativeNtpTestCase(native_harness.NativeTestCase):
                               "(scripts/common.sh lists it) to test against a real NTP server")
 class AgainstChronyd(NativeNtpTestCase):
     def test_the_client_reads_chronyd_on_the_same_clock(self):
-        server = ntp_servers.Chronyd(CHRONYD)
-        try:
-            reading = self.probe("127.0.0.1:%d" % server.port, 1000, 100)
-        finally:
-            server.stop()
-        self.assertTrue(reading["usable"], reading["why"])
-        # chronyd serves this machine's own clock: 0 within 1 ms, or within the bound
-        # when a busy machine made one way of the loopback longer.
-        self.assertLessEqual(abs(reading["offset_ms"]), max(1.0, reading["bound_ms"]), reading)
+        reading = ntp_servers.check_chronyd_reading(self, self.probe)
         self.assertLess(reading["delay_ms"], 50.0, reading)
         self.assertEqual(reading["replies"], 4)
-        self.assertEqual(reading["exchanges"], 4)
 
 
 class AgainstTheScriptedServer(NativeNtpTestCase):
     def test_the_shift_is_measured_over_ipv4_and_ipv6(self):
-        for shift in (500, -250):
-            server = scripted(["--shift-ms", shift])
-            try:
-                for text in ("127.0.0.1:%d" % server.port, "[::1]:%d" % server.port):
-                    with self.subTest(shift=shift, server=text):
-                        reading = self.probe(text, 1000, 100)
-                        self.assertTrue(reading["usable"], reading["why"])
-                        # Within 1 ms; on a busy machine one way of the loopback can take
-                        # longer, and then within the bound, which covers any asymmetry.
-                        self.assertLessEqual(abs(reading["offset_ms"] - shift),
-                                             max(1.0, reading["bound_ms"]), reading)
-            finally:
-                server.stop()
+        ntp_servers.check_shift_measured(self, self.probe, native_harness.program_path("orv2ntpsim"),
+                                         ("127.0.0.1:%d", "[::1]:%d"))
 
     def test_a_kiss_of_death_rate_stops_the_asking(self):
         server = scripted(["--fault", "kod-rate"])
