@@ -82,7 +82,8 @@ const char* NtpSimUsage() {
          "  --truncate-bytes N      bytes a truncated reply keeps (default 40)\n"
          "  --ready FILE            when answering, write FILE: the process id, then the port\n"
          "  --log FILE              one line per request and reply ('-': standard output)\n"
-         "  --max-seconds N         exit by itself after N seconds (default 900)\n";
+         "  --max-seconds N         exit by itself after N seconds (default 900)\n"
+         "  --help                  print this list and exit\n";
 }
 
 bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions* out, std::string* why) {

@@ -6,6 +6,7 @@ import unittest
 
 import native_harness
 import ntp_servers
+import sim_docs
 
 CHRONYD = ntp_servers.chronyd_path()
 
@@ -58,6 +59,12 @@ class AgainstTheScriptedServer(NativeNtpTestCase):
 
 
 class TheScriptedServerItself(native_harness.NativeTestCase):
+    def test_help_lists_the_options_the_docs_list(self):
+        result = self.run_program("orv2ntpsim", ["--help"], stdout_mode="pipe", timeout=30)
+        self.assertEqual(result.exit_code, 0, result)
+        self.assertEqual(sim_docs.help_options(result.stdout),
+                         sim_docs.documented_options("orv2ntpsim"))
+
     def test_bad_options_are_named_and_refused(self):
         for args, named in ((["--fault", "nonsense"], "--fault"), (["--port", "70000"], "--port"),
                             (["--truncate-bytes", "48"], "--truncate-bytes"),

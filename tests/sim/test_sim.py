@@ -16,6 +16,7 @@ import time
 import unittest
 
 import sim_client
+from sim_docs import documented_options, help_options
 from sim_client import PAYLOAD_LENGTH, REPLY_LENGTH, TAGS, Sim, frame, hexline, packet
 
 TIMED_LOG = re.compile(r"^\[(\d+)\.(\d+)\] (.*)$")
@@ -43,6 +44,7 @@ def s16(data, position):
 def time_write(year, month, day, hour, minute, second, count, mask=0x18):
     return packet(0x50, {8: count, 9: count >> 8, 10: hour, 11: minute, 12: second, 13: day,
                          14: year, 15: year >> 8, 16: month, 17: mask, 18: 0x5A})
+
 
 
 class SimTestCase(unittest.TestCase):
@@ -736,19 +738,7 @@ class ProcessTest(SimTestCase):
     def test_help_lists_the_options_the_docs_list(self):
         result = self.run_sim("--help")
         self.assertEqual(result.returncode, 0)
-        # "  --name VALUE   help": the name and whether it takes a value.
-        listed = dict(re.findall(r"^  --([a-z0-9-]+)( \S+)?", result.stdout.decode(), re.M))
-        documented = {}
-        docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
-                            "simulator.md")
-        with open(docs) as text:
-            for line in text:
-                # Option rows of the tables: the first cell names one or more options.
-                if line.startswith("| `--"):
-                    first_cell = line.split(" | ")[0]
-                    documented.update(re.findall(r"`--([a-z0-9-]+)( [^`]+)?`", first_cell))
-        self.assertEqual({name: bool(value) for name, value in listed.items()},
-                         {name: bool(value) for name, value in documented.items()})
+        self.assertEqual(help_options(result.stdout.decode()), documented_options("orv2sim"))
 
     def test_scenario_file_and_override(self):
         with tempfile.NamedTemporaryFile("w", suffix=".scn", delete=False) as scenario:
