@@ -12,7 +12,10 @@ export ORV_NATIVE_BUILD_DIR="${ORV_NATIVE_BUILD_DIR:-$ORV_ROOT/build/native}"
 export ORV_FUZZ_BUILD_DIR="${ORV_FUZZ_BUILD_DIR:-$ORV_ROOT/build/fuzz}"
 
 ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libicu-dev libserialport-dev pkgconf
-  g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev faketime chrony)
+  g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev faketime
+  libcap2 libgnutls30 libnettle8 libseccomp2)
+# The last four are the libraries of chronyd, the real NTP server the client's
+# tests talk to (orv_unpack_chronyd).
 # What the release command (scripts/package.sh) and its test need beside them.
 ORV_RELEASE_PACKAGES=(dpkg-dev help2man lintian mmdebstrap)
 
@@ -78,6 +81,29 @@ orv_build_fuzz() {
   cmake -S "$ORV_ROOT" -B "$ORV_FUZZ_BUILD_DIR" -G Ninja -DORV_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang </dev/null
   cmake --build "$ORV_FUZZ_BUILD_DIR" </dev/null
+}
+
+# chronyd for the NTP client's tests, unpacked from Debian's chrony package into
+# build/chrony rather than installed: installing chrony would also make it this
+# machine's time service. Without it those tests skip with a note.
+ORV_CHRONYD="$ORV_ROOT/build/chrony/usr/sbin/chronyd"
+orv_unpack_chronyd() {
+  [ -x "$ORV_CHRONYD" ] && return 0
+  orv_step "chronyd for the NTP tests, from Debian's chrony package into $ORV_ROOT/build/chrony"
+  local download
+  download=$(mktemp -d)
+  chmod 755 "$download"  # apt fetches as its own user where it can
+  if ! (cd "$download" && apt-get download -q chrony </dev/null) && [ "$(id -u)" -eq 0 ]; then
+    apt-get update -q </dev/null && (cd "$download" && apt-get download -q chrony </dev/null)
+  fi
+  local deb
+  deb=$(find "$download" -name 'chrony_*.deb' | head -n 1)
+  if [ -n "$deb" ]; then
+    dpkg-deb -x "$deb" "$ORV_ROOT/build/chrony"
+  else
+    echo "Could not download the chrony package: the tests against chronyd will skip." >&2
+  fi
+  rm -rf "$download"
 }
 
 orv_setup() {

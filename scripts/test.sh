@@ -11,6 +11,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 orv_setup
+orv_unpack_chronyd
 
 cd "$ORV_NATIVE_BUILD_DIR"
 status=0

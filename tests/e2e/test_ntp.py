@@ -25,8 +25,9 @@ class WineNtpTestCase(harness.WineTestCase):
         return reading
 
 
-@unittest.skipUnless(CHRONYD, "chronyd is missing: install the Debian package chrony "
-                              "(scripts/common.sh lists it) to test against a real NTP server")
+@unittest.skipUnless(CHRONYD, "chronyd is missing: scripts/test.sh unpacks it from Debian's "
+                              "chrony package into build/chrony (orv_unpack_chronyd) to test "
+                              "against a real NTP server")
 class AgainstChronyd(WineNtpTestCase):
     def test_the_client_reads_chronyd_through_winsock(self):
         ntp_servers.check_chronyd_reading(self, self.probe)

@@ -14,7 +14,11 @@ import subprocess
 import tempfile
 import time
 
-CHRONYD_CANDIDATES = ("/usr/sbin/chronyd", "/sbin/chronyd")
+# scripts/common.sh unpacks chronyd from Debian's chrony package into build/chrony
+# (not installed, so it is no time service of the machine); an installed one serves too.
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CHRONYD_CANDIDATES = (os.path.join(ROOT, "build", "chrony", "usr", "sbin", "chronyd"),
+                      "/usr/sbin/chronyd", "/sbin/chronyd")
 _running = []
 
 
@@ -27,14 +31,11 @@ atexit.register(_stop_all)
 
 
 def chronyd_path():
-    """The chronyd program, or None when chrony is not installed."""
-    found = shutil.which("chronyd")
-    if found:
-        return found
+    """The chronyd program, or None when there is none."""
     for path in CHRONYD_CANDIDATES:
         if os.access(path, os.X_OK):
             return path
-    return None
+    return shutil.which("chronyd")
 
 
 def free_udp_port():

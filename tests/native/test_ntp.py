@@ -23,8 +23,9 @@ class NativeNtpTestCase(native_harness.NativeTestCase):
         return reading
 
 
-@unittest.skipUnless(CHRONYD, "chronyd is missing: install the Debian package chrony "
-                              "(scripts/common.sh lists it) to test against a real NTP server")
+@unittest.skipUnless(CHRONYD, "chronyd is missing: scripts/test.sh unpacks it from Debian's "
+                              "chrony package into build/chrony (orv_unpack_chronyd) to test "
+                              "against a real NTP server")
 class AgainstChronyd(NativeNtpTestCase):
     def test_the_client_reads_chronyd_on_the_same_clock(self):
         reading = ntp_servers.check_chronyd_reading(self, self.probe)
