@@ -76,6 +76,21 @@ uint64_t OsGetSystemTimeAsFileTime() {
 // CLOCK_REALTIME already counts in nanoseconds; the file time keeps 100 ns of them.
 uint64_t OsGetPreciseSystemTimeAsFileTime() { return OsGetSystemTimeAsFileTime(); }
 
+uint64_t OsPreciseClockStepUnits() {
+  struct timespec resolution;
+  if (clock_getres(CLOCK_REALTIME, &resolution) != 0) return 1;
+  const uint64_t ns = static_cast<uint64_t>(resolution.tv_sec) * 1000000000u +
+                      static_cast<uint64_t>(resolution.tv_nsec);
+  // Rounded up to whole file-time units.
+  return ns <= 100 ? 1 : (ns + 99) / 100;
+}
+
+uint64_t OsSteadyClockUnits() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * kUnitsPerSecond + static_cast<uint64_t>(now.tv_nsec) / 100u;
+}
+
 bool OsFileTimeToSystemTime(uint64_t fileTime, OsSystemTime* out) {
   if (fileTime > kMaxFileTime) return false;
   const int64_t seconds = static_cast<int64_t>(fileTime / kUnitsPerSecond);

@@ -22,6 +22,12 @@ struct FakeOsState {
   // readAdvance (so busy-waits on the clock make progress).
   uint64_t now = 0;
   uint64_t readAdvance = 0;
+  // The steady clock (platform/precise_clock.h) is the virtual clock itself;
+  // the system's time reads wallStepUnits off it (a test steps the system's
+  // time by changing it), and the precise clock moves in steps of
+  // preciseStepUnits (its readings are whole multiples of it).
+  int64_t wallStepUnits = 0;
+  uint64_t preciseStepUnits = 1;
   // Local time = UTC - localBiasMinutes (the Windows sign: UTC+1 is -60).
   int32_t localBiasMinutes = 0;
   OsTimeZoneInformation zone{};
