@@ -14,6 +14,9 @@ struct UdpAddress {
   bool ipv6 = false;
   uint8_t ip[16] = {};  // IPv4 in the first 4 bytes; network order
   uint16_t port = 0;
+  // IPv6 zone index: the interface a link-local address (fe80::1%eth0) is
+  // reached through; 0 for any other address.
+  uint32_t scope = 0;
 };
 
 // The first address the system gives for host (a name or a literal) and
@@ -28,7 +31,12 @@ constexpr UdpSocket kNoUdpSocket = -1;
 // the reason in why when it cannot be made.
 UdpSocket UdpOpen(const UdpAddress& to, std::string* why);
 bool UdpSend(UdpSocket socket, const uint8_t* data, size_t length);
-// Waits up to waitMs for one datagram: its length (the rest of a longer one is
-// dropped), 0 when none came in time or a stop was requested, -1 on an error.
+// What UdpReceive gives when no datagram came.
+constexpr int kUdpNoDatagram = -1;  // none within the wait, or a stop was requested
+constexpr int kUdpRefused = -2;     // the peer's system answered that nothing listens
+                                    // at that port (ICMP port unreachable)
+constexpr int kUdpFailed = -3;      // any other error
+// Waits up to waitMs for one datagram: its length (0 for an empty datagram;
+// the rest of a longer one is dropped), else one of the three above.
 int UdpReceive(UdpSocket socket, uint8_t* buffer, size_t capacity, uint32_t waitMs);
 void UdpClose(UdpSocket socket);

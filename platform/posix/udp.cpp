@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,8 +60,10 @@ void* Resolve(void* argument) {
         break;
       }
       if (entry->ai_family == AF_INET6) {
+        const sockaddr_in6* in6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
         address.ipv6 = true;
-        std::memcpy(address.ip, &reinterpret_cast<const sockaddr_in6*>(entry->ai_addr)->sin6_addr, 16);
+        std::memcpy(address.ip, &in6->sin6_addr, 16);
+        address.scope = in6->sin6_scope_id;
         status = 0;
         break;
       }
@@ -82,6 +85,7 @@ socklen_t SocketAddress(const UdpAddress& address, sockaddr_storage* out) {
     in6->sin6_family = AF_INET6;
     in6->sin6_port = htons(address.port);
     std::memcpy(&in6->sin6_addr, address.ip, 16);
+    in6->sin6_scope_id = address.scope;
     return sizeof *in6;
   }
   sockaddr_in* in4 = reinterpret_cast<sockaddr_in*>(out);
@@ -101,13 +105,24 @@ bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpA
   auto job = std::make_shared<Resolution>();
   pthread_t worker;
   ResolveTask* task = new ResolveTask{job, host, port};
-  if (pthread_create(&worker, nullptr, Resolve, task) != 0) {
+  // The worker starts with the stop signals blocked (a thread inherits its
+  // creator's mask), so they always reach this thread: delivered to the
+  // worker, they would not cut short this thread's wait, and a worker left
+  // behind in a hung lookup could take the one meant for the next wait.
+  sigset_t stopSignals, callerMask;
+  sigemptyset(&stopSignals);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&stopSignals, signalNumber);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &callerMask);
+  const int created = pthread_create(&worker, nullptr, Resolve, task);
+  if (created != 0) {
+    pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
     delete task;
     *why = "no thread for the name lookup";
     return false;
   }
   // Left to finish alone when the wait below gives up on it.
   pthread_detach(worker);
+  pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
   std::unique_lock<std::mutex> lock(job->mutex);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!job->finished && !StopRequested()) {
@@ -160,19 +175,21 @@ int UdpReceive(UdpSocket socket, uint8_t* buffer, size_t capacity, uint32_t wait
   while (!StopRequested()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return 0;
+    if (left <= 0) return kUdpNoDatagram;
     pollfd entry{fd, POLLIN, 0};
     const int ready = poll(&entry, 1, static_cast<int>(std::min<long long>(left, kSliceMs)));
-    if (ready < 0 && errno != EINTR) return -1;
+    if (ready < 0 && errno != EINTR) return kUdpFailed;
     if (ready <= 0) continue;
     // A longer datagram is cut to the buffer, the rest dropped.
-    const ssize_t got = recv(fd, buffer, capacity, 0);
+    const ssize_t got = recv(fd, buffer, capacity, MSG_DONTWAIT);
     if (got >= 0) return static_cast<int>(got);
-    // A port closed at the server shows as ECONNREFUSED on a connected socket: no reply.
-    if (errno == ECONNREFUSED || errno == EINTR || errno == EAGAIN) continue;
-    return -1;
+    // On a connected socket the ICMP port unreachable of the server's system
+    // shows as ECONNREFUSED.
+    if (errno == ECONNREFUSED) return kUdpRefused;
+    if (errno == EINTR || errno == EAGAIN) continue;
+    return kUdpFailed;
   }
-  return 0;
+  return kUdpNoDatagram;
 }
 
 void UdpClose(UdpSocket socket) {

@@ -55,8 +55,10 @@ DWORD WINAPI Resolve(LPVOID argument) {
         break;
       }
       if (entry->ai_family == AF_INET6) {
+        const sockaddr_in6* in6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
         job->address.ipv6 = true;
-        std::memcpy(job->address.ip, &reinterpret_cast<const sockaddr_in6*>(entry->ai_addr)->sin6_addr, 16);
+        std::memcpy(job->address.ip, &in6->sin6_addr, 16);
+        job->address.scope = in6->sin6_scope_id;
         status = 0;
         break;
       }
@@ -76,6 +78,7 @@ int SocketAddress(const UdpAddress& address, sockaddr_storage* out) {
     in6->sin6_family = AF_INET6;
     in6->sin6_port = htons(address.port);
     std::memcpy(&in6->sin6_addr, address.ip, 16);
+    in6->sin6_scope_id = address.scope;
     return sizeof *in6;
   }
   sockaddr_in* in4 = reinterpret_cast<sockaddr_in*>(out);
@@ -178,19 +181,34 @@ bool UdpSend(UdpSocket socket, const uint8_t* data, size_t length) {
 // reply comes, the socket is polled without blocking; after that, select waits.
 constexpr ULONGLONG kPollFirstMs = 50;
 
+namespace {
+
+// What a failed recv means: WSAEWOULDBLOCK (0: go on waiting) or one of
+// UdpReceive's answers.
+int ReceiveError(int error, size_t capacity) {
+  if (error == WSAEWOULDBLOCK) return 0;
+  // A longer datagram is cut to the buffer, the rest dropped.
+  if (error == WSAEMSGSIZE) return static_cast<int>(capacity);
+  // The ICMP port unreachable of the server's system shows on a connected UDP
+  // socket as WSAECONNRESET (Wine also gives WSAECONNREFUSED).
+  if (error == WSAECONNRESET || error == WSAECONNREFUSED) return kUdpRefused;
+  return kUdpFailed;
+}
+
+}  // namespace
+
 int UdpReceive(UdpSocket socket, uint8_t* buffer, size_t capacity, uint32_t waitMs) {
   const SOCKET s = static_cast<SOCKET>(socket);
   const ULONGLONG start = GetTickCount64();
   const ULONGLONG deadline = start + waitMs;
   while (!StopRequested()) {
     const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return 0;
+    if (now >= deadline) return kUdpNoDatagram;
     if (now - start < kPollFirstMs) {
       const int got = recv(s, reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0);
       if (got >= 0) return got;
-      const int error = WSAGetLastError();
-      if (error == WSAEMSGSIZE) return static_cast<int>(capacity);
-      if (error != WSAEWOULDBLOCK && error != WSAECONNRESET) return -1;
+      const int answer = ReceiveError(WSAGetLastError(), capacity);
+      if (answer != 0) return answer;
       SwitchToThread();
       continue;
     }
@@ -203,18 +221,14 @@ int UdpReceive(UdpSocket socket, uint8_t* buffer, size_t capacity, uint32_t wait
     timeout.tv_sec = 0;
     timeout.tv_usec = static_cast<long>(slice) * 1000;
     const int ready = select(0, &readable, nullptr, nullptr, &timeout);
-    if (ready == SOCKET_ERROR) return -1;
+    if (ready == SOCKET_ERROR) return kUdpFailed;
     if (ready == 0) continue;
     const int got = recv(s, reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0);
     if (got >= 0) return got;
-    const int error = WSAGetLastError();
-    // A longer datagram is cut to the buffer, the rest dropped.
-    if (error == WSAEMSGSIZE) return static_cast<int>(capacity);
-    // A port closed at the server shows as WSAECONNRESET on a connected socket: no reply.
-    if (error == WSAECONNRESET) continue;
-    return -1;
+    const int answer = ReceiveError(WSAGetLastError(), capacity);
+    if (answer != 0) return answer;
   }
-  return 0;
+  return kUdpNoDatagram;
 }
 
 void UdpClose(UdpSocket socket) {
