@@ -3,10 +3,11 @@
 #include "ntp/ntp_packet.h"
 #include "platform/precise_clock.h"
 #include "platform/portable/stop.h"
+#include "platform/random.h"
 
 namespace {
 
-constexpr uint64_t kFileUnitsPerMs = 10000;
+constexpr uint64_t kUnitsPerMs = 10000;
 
 NtpExchangeResult Failed(NtpVerdict verdict, const std::string& why) {
   NtpExchangeResult result;
@@ -15,13 +16,24 @@ NtpExchangeResult Failed(NtpVerdict verdict, const std::string& why) {
   return result;
 }
 
+// A transmit timestamp nobody can predict; never 0, which a server would take
+// for "no timestamp".
+NtpTimestamp Nonce() {
+  NtpTimestamp nonce = 0;
+  while (nonce == 0) nonce = OsRandom64();
+  return nonce;
+}
+
 }  // namespace
 
-NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs) {
+NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs, double clockStepMs) {
+  NtpRequestStamps stamps;
+  stamps.nonce = Nonce();
+  stamps.clockStepMs = clockStepMs;
   uint8_t request[kNtpPacketBytes];
-  const uint64_t sentAtFileTime = OsGetPreciseSystemTimeAsFileTime();
-  const NtpTimestamp sentAt = NtpFromFileTime(sentAtFileTime);
-  EncodeNtpPacket(NtpClientRequest(sentAt), request);
+  EncodeNtpPacket(NtpClientRequest(stamps.nonce), request);
+  const uint64_t start = OsSteadyClockUnits();
+  stamps.sentAt = NtpFromFileTime(OsGetPreciseSystemTimeAsFileTime());
   if (!UdpSend(socket, request, sizeof request)) {
     return Failed(NtpVerdict::kUnusable, "the request could not be sent");
   }
@@ -29,30 +41,40 @@ NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs) {
   // the header still read.
   uint8_t reply[1024];
   std::string strayWhy;
-  for (int datagram = 0; datagram < kNtpStrayDatagramsPerExchange; ++datagram) {
-    const uint64_t now = OsGetPreciseSystemTimeAsFileTime();
-    // A clock stepped back counts as no time spent; the datagram limit still bounds the loop.
-    const uint64_t spentMs = now > sentAtFileTime ? (now - sentAtFileTime) / kFileUnitsPerMs : 0;
+  int strays = 0;
+  while (strays < kNtpStrayDatagramsPerExchange) {
+    const uint64_t spentMs = (OsSteadyClockUnits() - start) / kUnitsPerMs;
     if (spentMs >= waitMs) break;
     const int length = UdpReceive(socket, reply, sizeof reply, waitMs - static_cast<uint32_t>(spentMs));
-    const uint64_t arrivedAtFileTime = OsGetPreciseSystemTimeAsFileTime();
+    const NtpTimestamp arrivedAt = NtpFromFileTime(OsGetPreciseSystemTimeAsFileTime());
+    const uint64_t arrivedSteady = OsSteadyClockUnits();
     if (StopRequested()) return Failed(NtpVerdict::kUnusable, "stopped");
+    if (length == kUdpNoDatagram) break;
+    if (length == kUdpRefused) {
+      NtpExchangeResult refused = Failed(NtpVerdict::kUnusable, "refused");
+      refused.refused = true;
+      return refused;
+    }
     if (length < 0) return Failed(NtpVerdict::kUnusable, "the reply could not be received");
-    if (length == 0) break;
-    NtpReplyCheck check = CheckNtpReply(reply, static_cast<size_t>(length), sentAt,
-                                        NtpFromFileTime(arrivedAtFileTime));
+    NtpReplyCheck check = CheckNtpReply(reply, static_cast<size_t>(length), stamps, arrivedAt);
     if (check.verdict == NtpVerdict::kNotOurs) {
       strayWhy = check.why;
+      ++strays;
       continue;
     }
     NtpExchangeResult result;
     result.verdict = check.verdict;
     result.sample = check.sample;
+    result.arrivedAt = arrivedSteady;
     result.why = check.why;
     return result;
   }
-  if (!strayWhy.empty()) return Failed(NtpVerdict::kUnusable, strayWhy);
+  if (strays == kNtpStrayDatagramsPerExchange) {
+    return Failed(NtpVerdict::kUnusable, "no reply among " + std::to_string(strays) +
+                                             " datagrams; the last was " + strayWhy);
+  }
   const std::string wait = waitMs % 1000 == 0 ? std::to_string(waitMs / 1000) + " s"
                                               : std::to_string(waitMs) + " ms";
-  return Failed(NtpVerdict::kUnusable, "no reply within " + wait);
+  return Failed(NtpVerdict::kUnusable,
+                "no reply within " + wait + (strayWhy.empty() ? "" : "; only " + strayWhy));
 }

@@ -10,6 +10,8 @@
 struct NtpExchangeResult {
   NtpVerdict verdict = NtpVerdict::kUnusable;  // never kNotOurs
   NtpSample sample;                            // for kUsable
+  uint64_t arrivedAt = 0;                      // for kUsable: the steady clock when it came
+  bool refused = false;                        // the server's system said nothing listens there
   std::string why;                             // otherwise
 };
 
@@ -18,6 +20,10 @@ constexpr uint32_t kNtpReplyWaitMs = 1000;
 // Datagrams that are not the reply, taken at most per exchange before giving up on it.
 constexpr int kNtpStrayDatagramsPerExchange = 8;
 
-// Sends one request stamped with the precise clock and waits for the reply
-// up to waitMs in all.
-NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs);
+// Sends one request and waits for its reply up to waitMs in all (on the
+// steady clock). The request carries a random transmit timestamp, so the reply
+// must echo what only the server saw and it tells nothing of our clock; t1 is
+// kept here. Datagrams that are not the reply (too short, empty, another
+// origin) are passed over and the wait goes on. clockStepMs is the step of our
+// clock, which the bound includes.
+NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs, double clockStepMs);

@@ -1,5 +1,6 @@
 #include "ntp/ntp_reply_check.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "ntp/ntp_packet.h"
@@ -24,17 +25,25 @@ std::string KissCode(uint32_t referenceId) {
   return code;
 }
 
+// A figure in ms with one decimal, as the messages give it.
+std::string Ms(double ms) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", ms);
+  return text;
+}
+
 }  // namespace
 
-NtpReplyCheck CheckNtpReply(const uint8_t* data, size_t length, NtpTimestamp sentAt,
+NtpReplyCheck CheckNtpReply(const uint8_t* data, size_t length, const NtpRequestStamps& request,
                             NtpTimestamp arrivedAt) {
   NtpPacket reply;
+  if (length == 0) return Verdict(NtpVerdict::kNotOurs, "an empty datagram");
   if (!DecodeNtpPacket(data, length, &reply)) {
-    return Verdict(NtpVerdict::kUnusable,
+    return Verdict(NtpVerdict::kNotOurs,
                    "a truncated reply (" + std::to_string(length) + " bytes of " +
                        std::to_string(kNtpPacketBytes) + ")");
   }
-  if (reply.origin != sentAt) {
+  if (reply.origin != request.nonce) {
     return Verdict(NtpVerdict::kNotOurs, "a reply whose origin timestamp is not our request's");
   }
   if (reply.mode != kNtpModeServer) {
@@ -62,17 +71,38 @@ NtpReplyCheck CheckNtpReply(const uint8_t* data, size_t length, NtpTimestamp sen
   if (reply.leap == 3) {
     return Verdict(NtpVerdict::kUnusable, "a reply with leap indicator 3: the server is not synchronised");
   }
+  if (reply.receive == 0) {
+    return Verdict(NtpVerdict::kUnusable, "a reply without a receive timestamp");
+  }
   if (reply.transmit == 0) {
     return Verdict(NtpVerdict::kUnusable, "a reply without a transmit timestamp");
   }
+  // The server's hold (t3 - t2) is part of the round trip (t4 - t1): a server
+  // that claims more, or a negative hold, has stamped something it did not do,
+  // and its delay and offset mean nothing.
+  const double precisionMs = 1000.0 * std::ldexp(1.0, reply.precision) + request.clockStepMs;
+  const double holdMs = NtpDifferenceMs(reply.transmit, reply.receive);
+  const double roundTripMs = NtpDifferenceMs(arrivedAt, request.sentAt);
+  if (holdMs < 0) {
+    return Verdict(NtpVerdict::kUnusable, "a reply whose transmit timestamp is " + Ms(-holdMs) +
+                                              " ms before its receive timestamp (a negative hold)");
+  }
+  if (holdMs > roundTripMs + precisionMs) {
+    return Verdict(NtpVerdict::kUnusable, "a reply claiming a server hold of " + Ms(holdMs) +
+                                              " ms, longer than the round trip of " +
+                                              Ms(roundTripMs) + " ms");
+  }
+  if (holdMs > kNtpMaxServerHoldMs) {
+    return Verdict(NtpVerdict::kUnusable, "a reply claiming a server hold of " + Ms(holdMs) +
+                                              " ms, longer than 3 s");
+  }
   NtpReplyCheck check;
-  check.sample = NtpSampleFromStamps(sentAt, reply.receive, reply.transmit, arrivedAt,
-                                     NtpShortToMs(reply.rootDelay), NtpShortToMs(reply.rootDispersion));
+  check.sample = NtpSampleFromStamps(request.sentAt, reply.receive, reply.transmit, arrivedAt,
+                                     NtpShortToMs(reply.rootDelay), NtpShortToMs(reply.rootDispersion),
+                                     precisionMs);
   if (!(check.sample.boundMs < kNtpMaxRootDistanceMs)) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", check.sample.boundMs);
-    return Verdict(NtpVerdict::kUnusable,
-                   std::string("a reply whose root distance is ") + text + " ms, not below 1.5 s");
+    return Verdict(NtpVerdict::kUnusable, "a reply whose root distance is " + Ms(check.sample.boundMs) +
+                                              " ms, not below 1.5 s");
   }
   check.verdict = NtpVerdict::kUsable;
   return check;

@@ -23,10 +23,21 @@ struct NtpReplyCheck {
   NtpSample sample;    // for kUsable
 };
 
-// The largest root distance (delta / 2 + root delay / 2 + root dispersion) a usable reply has.
+// The largest root distance (ntp/ntp_filter.h's bound) a usable reply has.
 constexpr double kNtpMaxRootDistanceMs = 1500;
+// The longest a server may say it held our request (its transmit minus its
+// receive stamp): a server answers at once, so more is a fault whatever the
+// round trip.
+constexpr double kNtpMaxServerHoldMs = 3000;
 
-// sentAt is the transmit timestamp of our request (t1), arrivedAt when the
-// datagram came (t4).
-NtpReplyCheck CheckNtpReply(const uint8_t* data, size_t length, NtpTimestamp sentAt,
+// Our side of an exchange.
+struct NtpRequestStamps {
+  NtpTimestamp nonce = 0;   // the transmit timestamp the request carried (random)
+  NtpTimestamp sentAt = 0;  // t1: our clock when the request left, kept here alone
+  double clockStepMs = 0;   // the step of our clock (platform/precise_clock.h)
+};
+
+// arrivedAt is our clock when the datagram came (t4). A datagram shorter than
+// a reply, or whose origin timestamp is not our nonce, is kNotOurs.
+NtpReplyCheck CheckNtpReply(const uint8_t* data, size_t length, const NtpRequestStamps& request,
                             NtpTimestamp arrivedAt);

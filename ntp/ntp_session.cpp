@@ -18,7 +18,7 @@ constexpr int kMaxExchanges = 4;
 uint64_t g_spacingMs = 2000;
 uint32_t g_replyWaitMs = kNtpReplyWaitMs;
 constexpr uint32_t kResolveWaitMs = 2000;
-constexpr uint64_t kFileUnitsPerMs = 10000;
+constexpr uint64_t kUnitsPerMs = 10000;
 
 struct Session {
   bool active = false;
@@ -29,8 +29,10 @@ struct Session {
   bool stopAsking = false;   // a kiss-o'-death, an unresolvable name, no socket
   std::string stopWhy;       // why the asking stopped, when it did
   int exchanges = 0;
-  uint64_t lastSentAt = 0;   // precise file time of the last request
+  uint64_t lastSentAt = 0;   // the steady clock when the last request went
+  double clockStepMs = 0;    // our clock's step, measured once when the session begins
   std::vector<NtpSample> samples;
+  std::vector<uint64_t> arrivals;  // the steady clock when each sample's reply came
   std::string lastWhy;       // the last exchange's failure
   NtpClockReading result;
 };
@@ -40,11 +42,13 @@ Session& State() {
   return session;
 }
 
-uint64_t NowFileTime() { return OsGetPreciseSystemTimeAsFileTime(); }
+// Waits and spacing are measured on the steady clock: a step of the system's
+// time must neither end a wait early nor skip the spacing.
+uint64_t Now() { return OsSteadyClockUnits(); }
 
 uint64_t MsSince(uint64_t start) {
-  const uint64_t now = NowFileTime();
-  return now > start ? (now - start) / kFileUnitsPerMs : 0;
+  const uint64_t now = Now();
+  return now > start ? (now - start) / kUnitsPerMs : 0;
 }
 
 bool CanAsk() {
@@ -89,10 +93,14 @@ bool Connect() {
 void Exchange() {
   Session& s = State();
   ++s.exchanges;
-  s.lastSentAt = NowFileTime();
-  const NtpExchangeResult result = NtpExchange(s.socket, g_replyWaitMs);
+  s.lastSentAt = Now();
+  const NtpExchangeResult result = NtpExchange(s.socket, g_replyWaitMs, s.clockStepMs);
   if (result.verdict == NtpVerdict::kUsable) {
     s.samples.push_back(result.sample);
+    s.arrivals.push_back(result.arrivedAt);
+  } else if (result.refused) {
+    // Nothing listens there: asking again cannot help.
+    StopAsking(s.server.text + " refused the request: nothing answers at that port");
   } else if (result.verdict == NtpVerdict::kStopAsking) {
     StopAsking(s.server.text + " sent " + result.why);
   } else {
@@ -107,11 +115,13 @@ NtpClockReading Reading() {
   reading.exchanges = s.exchanges;
   reading.usableReplies = static_cast<int>(s.samples.size());
   if (!s.samples.empty()) {
-    const NtpSample& best = s.samples[NtpBestSample(s.samples)];
+    const size_t chosen = NtpBestSample(s.samples);
+    const NtpSample& best = s.samples[chosen];
     reading.usable = true;
     reading.offsetMs = best.offsetMs;
     reading.delayMs = best.delayMs;
     reading.boundMs = best.boundMs;
+    reading.replyAt = s.arrivals[chosen];
   } else if (s.stopAsking) {
     reading.why = s.stopWhy;
   } else if (StopRequested()) {
@@ -131,6 +141,7 @@ void NtpSessionBegin(const NtpServerAddress& server) {
   Session& s = State();
   s.active = true;
   s.server = server;
+  s.clockStepMs = static_cast<double>(OsPreciseClockStepUnits()) / kUnitsPerMs;
 }
 
 bool NtpSessionActive() { return State().active; }
@@ -138,13 +149,15 @@ bool NtpSessionActive() { return State().active; }
 uint32_t NtpSessionUsePause(uint32_t pauseMs) {
   Session& s = State();
   if (!CanAsk() || MsUntilDue() > 0) return 0;
-  const uint64_t start = NowFileTime();
+  const uint64_t start = Now();
   if (!s.resolved) {
     // The name's bounded wait must fit the pause; the exchange too, or it waits
-    // for a later pause.
+    // for a later pause. The lookup can end a little past its bound.
     if (pauseMs < kResolveWaitMs) return 0;
-    if (!Connect() || pauseMs - MsSince(start) < g_replyWaitMs) {
-      return static_cast<uint32_t>(std::min<uint64_t>(MsSince(start), pauseMs));
+    const bool connected = Connect();
+    const uint64_t spent = MsSince(start);
+    if (!connected || spent >= pauseMs || pauseMs - spent < g_replyWaitMs) {
+      return static_cast<uint32_t>(std::min<uint64_t>(spent, pauseMs));
     }
   } else if (pauseMs < g_replyWaitMs) {
     return 0;
@@ -174,6 +187,17 @@ NtpClockReading NtpSessionFinish() {
   s.active = false;
   s.finished = true;
   return s.result;
+}
+
+NtpClockReading NtpReadingAged(const NtpClockReading& reading) {
+  NtpClockReading aged = reading;
+  if (reading.usable) {
+    const uint64_t now = Now();
+    const double ageMs =
+        now > reading.replyAt ? static_cast<double>(now - reading.replyAt) / kUnitsPerMs : 0;
+    aged.boundMs = NtpBoundAfter(reading.boundMs, ageMs);
+  }
+  return aged;
 }
 
 void NtpSessionReset() {

@@ -29,7 +29,8 @@ struct NtpClockReading {
   bool usable = false;     // at least one reply passed every check
   double offsetMs = 0;     // theta of the chosen reply (the smallest delay)
   double delayMs = 0;      // delta of the chosen reply
-  double boundMs = 0;      // delta / 2 + root delay / 2 + root dispersion of that reply
+  double boundMs = 0;      // the root distance of that reply (ntp/ntp_filter.h)
+  uint64_t replyAt = 0;    // the steady clock (platform/precise_clock.h) when it came
   int usableReplies = 0;
   int exchanges = 0;       // requests sent
   std::string server;      // NtpServerAddress::text
@@ -51,6 +52,10 @@ uint32_t NtpSessionUsePause(uint32_t pauseMs);
 // exchanges remain, makes them first (each bounded by 1 s, 2 s apart). Later
 // calls give the same result; the session is no longer active.
 NtpClockReading NtpSessionFinish();
+// The reading as it stands now: the PC's clock may have drifted since the
+// reply, so the bound grows by 15 ppm of the time since (as NTP assumes of any
+// clock). For a figure printed well after the exchange.
+NtpClockReading NtpReadingAged(const NtpClockReading& reading);
 // Forgets the session (tests).
 void NtpSessionReset();
 // For tests on real sockets: the longest wait for a reply and the least time

@@ -131,7 +131,8 @@ int RunAccuracyReader(const ProgramArgs& args) {
   // is closed; a reading without a usable reply stands as it is.
   NtpClockReading trueTime;
   if (stats.ok && NtpSessionActive()) {
-    trueTime = FinishTrueTime();
+    // The replies may have come in the run's first pauses, well before now.
+    trueTime = NtpReadingAged(FinishTrueTime());
     ReportAgainstTrueTime(trueTime, stats);
   }
   // Only a complete reading enters the log, once the port is closed.

@@ -199,11 +199,13 @@ void SendZone(SetterRun& run) {
 
 // After the third pass: the watch against UTC, beside the pass's line against
 // the PC. The time aimed at is +25 ms against UTC, as the pass's is against
-// the PC.
+// the PC. The server's figure was taken before the first pass, so its bound
+// has grown by the PC clock's possible drift since.
 void PrintResultAgainstUtc(const SetterRun& run, const ClockStatistics& stats) {
-  PrintPcClockLine(run.trueTime);
+  const NtpClockReading trueTime = NtpReadingAged(run.trueTime);
+  PrintPcClockLine(trueTime);
   const WatchAgainstUtc watch =
-      WatchAgainstTrueTime(run.trueTime, stats.averageUnits, stats.averageDelayUnits);
+      WatchAgainstTrueTime(trueTime, stats.averageUnits, stats.averageDelayUnits);
   PrintResult("watch minus UTC = %+.1f ms (within %.1f ms), aimed at %+d ms.\n",
               watch.watchMinusUtcMs, watch.boundMs, kSecondSetAllowanceMs);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "fakes/fake_os.h"
 #include "platform/portable/stop.h"
@@ -11,13 +12,14 @@ namespace {
 FakeUdpState g_state;
 constexpr UdpSocket kFakeSocket = 7;
 
-// A reply on its way: its bytes and the virtual time it arrives.
+// A datagram on its way (or the port unreachable answer): its bytes and the
+// virtual time it arrives. They arrive in order.
 struct Pending {
-  bool waiting = false;
   std::vector<uint8_t> bytes;
   uint64_t arrivesAt = 0;
+  bool refused = false;
 };
-Pending g_pending;
+std::deque<Pending> g_pending;
 
 uint64_t Units(double ms) { return static_cast<uint64_t>(std::llround(ms * kFileTimeUnitsPerMs)); }
 
@@ -57,8 +59,8 @@ std::vector<uint8_t> Reply(const std::vector<uint8_t>& request, const FakeNtpRep
   uint64_t origin = request.size() >= 48 ? Get64(request, 40) : 0;
   const int64_t serverNow = static_cast<int64_t>(sentAt + Units(plan.outboundMs)) +
                             std::llround(g_state.shiftMs * kFileTimeUnitsPerMs);
-  const uint64_t received = Stamp(serverNow);
-  uint64_t transmit = received;
+  uint64_t received = Stamp(serverNow);
+  uint64_t transmit = Stamp(serverNow + std::llround(plan.claimedHoldMs * kFileTimeUnitsPerMs));
   switch (plan.fault) {
     case FakeNtpFault::kKissRate: stratum = 0; referenceId = Letters("RATE"); break;
     case FakeNtpFault::kKissDeny: stratum = 0; referenceId = Letters("DENY"); break;
@@ -70,6 +72,7 @@ std::vector<uint8_t> Reply(const std::vector<uint8_t>& request, const FakeNtpRep
     case FakeNtpFault::kBadVersion: version = 2; break;
     case FakeNtpFault::kWrongOrigin: origin += 1; break;
     case FakeNtpFault::kZeroTransmit: transmit = 0; break;
+    case FakeNtpFault::kZeroReceive: received = 0; break;
     case FakeNtpFault::kFarRoot: rootDispersion = 2u << 16; break;
     default: break;
   }
@@ -77,11 +80,11 @@ std::vector<uint8_t> Reply(const std::vector<uint8_t>& request, const FakeNtpRep
   reply[0] = static_cast<uint8_t>((leap << 6) | (version << 3) | mode);
   reply[1] = stratum;
   reply[2] = 6;
-  reply[3] = static_cast<uint8_t>(-20);
+  reply[3] = static_cast<uint8_t>(g_state.precision);
   Put32(reply, 4, g_state.rootDelay);
   Put32(reply, 8, rootDispersion);
   Put32(reply, 12, referenceId);
-  Put64(reply, 16, received);
+  Put64(reply, 16, Stamp(serverNow));
   Put64(reply, 24, origin);
   Put64(reply, 32, received);
   Put64(reply, 40, transmit);
@@ -95,7 +98,7 @@ FakeUdpState& FakeUdp() { return g_state; }
 
 void FakeUdpReset() {
   g_state = FakeUdpState();
-  g_pending = Pending();
+  g_pending.clear();
 }
 
 bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpAddress* out,
@@ -106,6 +109,7 @@ bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpA
     *why = g_state.resolveMs > timeoutMs ? "no answer in time" : g_state.resolveWhy;
     return false;
   }
+  OsSleep(g_state.resolveOverrunMs);
   *out = UdpAddress();
   out->ip[0] = 127;
   out->ip[3] = 1;
@@ -131,26 +135,36 @@ bool UdpSend(UdpSocket socket, const uint8_t* data, size_t length) {
   g_state.requestTimes.push_back(now);
   const FakeNtpReplyPlan plan = g_state.plans.empty() ? FakeNtpReplyPlan()
                                 : g_state.plans[std::min(index, g_state.plans.size() - 1)];
-  g_pending = Pending();
-  if (plan.fault == FakeNtpFault::kSilent) return true;
-  g_pending.waiting = true;
-  g_pending.bytes = Reply(request, plan, now);
-  g_pending.arrivesAt = now + Units(plan.outboundMs + plan.holdMs + plan.returnMs);
+  // Whatever was still on its way for an earlier request is gone with it.
+  g_pending.clear();
+  const uint64_t arrivesAt = now + Units(plan.outboundMs + plan.holdMs + plan.returnMs);
+  switch (plan.fault) {
+    case FakeNtpFault::kSilent: return true;
+    case FakeNtpFault::kRefused:
+      g_pending.push_back({{}, now + Units(plan.outboundMs + plan.returnMs), true});
+      return true;
+    case FakeNtpFault::kRuntFirst: g_pending.push_back({{0x24, 0, 0, 0}, arrivesAt, false}); break;
+    case FakeNtpFault::kEmptyFirst: g_pending.push_back({{}, arrivesAt, false}); break;
+    default: break;
+  }
+  g_pending.push_back({Reply(request, plan, now), arrivesAt, false});
   return true;
 }
 
 int UdpReceive(UdpSocket socket, uint8_t* buffer, size_t capacity, uint32_t waitMs) {
-  if (socket != kFakeSocket) return -1;
-  if (StopRequested()) return 0;
+  if (socket != kFakeSocket) return kUdpFailed;
+  if (StopRequested()) return kUdpNoDatagram;
   const uint64_t now = FakeOs().now;
-  if (!g_pending.waiting || g_pending.arrivesAt > now + Units(waitMs)) {
+  if (g_pending.empty() || g_pending.front().arrivesAt > now + Units(waitMs)) {
     OsSleep(waitMs);
-    return 0;
+    return kUdpNoDatagram;
   }
-  if (g_pending.arrivesAt > now) FakeOs().now = g_pending.arrivesAt;
-  g_pending.waiting = false;
-  const size_t length = std::min(capacity, g_pending.bytes.size());
-  std::copy(g_pending.bytes.begin(), g_pending.bytes.begin() + static_cast<long>(length), buffer);
+  const Pending next = g_pending.front();
+  g_pending.pop_front();
+  if (next.arrivesAt > now) FakeOs().now = next.arrivesAt;
+  if (next.refused) return kUdpRefused;
+  const size_t length = std::min(capacity, next.bytes.size());
+  std::copy(next.bytes.begin(), next.bytes.begin() + static_cast<long>(length), buffer);
   return static_cast<int>(length);
 }
 

@@ -28,6 +28,10 @@ enum class FakeNtpFault {
   kZeroTransmit,
   kFarRoot,       // root dispersion 2 s
   kTruncated,     // the first 40 bytes only
+  kZeroReceive,   // a receive timestamp of 0
+  kRuntFirst,     // a 4-byte datagram arrives just before the reply
+  kEmptyFirst,    // an empty datagram arrives just before the reply
+  kRefused,       // the server's system answers that nothing listens there
 };
 
 struct FakeNtpReplyPlan {
@@ -35,6 +39,9 @@ struct FakeNtpReplyPlan {
   double outboundMs = 1;
   double holdMs = 0;
   double returnMs = 1;
+  // The hold the server's stamps claim: its transmit timestamp this much
+  // after its receive timestamp, whatever it really held the reply.
+  double claimedHoldMs = 0;
 };
 
 struct FakeUdpState {
@@ -42,11 +49,14 @@ struct FakeUdpState {
   bool resolveFails = false;
   std::string resolveWhy = "Name or service not known";
   uint32_t resolveMs = 0;
+  // Virtual time the wait for a good answer runs past it (a late wake-up).
+  uint32_t resolveOverrunMs = 0;
   bool openFails = false;
   double shiftMs = 0;            // the server's clock minus the virtual clock
   uint32_t rootDelay = 0x0000'0100;       // 16.16 seconds
   uint32_t rootDispersion = 0x0000'0200;  // 16.16 seconds
   uint8_t replyVersion = 4;
+  int8_t precision = -20;                  // log2 seconds, as the reply declares it
   // The n-th request (from 0) is answered by plans[n], later ones by the last plan
   // (a default plan when there is none).
   std::vector<FakeNtpReplyPlan> plans;

@@ -3,6 +3,7 @@
 // the session's pacing, packet limit and reasons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -60,6 +61,8 @@ TEST(NtpServerText, GoodAndBadServers) {
       {"[::1]", true, "::1", 123, ""},
       {"::1", true, "::1", 123, ""},
       {"fe80::1:2", true, "fe80::1:2", 123, ""},
+      {"fe80::1%eth0", true, "fe80::1%eth0", 123, ""},
+      {"[fe80::1%eth0]:4123", true, "fe80::1%eth0", 4123, ""},
       {"", false, "", 0, "no server name"},
       {"host:0", false, "", 0, "1 to 65535"},
       {"host:65536", false, "", 0, "1 to 65535"},
@@ -113,16 +116,16 @@ TEST(NtpFigures, ThetaDeltaAndBoundFromHandComputedStamps) {
   const auto ms = [base](double m) {
     return base + static_cast<uint64_t>(std::llround(m / 1000.0 * 4294967296.0));
   };
-  const NtpSample sample = NtpSampleFromStamps(ms(0), ms(520), ms(521), ms(41), 8, 3);
+  const NtpSample sample = NtpSampleFromStamps(ms(0), ms(520), ms(521), ms(41), 8, 3, 0.5);
   EXPECT_NEAR(sample.offsetMs, 500.0, 1e-6);
   EXPECT_NEAR(sample.delayMs, 40.0, 1e-6);
-  EXPECT_NEAR(sample.boundMs, 20.0 + 4.0 + 3.0, 1e-6);
+  EXPECT_NEAR(sample.boundMs, 20.0 + 4.0 + 3.0 + 0.5, 1e-6);
   // Across the era's end: our stamps before it, the server's after it.
   const NtpTimestamp late = 0xFFFFFFFFull << 32;  // one second before the wrap
   const auto at = [late](double m) {
     return late + static_cast<uint64_t>(std::llround(m / 1000.0 * 4294967296.0));
   };
-  const NtpSample wrapped = NtpSampleFromStamps(at(0), at(1250), at(1250), at(500), 0, 0);
+  const NtpSample wrapped = NtpSampleFromStamps(at(0), at(1250), at(1250), at(500), 0, 0, 0);
   EXPECT_NEAR(wrapped.offsetMs, 1000.0, 1e-6);
   EXPECT_NEAR(wrapped.delayMs, 500.0, 1e-6);
 }
@@ -159,8 +162,10 @@ TEST_F(NtpClient, MeasuresTheShiftOfASymmetricPath) {
     ASSERT_TRUE(reading.usable) << reading.why;
     EXPECT_NEAR(reading.offsetMs, shift, 0.001);
     EXPECT_NEAR(reading.delayMs, 24.0, 0.001);
-    // 12 ms, then the root delay's half (1/256 s) and the root dispersion (2/256 s).
-    EXPECT_NEAR(reading.boundMs, 12.0 + 1000.0 / 512 + 1000.0 / 128, 0.001);
+    // 12 ms, then the root delay's half (1/256 s), the root dispersion (2/256 s),
+    // the server's precision (2^-20 s) and our clock's step (100 ns).
+    EXPECT_NEAR(reading.boundMs, 12.0 + 1000.0 / 512 + 1000.0 / 128 + 1000.0 / 1048576 + 0.0001,
+                0.0001);
     EXPECT_EQ(reading.usableReplies, 1);
     EXPECT_EQ(reading.exchanges, 1);
     EXPECT_EQ(reading.server, "time.example:123");
@@ -244,6 +249,9 @@ TEST_F(NtpClient, EveryFaultGivesNoFigureAndAReasonWithinThePacketLimit) {
       {FakeNtpFault::kZeroTransmit, 4, "without a transmit timestamp"},
       {FakeNtpFault::kFarRoot, 4, "root distance"},
       {FakeNtpFault::kTruncated, 4, "truncated reply (40 bytes of 48)"},
+      {FakeNtpFault::kZeroReceive, 4, "without a receive timestamp"},
+      // Nothing listens at the server's port: asking again cannot help.
+      {FakeNtpFault::kRefused, 1, "time.example:123 refused the request"},
   };
   for (const auto& c : kCases) {
     SetUp();
@@ -263,6 +271,162 @@ TEST_F(NtpClient, EveryFaultGivesNoFigureAndAReasonWithinThePacketLimit) {
     EXPECT_LT(FakeOs().now - start, 15 * kUnitsPerSecond) << c.why;
     EXPECT_FALSE(NtpSessionActive());
   }
+}
+
+TEST_F(NtpClient, AHoldTheStampsCannotHaveHadIsRefusedByName) {
+  const struct {
+    double claimedHoldMs;  // the server's transmit minus its receive stamp
+    int8_t precision;      // log2 seconds, as the server declares it
+    const char* why;
+  } kCases[] = {
+      // Answered at once (2 ms round trip), stamped as if held 3 s: the delay
+      // came out negative and the reply won with a bound of 0.
+      {3000, -20, "claiming a server hold of 3000.0 ms, longer than the round trip of 2.0 ms"},
+      {2.5, -20, "longer than the round trip of 2.0 ms"},
+      {-5, -20, "5.0 ms before its receive timestamp (a negative hold)"},
+      // A precision of 8 s would cover the hold; no server holds a request 5 s.
+      {5000, 3, "claiming a server hold of 5000.0 ms, longer than 3 s"},
+  };
+  for (const auto& c : kCases) {
+    SetUp();
+    FakeUdp().precision = c.precision;
+    FakeUdp().plans = {{FakeNtpFault::kNone, 1, 0, 1, c.claimedHoldMs}};
+    Begin();
+    const NtpClockReading reading = NtpSessionFinish();
+    EXPECT_FALSE(reading.usable) << c.claimedHoldMs << " ms: bound " << reading.boundMs;
+    EXPECT_NE(reading.why.find(c.why), std::string::npos) << reading.why;
+    EXPECT_EQ(reading.exchanges, 4) << c.claimedHoldMs;
+  }
+}
+
+TEST_F(NtpClient, AServerClaimingALongHoldAmongHonestRepliesIsNeverChosen) {
+  // Three honest replies over a 24 ms round trip, and one that comes back at
+  // once claiming a 1.5 s hold: its delay would be the smallest.
+  FakeUdp().shiftMs = 40;
+  FakeUdp().plans = {{FakeNtpFault::kNone, 12, 0, 12},
+                     {FakeNtpFault::kNone, 1, 0, 1, 1500},
+                     {FakeNtpFault::kNone, 12, 0, 12},
+                     {FakeNtpFault::kNone, 12, 0, 12}};
+  Begin();
+  PausesOf(5000, 10);
+  const NtpClockReading reading = NtpSessionFinish();
+  ASSERT_TRUE(reading.usable) << reading.why;
+  EXPECT_EQ(reading.exchanges, 4);
+  EXPECT_EQ(reading.usableReplies, 3);
+  EXPECT_NEAR(reading.offsetMs, 40.0, 0.001);
+  EXPECT_NEAR(reading.delayMs, 24.0, 0.001);
+}
+
+TEST_F(NtpClient, TheDelayAndTheBoundCoverBothClocksPrecision) {
+  // The root delay's half and the root dispersion of the fake's replies.
+  const double root = 1000.0 / 512 + 1000.0 / 128;
+  const struct {
+    int8_t precision;        // the server's, log2 seconds
+    uint64_t stepUnits;      // our clock's step
+    double oneWayMs;         // each way of the path
+    double delayMs;          // what the reading gives
+    double boundMs;
+  } kCases[] = {
+      // A server declaring 0.5 s: the stamps are good to 0.5 s, whatever the round trip.
+      {-1, 1, 1, 500.0001, 250.00005 + root + 500.0001},
+      // A PC clock ticking every 15.625 ms (Windows without the precise clock):
+      // both of our stamps fall in one tick, the round trip reads 0.
+      {-30, 156250, 2, 15.625001, 7.8125005 + root + 15.625001},
+      // Precise clocks on both sides: the round trip itself.
+      {-30, 1, 6, 12.0, 6.0 + root + 0.000101},
+  };
+  for (const auto& c : kCases) {
+    SetUp();
+    FakeOs().preciseStepUnits = c.stepUnits;
+    FakeUdp().precision = c.precision;
+    FakeUdp().shiftMs = 5;
+    FakeUdp().plans = {{FakeNtpFault::kNone, c.oneWayMs, 0, c.oneWayMs}};
+    Begin();
+    PausesOf(3000, 1);
+    const NtpClockReading reading = NtpSessionFinish();
+    ASSERT_TRUE(reading.usable) << reading.why;
+    EXPECT_NEAR(reading.delayMs, c.delayMs, 0.001) << int{c.precision} << " " << c.stepUnits;
+    EXPECT_NEAR(reading.boundMs, c.boundMs, 0.001) << int{c.precision} << " " << c.stepUnits;
+    EXPECT_LE(std::fabs(reading.offsetMs - 5.0), reading.boundMs);
+  }
+}
+
+TEST_F(NtpClient, TheBoundGrowsByFifteenPpmOfTheTimeSinceTheReply) {
+  FakeUdp().plans = {{FakeNtpFault::kNone, 6, 0, 6}};
+  Begin();
+  const NtpClockReading reading = NtpSessionFinish();
+  ASSERT_TRUE(reading.usable) << reading.why;
+  EXPECT_DOUBLE_EQ(NtpReadingAged(reading).boundMs, reading.boundMs);
+  OsSleep(100000);
+  EXPECT_NEAR(NtpReadingAged(reading).boundMs, reading.boundMs + 1.5, 1e-9);
+  // A step of the system's time is no age.
+  FakeOs().wallStepUnits = 3600 * kUnitsPerSecond;
+  EXPECT_NEAR(NtpReadingAged(reading).boundMs, reading.boundMs + 1.5, 1e-9);
+}
+
+TEST_F(NtpClient, DatagramsThatAreNotTheReplyArePassedOver) {
+  for (FakeNtpFault stray : {FakeNtpFault::kRuntFirst, FakeNtpFault::kEmptyFirst}) {
+    SetUp();
+    FakeUdp().shiftMs = -70;
+    FakeUdp().plans = {{stray, 3, 0, 3}};
+    Begin();
+    PausesOf(3000, 4);
+    const NtpClockReading reading = NtpSessionFinish();
+    ASSERT_TRUE(reading.usable) << reading.why;
+    EXPECT_EQ(reading.usableReplies, 4);
+    EXPECT_NEAR(reading.offsetMs, -70.0, 0.001);
+  }
+}
+
+TEST_F(NtpClient, TheRequestCarriesARandomTransmitStampAndT1StaysHere) {
+  FakeUdp().shiftMs = 250;
+  Begin();
+  PausesOf(3000, 4);
+  const NtpClockReading reading = NtpSessionFinish();
+  ASSERT_TRUE(reading.usable) << reading.why;
+  EXPECT_NEAR(reading.offsetMs, 250.0, 0.001);
+  ASSERT_EQ(FakeUdp().requests.size(), 4u);
+  std::vector<NtpTimestamp> sent;
+  for (size_t i = 0; i < FakeUdp().requests.size(); ++i) {
+    NtpPacket request;
+    ASSERT_TRUE(DecodeNtpPacket(FakeUdp().requests[i].data(), FakeUdp().requests[i].size(), &request));
+    // Nothing in the request tells the PC's clock: its transmit timestamp is not
+    // within a day of the time it was sent.
+    const double fromClockMs =
+        NtpDifferenceMs(request.transmit, NtpFromFileTime(FakeUdp().requestTimes[i]));
+    EXPECT_GT(std::fabs(fromClockMs), 86400000.0) << i;
+    EXPECT_NE(request.transmit, 0u);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), request.transmit), 0) << i;
+    sent.push_back(request.transmit);
+  }
+}
+
+TEST_F(NtpClient, AStepOfTheSystemsTimeDoesNotSkipTheSpacing) {
+  Begin();
+  EXPECT_GT(NtpSessionUsePause(3000), 0u);
+  ASSERT_EQ(FakeUdp().requests.size(), 1u);
+  // The system's time is set an hour ahead half a second later.
+  OsSleep(500);
+  FakeOs().wallStepUnits = 3600 * kUnitsPerSecond;
+  EXPECT_EQ(NtpSessionUsePause(3000), 0u);
+  EXPECT_EQ(FakeUdp().requests.size(), 1u);
+  OsSleep(1500);
+  EXPECT_GT(NtpSessionUsePause(3000), 0u);
+  ASSERT_EQ(FakeUdp().requests.size(), 2u);
+  EXPECT_GE(FakeUdp().requestTimes[1] - FakeUdp().requestTimes[0], 2 * kUnitsPerSecond);
+}
+
+TEST_F(NtpClient, ANameLookupThatOutlastsThePauseLeavesTheExchangeForLater) {
+  // The lookup answers within its 2 s bound, but the wait for it wakes late.
+  FakeUdp().resolveMs = 1990;
+  FakeUdp().resolveOverrunMs = 50;
+  Begin();
+  const uint64_t start = FakeOs().now;
+  EXPECT_EQ(NtpSessionUsePause(2000), 2000u);
+  EXPECT_TRUE(FakeUdp().requests.empty());
+  EXPECT_EQ(FakeOs().now - start, 2040 * kFileTimeUnitsPerMs);
+  EXPECT_GT(NtpSessionUsePause(2000), 0u);
+  EXPECT_EQ(FakeUdp().requests.size(), 1u);
 }
 
 TEST_F(NtpClient, OneGoodReplyAmongFaultsIsEnough) {
