@@ -157,15 +157,17 @@ size_t Answer(const NtpSimOptions& options, NtpSimFault fault, const uint8_t* re
   reply[0] = static_cast<uint8_t>((leap << 6) | (version << 3) | mode);
   reply[1] = stratum;
   reply[2] = request[2];
-  reply[3] = static_cast<uint8_t>(-20);
+  reply[3] = static_cast<uint8_t>(options.precision);
   Put32(reply + 4, Short(options.rootDelayMs));
   Put32(reply + 8, dispersion);
   Put32(reply + 12, reference);
   Put64(reply + 16, Stamp(receivedNs + shiftNs - 1000000000ll));
   Put64(reply + 24, origin);
-  Put64(reply + 32, Stamp(receivedNs + shiftNs));
-  // The transmit stamp is taken last, just before the hold.
-  const uint64_t transmit = fault == NtpSimFault::kZeroTransmit ? 0 : Stamp(NowNs() + shiftNs);
+  Put64(reply + 32, fault == NtpSimFault::kZeroReceive ? 0 : Stamp(receivedNs + shiftNs));
+  // The transmit stamp is taken last, just before the hold; or it claims a hold.
+  const int64_t transmitNs =
+      options.claimsHold ? receivedNs + std::llround(options.claimedHoldMs * 1e6) : NowNs();
+  const uint64_t transmit = fault == NtpSimFault::kZeroTransmit ? 0 : Stamp(transmitNs + shiftNs);
   Put64(reply + 40, transmit);
   return fault == NtpSimFault::kTruncated ? options.truncateBytes : 48;
 }
@@ -250,13 +252,20 @@ int main(int argc, char** argv) {
       uint8_t reply[48];
       const size_t length = Answer(options, fault, request, receivedNs, reply);
       SleepMs(options.holdMs);
+      // A datagram that is not the reply comes first: a runt of 4 bytes, or an empty one.
+      if (fault == NtpSimFault::kRunt || fault == NtpSimFault::kEmpty) {
+        const size_t strayLength = fault == NtpSimFault::kRunt ? 4 : 0;
+        sendto(polled[i].fd, reply, strayLength, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+      }
       if (length > 0) {
         sendto(polled[i].fd, reply, length, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
       }
       if (log) {
-        std::fprintf(log, "REQUEST %lu on %s fault %s shift-ms %.3f hold-ms %.3f reply-bytes %zu\n",
+        std::fprintf(log, "REQUEST %lu on %s fault %s shift-ms %.3f hold-ms %.3f claimed-hold-ms %s "
+                     "reply-bytes %zu\n",
                      requests, listeners[i].address.c_str(), NtpSimFaultName(fault), options.shiftMs,
-                     options.holdMs, length);
+                     options.holdMs,
+                     options.claimsHold ? std::to_string(options.claimedHoldMs).c_str() : "-", length);
         std::fflush(log);
       }
     }

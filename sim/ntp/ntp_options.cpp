@@ -18,7 +18,8 @@ const struct {
     {"stratum16", NtpSimFault::kStratum16}, {"bad-mode", NtpSimFault::kBadMode},
     {"bad-version", NtpSimFault::kBadVersion}, {"wrong-origin", NtpSimFault::kWrongOrigin},
     {"zero-transmit", NtpSimFault::kZeroTransmit}, {"far-root", NtpSimFault::kFarRoot},
-    {"truncated", NtpSimFault::kTruncated},
+    {"truncated", NtpSimFault::kTruncated}, {"zero-receive", NtpSimFault::kZeroReceive},
+    {"runt", NtpSimFault::kRunt},           {"empty", NtpSimFault::kEmpty},
 };
 
 bool Number(const std::string& text, double low, double high, double* out) {
@@ -72,13 +73,18 @@ const char* NtpSimUsage() {
          "  --bind ADDR             address to answer on (repeatable; default 127.0.0.1 and ::1)\n"
          "  --shift-ms MS           the server's clock minus the system clock (decimal allowed)\n"
          "  --hold-ms MS            hold every reply this long after stamping it (asymmetric path)\n"
+         "  --claim-hold-ms MS      stamp every reply's transmit time MS after its receive time\n"
+         "                          (negative allowed), whatever the hold, and answer at once\n"
+         "  --precision N           the precision it declares, log2 seconds, -32..8 (default -20)\n"
          "  --root-delay-ms MS      root delay it reports (default 0)\n"
          "  --root-dispersion-ms MS root dispersion it reports (default 0)\n"
          "  --stratum N             its stratum, 1..15 (default 1)\n"
          "  --fault NAME[@N|@N-|@N-M]  answer the requests so numbered (from 1) with a fault:\n"
          "                          silent, kod-rate, kod-deny, kod-rstr, kod-other, stratum0, li3,\n"
          "                          stratum16, bad-mode, bad-version, wrong-origin, zero-transmit,\n"
-         "                          far-root, truncated, none (repeatable; the last that covers wins)\n"
+         "                          far-root, truncated, zero-receive, runt (a 4-byte datagram\n"
+         "                          before the reply), empty (an empty datagram before the reply),\n"
+         "                          none (repeatable; the last that covers wins)\n"
          "  --truncate-bytes N      bytes a truncated reply keeps (default 40)\n"
          "  --ready FILE            when answering, write FILE: the process id, then the port\n"
          "  --log FILE              one line per request and reply ('-': standard output)\n"
@@ -116,6 +122,12 @@ bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions* out, std::string* 
       good = Number(value, -1e9, 1e9, &out->shiftMs);
     } else if (name == "--hold-ms") {
       good = Number(value, 0, 60000, &out->holdMs);
+    } else if (name == "--claim-hold-ms") {
+      good = Number(value, -60000, 60000, &out->claimedHoldMs);
+      out->claimsHold = true;
+    } else if (name == "--precision") {
+      good = Number(value, -32, 8, &number) && number == std::floor(number);
+      out->precision = static_cast<int>(number);
     } else if (name == "--root-delay-ms") {
       good = Number(value, 0, 60000, &out->rootDelayMs);
     } else if (name == "--root-dispersion-ms") {

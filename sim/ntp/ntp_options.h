@@ -20,6 +20,9 @@ enum class NtpSimFault {
   kZeroTransmit,
   kFarRoot,       // root dispersion 2 s
   kTruncated,     // only the first --truncate-bytes bytes
+  kZeroReceive,   // a receive timestamp of 0
+  kRunt,          // a 4-byte datagram first, then the reply
+  kEmpty,         // an empty datagram first, then the reply
 };
 
 // A fault for the requests numbered first..last (from 1; last 0: no end).
@@ -34,6 +37,9 @@ struct NtpSimOptions {
   std::vector<std::string> binds;    // empty: 127.0.0.1 and ::1
   double shiftMs = 0;
   double holdMs = 0;
+  bool claimsHold = false;           // --claim-hold-ms given
+  double claimedHoldMs = 0;          // the transmit stamp this long after the receive stamp
+  int precision = -20;               // log2 seconds, as the reply declares it
   double rootDelayMs = 0;
   double rootDispersionMs = 0;
   int stratum = 1;

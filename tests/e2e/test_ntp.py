@@ -54,6 +54,10 @@ class AgainstTheScriptedServer(WineNtpTestCase):
                 self.assertEqual(reading["exchanges"], exchanges)
                 self.assertIn(why, reading["why"])
 
+    def test_a_lying_server_a_stray_datagram_and_no_server(self):
+        program = os.path.join(harness.native_build_dir(), "orv2ntpsim")
+        ntp_servers.check_server_misdeeds(self, self.probe, program)
+
     def test_an_unknown_name_is_reported(self):
         reading = self.probe("no-such-host.invalid", 1000, 100)
         self.assertFalse(reading["usable"])

@@ -204,3 +204,38 @@ def check_shift_measured(t, probe, program, server_texts):
                     _assert_near(t, reading, shift)
         finally:
             server.stop()
+
+
+# What the client makes of a server that lies about its hold, sends datagrams
+# that are not the reply, or is not there: (options, usable, exchanges, reason).
+SERVER_MISDEEDS = (
+    (["--claim-hold-ms", 3000], False, 4, "claiming a server hold of 3000.0 ms, longer than the round trip"),
+    (["--claim-hold-ms", -40], False, 4, "(a negative hold)"),
+    (["--fault", "zero-receive"], False, 4, "without a receive timestamp"),
+    (["--fault", "runt"], True, 4, ""),
+    (["--fault", "empty"], True, 4, ""),
+)
+
+
+def check_server_misdeeds(t, probe, program):
+    """Each of SERVER_MISDEEDS against the scripted server, then a port where
+    nothing listens: the first request is refused and the asking ends."""
+    for options, usable, exchanges, why in SERVER_MISDEEDS:
+        with t.subTest(options=options):
+            server = ScriptedServer(program, options)
+            try:
+                reading = probe("127.0.0.1:%d" % server.port, 500, 100)
+            finally:
+                server.stop()
+            t.assertEqual(reading["usable"], usable, reading)
+            t.assertEqual(reading["exchanges"], exchanges, reading)
+            t.assertIn(why, reading["why"])
+            if usable:
+                t.assertEqual(reading["replies"], exchanges, reading)
+    with t.subTest(server="nothing listens"):
+        port = free_udp_port()
+        reading = probe("127.0.0.1:%d" % port, 500, 100)
+        t.assertFalse(reading["usable"], reading)
+        t.assertEqual(reading["exchanges"], 1, reading)
+        t.assertEqual(reading["why"],
+                      "127.0.0.1:%d refused the request: nothing answers at that port" % port)

@@ -63,7 +63,7 @@ class NtpServer:
 
 
 def silent_address():
-    """A loopback UDP port where nothing answers."""
+    """A loopback UDP port where nothing listens (the system refuses requests there)."""
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
         s.bind(("127.0.0.1", 0))
         return "127.0.0.1:%d" % s.getsockname()[1]

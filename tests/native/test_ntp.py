@@ -48,6 +48,9 @@ class AgainstTheScriptedServer(NativeNtpTestCase):
         self.assertEqual(reading["exchanges"], 1)
         self.assertIn("kiss-o'-death RATE", reading["why"])
 
+    def test_a_lying_server_a_stray_datagram_and_no_server(self):
+        ntp_servers.check_server_misdeeds(self, self.probe, native_harness.program_path("orv2ntpsim"))
+
     def test_a_silent_server_costs_four_bounded_waits(self):
         server = scripted(["--fault", "silent"])
         try:

@@ -31,6 +31,14 @@ class NativeTrueTimeTest(native_harness.NativeTestCase):
         # A kiss-o'-death stops the asking.
         self.assertEqual(len(server.requests()), 1)
 
+    def test_the_setter_sends_no_time_when_the_server_claims_a_hold_longer_than_the_round_trip(self):
+        # Answered at once, stamped as if held 3 s: taken, it set the watch 1.5 s off.
+        server = self.start_server(["--claim-hold-ms", 3000])
+        sim = self.start_sim(["--offset-ms", "-3000"])
+        result = self.run_program("orv2set", ["port=" + sim.link, "ntp=" + server.address])
+        true_time_runs.check_setter_sent_nothing(self, result, sim, server.address, -8)
+        self.assertIn("longer than the round trip", result.stdout.splitlines()[-1])
+
     def test_the_setter_without_a_server_sends_no_time(self):
         address = true_time_runs.silent_address()
         sim = self.start_sim(["--offset-ms", "-3000"])

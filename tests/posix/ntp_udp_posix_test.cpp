@@ -2,7 +2,12 @@
 // the loopback addresses: the figures it measures and every fault it meets.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +143,7 @@ TEST_F(NtpSockets, EveryFaultOfTheServerGivesNoFigureAndItsReason) {
       {"zero-transmit", 4, "without a transmit timestamp"},
       {"far-root", 4, "root distance"},
       {"truncated", 4, "truncated reply (40 bytes of 48)"},
+      {"zero-receive", 4, "without a receive timestamp"},
   };
   for (const auto& c : kCases) {
     ScriptedServer server({"--fault", c.fault});
@@ -159,8 +165,48 @@ TEST_F(NtpSockets, AFaultyFirstReplyIsFollowedByAGoodOne) {
   EXPECT_LE(std::fabs(reading.offsetMs + 250.0), std::max(1.0, reading.boundMs));
 }
 
-TEST_F(NtpSockets, NoServerAtThePortGivesNoReply) {
-  // A port bound and closed at once: nobody answers there now.
+TEST_F(NtpSockets, AServerClaimingAHoldItCannotHaveHadIsRefusedByName) {
+  const struct {
+    const char* claimedHoldMs;
+    const char* why;
+  } kCases[] = {
+      {"3000", "claiming a server hold of 3000.0 ms, longer than the round trip"},
+      {"-40", "(a negative hold)"},
+  };
+  for (const auto& c : kCases) {
+    ScriptedServer server({"--claim-hold-ms", c.claimedHoldMs});
+    ASSERT_NE(server.port(), 0) << c.claimedHoldMs;
+    const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()));
+    EXPECT_FALSE(reading.usable) << c.claimedHoldMs << ": bound " << reading.boundMs;
+    EXPECT_EQ(reading.exchanges, 4) << c.claimedHoldMs;
+    EXPECT_NE(reading.why.find(c.why), std::string::npos) << reading.why;
+  }
+}
+
+TEST_F(NtpSockets, ARuntOrEmptyDatagramBeforeEachReplyIsPassedOver) {
+  for (const char* fault : {"runt", "empty"}) {
+    ScriptedServer server({"--shift-ms", "300", "--fault", fault});
+    ASSERT_NE(server.port(), 0) << fault;
+    const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()));
+    ASSERT_TRUE(reading.usable) << fault << ": " << reading.why;
+    EXPECT_EQ(reading.usableReplies, 4) << fault;
+    EXPECT_LE(std::fabs(reading.offsetMs - 300.0), std::max(1.0, reading.boundMs)) << fault;
+  }
+}
+
+TEST_F(NtpSockets, TheBoundIncludesTheServersDeclaredPrecision) {
+  // 2^-1 s: no stamp of that server is better than half a second.
+  ScriptedServer server({"--precision", "-1"});
+  ASSERT_NE(server.port(), 0);
+  const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()));
+  ASSERT_TRUE(reading.usable) << reading.why;
+  EXPECT_GE(reading.delayMs, 500.0);
+  EXPECT_GE(reading.boundMs, 750.0);
+}
+
+TEST_F(NtpSockets, NoServerAtThePortEndsTheAskingAtOnce) {
+  // A port bound and closed at once: nobody answers there now, and the
+  // system says so (ICMP port unreachable).
   int port = 0;
   {
     ScriptedServer server({});
@@ -169,8 +215,9 @@ TEST_F(NtpSockets, NoServerAtThePortGivesNoReply) {
   ASSERT_NE(port, 0);
   const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(port));
   EXPECT_FALSE(reading.usable);
-  EXPECT_EQ(reading.exchanges, 4);
-  EXPECT_NE(reading.why.find("no reply within"), std::string::npos) << reading.why;
+  EXPECT_EQ(reading.exchanges, 1);
+  EXPECT_EQ(reading.why, "127.0.0.1:" + std::to_string(port) +
+                             " refused the request: nothing answers at that port");
 }
 
 TEST_F(NtpSockets, ANameThatDoesNotExistIsReportedWithoutARequest) {
@@ -190,11 +237,91 @@ TEST(UdpSeam, AWaitWithoutADatagramEndsAtItsBoundAndOnAStop) {
   const UdpSocket socket = UdpOpen(address, &why);
   ASSERT_NE(socket, kNoUdpSocket) << why;
   uint8_t buffer[64];
-  EXPECT_EQ(UdpReceive(socket, buffer, sizeof buffer, 100), 0);
+  EXPECT_EQ(UdpReceive(socket, buffer, sizeof buffer, 100), kUdpNoDatagram);
   RequestStop(StopCause::kSignal, SIGINT);
-  EXPECT_EQ(UdpReceive(socket, buffer, sizeof buffer, 60000), 0);
+  EXPECT_EQ(UdpReceive(socket, buffer, sizeof buffer, 60000), kUdpNoDatagram);
   ClearStopRequest();
   UdpClose(socket);
+}
+
+// A peer on 127.0.0.1 that answers each datagram with the one it is told to.
+class LoopbackPeer {
+ public:
+  LoopbackPeer() {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~LoopbackPeer() { Close(); }
+  uint16_t port() const { return port_; }
+  // Takes one datagram (waiting up to 5 s) and answers it with `reply`.
+  bool Answer(const std::vector<uint8_t>& reply) {
+    pollfd entry{fd_, POLLIN, 0};
+    if (poll(&entry, 1, 5000) != 1) return false;
+    uint8_t request[64];
+    sockaddr_storage from{};
+    socklen_t length = sizeof from;
+    if (recvfrom(fd_, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length) < 0)
+      return false;
+    return sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), length) ==
+           static_cast<ssize_t>(reply.size());
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+TEST(UdpSeam, AnEmptyDatagramATimeOutAndARefusalAreToldApart) {
+  LoopbackPeer peer;
+  UdpAddress address;
+  std::string why;
+  ASSERT_TRUE(UdpResolve("127.0.0.1", peer.port(), 2000, &address, &why)) << why;
+  const UdpSocket socket = UdpOpen(address, &why);
+  ASSERT_NE(socket, kNoUdpSocket) << why;
+  const uint8_t request[4] = {1, 2, 3, 4};
+  uint8_t buffer[64];
+  const struct {
+    std::vector<uint8_t> reply;
+    int received;
+  } kCases[] = {{{}, 0}, {{9, 8, 7}, 3}};
+  for (const auto& c : kCases) {
+    ASSERT_TRUE(UdpSend(socket, request, sizeof request));
+    ASSERT_TRUE(peer.Answer(c.reply));
+    EXPECT_EQ(UdpReceive(socket, buffer, sizeof buffer, 5000), c.received);
+  }
+  EXPECT_EQ(UdpReceive(socket, buffer, sizeof buffer, 50), kUdpNoDatagram);
+  // The peer gone, its system answers the next datagram: nothing listens there.
+  peer.Close();
+  ASSERT_TRUE(UdpSend(socket, request, sizeof request));
+  EXPECT_EQ(UdpReceive(socket, buffer, sizeof buffer, 5000), kUdpRefused);
+  UdpClose(socket);
+}
+
+TEST(UdpSeam, ALinkLocalAddressKeepsItsZone) {
+  // The loopback interface stands for any: the zone index must reach the
+  // socket address, or the system refuses a link-local peer as "Invalid argument".
+  const unsigned loopback = if_nametoindex("lo");
+  if (loopback == 0) GTEST_SKIP() << "no interface named lo";
+  UdpAddress address;
+  std::string why;
+  if (!UdpResolve("fe80::1%lo", 123, 2000, &address, &why)) GTEST_SKIP() << "no IPv6: " << why;
+  EXPECT_TRUE(address.ipv6);
+  EXPECT_EQ(address.ip[0], 0xFE);
+  EXPECT_EQ(address.ip[1], 0x80);
+  EXPECT_EQ(address.scope, loopback);
+  const UdpSocket socket = UdpOpen(address, &why);
+  EXPECT_EQ(why.find("Invalid argument"), std::string::npos) << why;
+  if (socket != kNoUdpSocket) UdpClose(socket);
 }
 
 }  // namespace
