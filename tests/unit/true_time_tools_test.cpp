@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,34 @@ TEST(TrueTimeTools, SetterSendsThePcsTimeCorrectedByTheServersOffset) {
     EXPECT_NE(FakeOs().out.find(", aimed at +25 ms.\n"), std::string::npos);
     EXPECT_EQ(LastLine(FakeOs().err), "DONE!");
   }
+}
+
+TEST(TrueTimeTools, TheSettersLastLinesCountThePcClocksDriftSinceTheReply) {
+  ResetWorld();
+  SetterWatch().offsetMs = -3000;
+  ServeShiftedTime(0);
+  // A slow run: 100 s pass at the first pause after the server's reply.
+  bool slowed = false;
+  FakeOs().onSleep = [&slowed] {
+    if (slowed || FakeUdp().requests.empty()) return;
+    slowed = true;
+    FakeOs().now += 100000 * kFileTimeUnitsPerMs;
+  };
+  ASSERT_EQ(RunSetter({"ntp=time.example"}), kSetterDone) << FakeOs().out << FakeOs().err;
+  FakeOs().onSleep = nullptr;
+  // The reply's own bound: 1 ms each way, the fake's root delay and dispersion,
+  // the server's precision (2^-20 s) and the clock's step (100 ns).
+  const double atReply = 1.0 + 1000.0 / 512 + 1000.0 / 128 + 1000.0 / 1048576 + 0.0001;
+  // The server was asked before the first pass; the lines come after the third,
+  // the run's end at most.
+  ASSERT_FALSE(FakeUdp().requestTimes.empty());
+  const double sinceMs = static_cast<double>(FakeOs().now - FakeUdp().requestTimes.front()) / 10000;
+  ASSERT_GE(sinceMs, 100000.0);
+  const size_t at = FakeOs().out.find("(within ", FakeOs().out.find("PC clock = "));
+  ASSERT_NE(at, std::string::npos) << FakeOs().out;
+  const double printed = std::atof(FakeOs().out.c_str() + at + 8);
+  EXPECT_GE(printed, atReply + 1.5 - 0.05) << FakeOs().out;
+  EXPECT_LE(printed, atReply + sinceMs * 15e-6 + 0.05) << FakeOs().out;
 }
 
 TEST(TrueTimeTools, SetterWithoutServerPrintsAndSendsWhatItDidBefore) {
