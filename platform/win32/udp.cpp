@@ -183,15 +183,26 @@ constexpr ULONGLONG kPollFirstMs = 50;
 
 namespace {
 
-// What a failed recv means: WSAEWOULDBLOCK (0: go on waiting) or one of
+bool Refusal(int error) { return error == WSAECONNRESET || error == WSAECONNREFUSED; }
+
+// The ICMP port unreachable of the server's system shows on a connected UDP
+// socket as WSAECONNRESET from recv. Wine gives WSAECONNREFUSED, and only from
+// the recv after the next send: until then recv says WSAEWOULDBLOCK (and select
+// sees nothing) while the socket's pending error already holds it.
+bool RefusalPending(SOCKET s) {
+  int error = 0;
+  int length = sizeof error;
+  return getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 &&
+         Refusal(error);
+}
+
+// What a failed recv means: 0 (nothing yet: go on waiting) or one of
 // UdpReceive's answers.
-int ReceiveError(int error, size_t capacity) {
-  if (error == WSAEWOULDBLOCK) return 0;
+int ReceiveError(SOCKET s, int error, size_t capacity) {
+  if (error == WSAEWOULDBLOCK) return RefusalPending(s) ? kUdpRefused : 0;
   // A longer datagram is cut to the buffer, the rest dropped.
   if (error == WSAEMSGSIZE) return static_cast<int>(capacity);
-  // The ICMP port unreachable of the server's system shows on a connected UDP
-  // socket as WSAECONNRESET (Wine also gives WSAECONNREFUSED).
-  if (error == WSAECONNRESET || error == WSAECONNREFUSED) return kUdpRefused;
+  if (Refusal(error)) return kUdpRefused;
   return kUdpFailed;
 }
 
@@ -207,7 +218,7 @@ int UdpReceive(UdpSocket socket, uint8_t* buffer, size_t capacity, uint32_t wait
     if (now - start < kPollFirstMs) {
       const int got = recv(s, reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0);
       if (got >= 0) return got;
-      const int answer = ReceiveError(WSAGetLastError(), capacity);
+      const int answer = ReceiveError(s, WSAGetLastError(), capacity);
       if (answer != 0) return answer;
       SwitchToThread();
       continue;
@@ -222,10 +233,13 @@ int UdpReceive(UdpSocket socket, uint8_t* buffer, size_t capacity, uint32_t wait
     timeout.tv_usec = static_cast<long>(slice) * 1000;
     const int ready = select(0, &readable, nullptr, nullptr, &timeout);
     if (ready == SOCKET_ERROR) return kUdpFailed;
-    if (ready == 0) continue;
+    if (ready == 0) {
+      if (RefusalPending(s)) return kUdpRefused;
+      continue;
+    }
     const int got = recv(s, reinterpret_cast<char*>(buffer), static_cast<int>(capacity), 0);
     if (got >= 0) return got;
-    const int answer = ReceiveError(WSAGetLastError(), capacity);
+    const int answer = ReceiveError(s, WSAGetLastError(), capacity);
     if (answer != 0) return answer;
   }
   return kUdpNoDatagram;
