@@ -175,7 +175,7 @@ NtpClockReading NtpSessionFinish() {
     return none;
   }
   while (s.samples.empty() && CanAsk()) {
-    // One sleep per exchange at most, so a clock stepped back cannot hold the run.
+    // One sleep per exchange: the rest of the spacing, which a stop request ends early.
     const uint64_t wait = MsUntilDue();
     if (wait > 0) OsSleep(static_cast<uint32_t>(wait));
     if (!CanAsk() || !Connect()) break;  // a stop request ends the sleep early
