@@ -113,6 +113,20 @@ def check_get_silent_watch(t, result, sim):
     t.assertIn(bytes([0xFF, 0x31, 22]) + END_SYNC, sim.rx_frames())
 
 
+def check_get_late_status_reply(t, result, sim):
+    """A status reply later than its read and the purge after it: the reading is the
+    truth's, as without it."""
+    check_get_standard(t, result, sim)
+    t.assertIn("late-ap-reply 0x32 ms=150", sim.events())
+
+
+def check_set_late_status_reply(t, result, sim):
+    t.assertTrue(result.stderr.endswith("\nDONE!\n"), result.stderr)
+    t.assertIn("late-ap-reply 0x32 ms=150", sim.events())
+    sim.stop()
+    t.assertLessEqual(abs(sim.truth_final() - SET_AIM_MS), SET_TOLERANCE_MS, result.stdout)
+
+
 def check_param_writes(t, result, sim):
     lines = banner_and_rest(t, result.stdout, "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set)")
     t.assertTrue(lines.startswith("INI file used: "), lines)
@@ -251,6 +265,9 @@ SCENARIOS = [
     scenario("dump_link_refused", "orv2dump", -2, check_link_refused, sim=["--ap-status", "0x07=5"]),
     scenario("get_extended_firmware", "orv2get", 0, check_get_standard, sim=["--offset-ms", "250"]),
     scenario("get_silent_watch", "orv2get", -1, check_get_silent_watch, sim=["--no-sync"]),
+    # The 20th status query's reply comes 150 ms late, after its read (120 ms) ended.
+    scenario("get_late_status_reply", "orv2get", 0, check_get_late_status_reply,
+             sim=["--offset-ms", "250", "--ap-delay-ms", "0x32=150@20"]),
     scenario("param_yes_yes_no", "orv2param", 0, check_param_writes, stdin="y\nY\nn\n",
              ini=PARAM_INI),
     # The ninth sync send is the flash store (four reads, two writes, two read-backs).
@@ -263,6 +280,8 @@ SCENARIOS = [
              sim=["--ignore-write", "time", "--offset-ms", "900"]),
     scenario("set_silent_watch", "orv2set", -1, check_set_silent_watch,
              sim=["--silent-first", "0x43=100"]),
+    scenario("set_late_status_reply", "orv2set", 0, check_set_late_status_reply,
+             sim=["--offset-ms", "-400", "--ap-delay-ms", "0x32=150@100"]),
     scenario("tempoff_taken", "orv2set", 0, check_tempoff_taken, args=["tempoff=12"]),
     scenario("tempoff_not_taken", "orv2set", -4, check_tempoff_not_taken, args=["tempoff=-25"],
              sim=["--ignore-write", "tempoff"]),
