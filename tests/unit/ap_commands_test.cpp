@@ -385,27 +385,35 @@ TEST(RepliesOutOfStep, AReplyLaterThanThePurgeIsNotTheNextCommands) {
 }
 
 // The clean-up after a stop: a status reply the stop cut short is still on
-// its way when the request that ends sync mode goes out. Each command of the
-// clean-up is judged by its own reply: the access point refuses the 0x31 here,
-// and the stale status reply must not pass for its acknowledgement.
-TEST(RepliesOutOfStep, TheStopsCleanUpReadsItsOwnReplies) {
-  OpenLink();
-  ClearStopRequest();
-  FakeAp().scripts[0x31].status = 5;
-  int frames = 0;
-  FakeAp().replyDelayMs = [&frames](const FakeBytes&) -> uint32_t {
-    return ++frames == 1 ? 300 : 0;
-  };
-  uint16_t status = kSentinel16;
-  EXPECT_FALSE(RUX_SYNC_GetBufferStatus(status));
-  RequestStop(StopCause::kSignal);
-  uint8_t endSync[kSyncPacketSize] = {0x07};
-  EXPECT_FALSE(SyncSendCleanUpPacket(endSync));
-  EXPECT_TRUE(RUX_SPL_Stop());
-  EXPECT_EQ(ApLastStatus, 6);
-  EXPECT_TRUE(RUX_Reset());
-  EXPECT_EQ(ApLastStatus, 6);
-  ClearStopRequest();
+// its way when the request that ends sync mode goes out. The access point
+// refuses each command of the clean-up here (status 5), and the stale status
+// reply (status 6) must pass for none of their replies: each is judged by its
+// own reply, or counts as missing.
+TEST(RepliesOutOfStep, TheStopsCleanUpNeverTakesAStaleReply) {
+  for (uint32_t delayMs : {150u, 300u}) {
+    OpenLink();
+    ClearStopRequest();
+    for (uint8_t code : {0x31, 0x09, 0x01}) FakeAp().scripts[code].status = 5;
+    int frames = 0;
+    FakeAp().replyDelayMs = [&frames, delayMs](const FakeBytes&) -> uint32_t {
+      return ++frames == 1 ? delayMs : 0;
+    };
+    uint16_t status = kSentinel16;
+    EXPECT_FALSE(RUX_SYNC_GetBufferStatus(status));
+    RequestStop(StopCause::kSignal);
+    const uint8_t endSync[kSyncPacketSize] = {0x07};
+    const std::pair<const char*, std::function<bool()>> cleanUp[] = {
+        {"end of sync mode", [&endSync] { return SyncSendCleanUpPacket(endSync); }},
+        {"link stop", [] { return RUX_SPL_Stop(); }},
+        {"reset", [] { return RUX_Reset(); }},
+    };
+    for (const auto& step : cleanUp) {
+      EXPECT_FALSE(step.second()) << step.first << ", " << delayMs << " ms";
+      EXPECT_NE(ApLastStatus, 6) << step.first << ", " << delayMs << " ms";
+    }
+    EXPECT_EQ(FakeAp().lateReplies.size(), 1u);
+    ClearStopRequest();
+  }
 }
 
 // ---- Sending data in frames of up to 28 bytes
