@@ -53,10 +53,11 @@ int32_t ApTransact(uint16_t payloadLength, uint16_t replyDataLength, uint16_t pa
   // A reply that came short or out of step may still be on its way, or be
   // followed by the rest of one: the port is given as long again as the read
   // waited for the stragglers to arrive, so the purge below discards them
-  // instead of the next command taking them for its reply. Not on a device
-  // that is gone: nothing more comes from it. The pause is not cut short by a
-  // stop, since the stop's own clean-up exchanges need it most.
-  if (!ReplyFits(bytesRead, replyDataLength) && StopRequestCause() != StopCause::kDeviceGone) {
+  // instead of the next command taking them for its reply. Not on a closed
+  // port or a device that is gone: nothing more comes from either. The pause
+  // is not cut short by a stop, since the stop's own clean-up needs it most.
+  if (!ReplyFits(bytesRead, replyDataLength) && ApPortOpen &&
+      StopRequestCause() != StopCause::kDeviceGone) {
     OsPause(kReadMsPerByte * static_cast<uint32_t>(replyLength) + kReadConstantMs);
   }
   // Discards a late reply and cancels a write or read still pending.

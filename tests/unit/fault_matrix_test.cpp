@@ -146,9 +146,10 @@ struct Tool {
 };
 
 // A sync command whose access point does not answer costs its read's wait,
-// 20 ms per byte + 40 ms (22 bytes: 480 ms) in the fakes; a bound of 500 ms per
+// 20 ms per byte + 40 ms (22 bytes: 480 ms) in the fakes, and as long again
+// for the grace in which a late reply is discarded; a bound of 1000 ms per
 // command covers every command of a run.
-constexpr uint64_t kWorstCommandMs = 500;
+constexpr uint64_t kWorstCommandMs = 1000;
 // One poll: its sleep and its query.
 constexpr uint64_t PollMs(uint64_t intervalMs) { return intervalMs + kWorstCommandMs; }
 // The frame's fixed pauses (1500 + 1500 + the cue's 2500 at most + 1000) and
