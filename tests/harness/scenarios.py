@@ -88,7 +88,7 @@ def check_link_refused(t, result, sim):
     t.assertEqual(sim.watch_rx(), [])
 
 
-def check_get_standard(t, result, sim):
+def check_get_standard(t, result, sim, retaken_samples=(0,)):
     lines = banner_and_rest(t, result.stdout, "ORV2GET / TAMB8GET (accuracy reader)").split("\n")
     diffs = []
     for number, line in zip(range(2, 22), lines[:20]):
@@ -103,7 +103,9 @@ def check_get_standard(t, result, sim):
     t.assertTrue(lines[22].startswith("irq_err_min = "), lines[22])
     t.assertIn("extra3 info 123456 -654321 1a2b 9 7 firmware: cc 03 2 [June 15] 4", lines)
     t.assertEqual(result.stderr, REMINDER + GET_WAIT + "01234\r" + "." * 22 + "\r")
-    t.assertEqual(request_codes(sim), [0x40, 0x41, 0x42, 0x43, 0x44] + [0x02] * 22 + [0x07])
+    codes = request_codes(sim)
+    t.assertIn(codes, [[0x40, 0x41, 0x42, 0x43, 0x44] + [0x02] * (22 + n) + [0x07]
+                       for n in retaken_samples])
 
 
 def check_get_silent_watch(t, result, sim):
@@ -116,7 +118,8 @@ def check_get_silent_watch(t, result, sim):
 def check_get_late_status_reply(t, result, sim):
     """A status reply later than its read and the purge after it: the reading is the
     truth's, as without it."""
-    check_get_standard(t, result, sim)
+    # A sample during whose polling the query went unanswered is taken again.
+    check_get_standard(t, result, sim, retaken_samples=(0, 1))
     t.assertIn("late-ap-reply 0x32 ms=150", sim.events())
 
 
