@@ -278,6 +278,19 @@ const Fault kFaults[] = {
          return std::nullopt;
        };
      }},
+    // The signal cuts a status read short: its reply is still on its way
+    // when the clean-up starts.
+    {"a signal while a status reply is late",
+     [](ToolId tool) {
+       const size_t after = kTools[tool].vanishAfterFrame;
+       auto late = std::make_shared<bool>(false);
+       FakeAp().replyDelayMs = [after, late](const FakeBytes& frame) -> uint32_t {
+         if (*late || frame[1] != 0x32 || FakeAp().frames.size() <= after) return 0;
+         *late = true;
+         FakeOsSignal();
+         return 300;
+       };
+     }},
     {"a signal right after the first write went out",
      [](ToolId) {
        FakeAp().respond = [](const FakeBytes& frame) -> std::optional<FakeBytes> {
@@ -384,6 +397,9 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
     // a signal during the frame's start
     {kGetStopped, kDumpStopped, kParamStopped, kParamStopped, kSetStopped, kTempoffStopped},
     // a signal in the middle of the work
+    {kGetStopped, kDumpStopped, kParamStoppedAfterWrite, kParamStopped, kSetStopped,
+     kTempoffStoppedAfterWrite},
+    // a signal while a status reply is late
     {kGetStopped, kDumpStopped, kParamStoppedAfterWrite, kParamStopped, kSetStopped,
      kTempoffStoppedAfterWrite},
     // a signal right after the first write went out (the readers write nothing)
