@@ -28,13 +28,17 @@ extern uint8_t ApReplyBuffer[kApFrameCapacity];
 // a missing payload.
 bool ApBuildFrame(uint8_t code, int32_t payloadLength, const uint8_t* payload);
 
-// Writes the 3 + payloadLength bytes of the send buffer, sleeps pauseMs when
-// not 0, reads 3 + replyDataLength bytes into the reply buffer and purges the
-// port. Returns the number of bytes read.
+// Drops the input waiting, writes the 3 + payloadLength bytes of the send
+// buffer, sleeps pauseMs when not 0, reads 3 + replyDataLength bytes into the
+// reply buffer and purges the port. After a reply that came short or out of
+// step it first waits as long again as the read could, so that the purge
+// takes the rest of it too. Returns the number of bytes read.
 int32_t ApTransact(uint16_t payloadLength, uint16_t replyDataLength, uint16_t pauseMs);
 
 // ApTransact, then ApLastStatus = the reply's status byte when the whole reply
-// (3 + replyDataLength bytes) arrived, else 0. True when it is 6.
+// (3 + replyDataLength bytes, starting FF and naming that length) arrived,
+// else 0; a reply of that length that starts otherwise or names another
+// length is cleared from the reply buffer. True when the status is 6.
 bool ApExchange(uint16_t payloadLength, uint16_t replyDataLength, uint16_t pauseMs);
 
 // The little-endian 32-bit value at reply bytes 3 to 6.

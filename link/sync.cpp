@@ -32,11 +32,16 @@ RUX_API bool RUX_SYNC_Start() {
   return ApExchange(0, 0, 0);
 }
 
-bool RUX_SYNC_SendPacket(const uint8_t* packet) {
+bool SyncSendCleanUpPacket(const uint8_t* packet) {
   if (!PortOpenOrStatusFive()) return false;
   if (!packet) return false;
   ApBuildFrame(kSyncSendPacket, kSyncPacketSize, packet);
   return ApExchange(kSyncPacketSize, 0, 0);
+}
+
+bool RUX_SYNC_SendPacket(const uint8_t* packet) {
+  if (StopRequested()) return false;
+  return SyncSendCleanUpPacket(packet);
 }
 
 RUX_API bool RUX_SYNC_GetBufferStatus(uint16_t& status) {
@@ -76,9 +81,12 @@ bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs, bo
       const uint64_t middle = ClockMiddle(asked, OsGetSystemTimeAsFileTime());
       (waiting ? window->waiting : window->notWaiting) = middle;
     }
+    // A query whose reply went missing (status 0) spent a read's wait and more.
+    if (window && !queryOk && ApLastStatus == 0) window->queryMissed = true;
   }
   if (lastQueryOk) *lastQueryOk = queryOk;
-  return waiting;
+  // A stop during the last query: the reply is not read.
+  return waiting && !StopRequested();
 }
 
 bool SyncExchange(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply, int32_t retries,

@@ -13,8 +13,12 @@ constexpr int kSyncPacketSize = 19;
 // The buffer status that says a reply from the watch is waiting to be read.
 constexpr uint16_t kBufferReplyWaiting = 1;
 
-// Visible to the tools, not exported.
+// Visible to the tools, not exported. After a stop request it sends nothing
+// and returns false: a stopped run asks the watch nothing new.
 bool RUX_SYNC_SendPacket(const uint8_t* packet);
+// RUX_SYNC_SendPacket, also after a stop request: for the request that ends
+// sync mode, which a stopped run's clean-up sends.
+bool SyncSendCleanUpPacket(const uint8_t* packet);
 
 // When a reply reached the access point, on the PC's clock (file times): after
 // `notWaiting`, the middle of the last exchange that found no reply, and by
@@ -22,9 +26,13 @@ bool RUX_SYNC_SendPacket(const uint8_t* packet);
 // exchange is halfway between the clock readings just before and just after
 // it. The caller sets `notWaiting` to the middle of its send; each successful
 // query that finds nothing moves it on.
+// `queryMissed` is set when a query's reply went missing (short, late or out
+// of step): the window then spans that query's wait, and a status read after
+// it may be its late reply, one poll behind.
 struct ReplyWindow {
   uint64_t notWaiting;
   uint64_t waiting;
+  bool queryMissed = false;
 };
 
 // Halfway from `before` to `after`, two readings of the PC's clock.
@@ -37,7 +45,8 @@ uint64_t ClockMiddle(uint64_t before, uint64_t after);
 // given, receives the success flag of the last query made (false when none was).
 // `window`, when given, is narrowed by each query as ReplyWindow describes (the
 // clock is read around every query only then).
-// A stop request (platform/portable/stop.h) ends the polling at once with false.
+// A stop request (platform/portable/stop.h) ends the polling at once with
+// false, also when it came during the query that found a reply waiting.
 bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs,
                   bool* lastQueryOk = nullptr, ReplyWindow* window = nullptr);
 

@@ -17,7 +17,13 @@
 
 bool ComOpen(int32_t slot, const char* path);
 void ComClose(int32_t slot);
+// Drops what was received and not yet read, and ends a read or write still
+// pending. The POSIX side drops output still queued only after a write that
+// did not complete, so that a frame written whole is never cut.
 bool ComPurge(int32_t slot);
+// Drops what was received and not yet read, and nothing else: for just before
+// a write, so that its reply is not preceded by a late one.
+bool ComPurgeInput(int32_t slot);
 bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes);
 int32_t ComRead(int32_t slot, int32_t count, uint8_t* buffer);
 

@@ -178,9 +178,11 @@ void HandleFrame(const ApFrameIn& frame) {
     reply.resize(static_cast<size_t>(faults.garbage + faults.short_length));
 
   if (faults.delay_ms > 0) {
-    g_busy = ScheduleAt(MonotonicNowNs() + MsToNs(faults.delay_ms), [reply] {
+    const double delay_ms = faults.delay_ms;
+    g_busy = ScheduleAt(MonotonicNowNs() + MsToNs(delay_ms), [reply, code, delay_ms] {
       g_busy = false;
       if (!g_vanished) {
+        LogLine("EVENT late-ap-reply 0x%02x ms=%g", code, delay_ms);
         SendReply(reply);
         FinishFrame();
       }

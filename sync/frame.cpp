@@ -162,6 +162,13 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
 
   RUX_Reset();
   FrameSleep(kPauseAfterResetMs);
+  if (FrameInterrupted()) {
+    // The link was never started: the reset and the port are all there is to undo.
+    FrameClose(run);
+    PrintFailure("Interrupted: the link to the watch was not started.\n");
+    run.result = kResultInterrupted;
+    return false;
+  }
   bool linkStarted = RUX_SPL_Start();
   FrameSleep(kPauseAfterLinkStartMs);
   if (!linkStarted) {
@@ -170,10 +177,15 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
     return false;
   }
 
-  PrintCue("%s", values.waitMessage);
-  OsBeep(values.cueFrequency, values.cueDurationMs);
-  FrameSleep(values.cuePauseMs);
-  RUX_SYNC_ReadBuffer(flushBuffer);
+  // Once the link runs, a stop leaves the rest to the tool's interrupted
+  // path (end of sync mode, link stop, reset, close): the user is not told to
+  // start the watch, and nothing more is asked.
+  if (!FrameInterrupted()) {
+    PrintCue("%s", values.waitMessage);
+    OsBeep(values.cueFrequency, values.cueDurationMs);
+    FrameSleep(values.cuePauseMs);
+  }
+  if (!FrameInterrupted()) RUX_SYNC_ReadBuffer(flushBuffer);
   run.bufferStatus = values.workBufferStatus;
   return true;
 }
@@ -182,7 +194,7 @@ void FrameEndSync(FrameRun& run) {
   (void)run;
   uint8_t request[kSyncPacketSize];
   BuildSimpleRequest(kRequestEndSync, request);
-  RUX_SYNC_SendPacket(request);
+  SyncSendCleanUpPacket(request);
   // Kept after a signal too: the watch must hear 0x07 before the link stops.
   // A device that hung up carries nothing more, so there is nothing to wait for.
   if (StopRequestCause() != StopCause::kDeviceGone) OsPause(PauseLeft(kPauseAfterEndSyncMs));

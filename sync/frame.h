@@ -97,7 +97,10 @@ void FrameRemindTiming(const ToolFrameValues& values);
 // false, false); RUX_Reset; 1500 ms; RUX_SPL_Start; 1500 ms; the wait message
 // (cue); Beep and the tool's pause; one RUX_SYNC_ReadBuffer into
 // `flushBuffer` (19 bytes, result not examined); then sets run.bufferStatus to
-// the table's work value. Returns true when the tool's work may start.
+// the table's work value. Returns true when the tool's work may start. A stop
+// requested once the link started skips what is left of these steps (no wait
+// message, no flush) and still returns true: the tool's interrupted path
+// then ends sync mode and closes.
 // Returns false, with run.result at the table's initial value, when:
 //   - no access point is found or its port does not open: "Error finding
 //     access point!\n" (failure message), after the reason the serial channel
@@ -107,13 +110,16 @@ void FrameRemindTiming(const ToolFrameValues& values);
 //   - a stop was requested before (FrameInterrupted): "Interrupted: nothing
 //     was sent to the access point.\n" (failure message), run.result is
 //     kResultInterrupted; nothing is opened;
+//   - a stop was requested during the reset's pause: RUX_Reset and
+//     RUX_CloseCOM, then "Interrupted: the link to the watch was not
+//     started.\n" (failure message), run.result is kResultInterrupted;
 //   - the link does not start: "Simplicity protocol could NOT be started!\n"
 //     (failure message), then RUX_Reset and RUX_CloseCOM; no sync request
 //     is sent, not even 0x07.
 bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuffer,
                 const ProgramArgs& args = ProgramArgs());
 
-// Request 0x07 with RUX_SYNC_SendPacket (not awaited, result not examined),
+// Request 0x07 with SyncSendCleanUpPacket (not awaited, result not examined),
 // 1000 ms (also after a signal: the watch must hear the request before the
 // link stops; not after a hang-up, when nothing reaches it), RUX_SPL_Stop.
 void FrameEndSync(FrameRun& run);

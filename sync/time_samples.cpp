@@ -47,7 +47,7 @@ bool TakeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
     // halfway through the window the polls narrow it to (see
     // docs/benchmarks.md for the measurements behind the choice).
     const uint64_t sent = OsGetSystemTimeAsFileTime();
-    RUX_SYNC_SendPacket(request);
+    const bool sendTaken = RUX_SYNC_SendPacket(request);
     ReplyWindow window{ClockMiddle(sent, OsGetSystemTimeAsFileTime()), 0};
     if (!PollForReply(bufferStatus, kSamplePolls, kSamplePollIntervalMs, nullptr, &window)) {
       return false;
@@ -56,7 +56,10 @@ bool TakeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
     const bool replyRead = RUX_SYNC_ReadBuffer(reply);
 
     if (!replyRead) return false;  // never keep a reply that did not arrive
-    if (reply[kTimeReplyStatusPos] == kTimeReplyNotASample) {
+    // A send or a query whose reply went missing held the exchange up by a
+    // read's wait: the stamps could be off by half of it, so the sample is
+    // taken again (as a "no sample" reply is).
+    if (!sendTaken || window.queryMissed || reply[kTimeReplyStatusPos] == kTimeReplyNotASample) {
       if (++repeats > kMaxNoSampleRepeats) return false;
       continue;
     }

@@ -44,6 +44,9 @@ struct TimeSampleTable {
 // stop request ends the polling so), when reading a reply that was reported
 // waiting failed (bufferStatus then still reads kBufferReplyWaiting), or when
 // the watch answered 0x55 more than kMaxNoSampleRepeats times for one sample.
+// A sample whose send went unacknowledged, or during whose polling a query's
+// reply went missing (ReplyWindow::queryMissed), is taken again like a 0x55
+// reply, within the same bound: its stamps could be off by a read's wait.
 // Callers treat false as a failed link.
 bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus);
 

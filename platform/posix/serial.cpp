@@ -34,6 +34,7 @@ struct PortSlot {
   int fd = -1;             // -1 while closed
   bool exclusive = false;  // this slot set TIOCEXCL on the terminal
   bool gone = false;       // the device hung up: every call fails until the next open
+  bool writeCut = false;   // the last write did not complete: its rest may still be queued
   std::string problem;     // why the last open failed, for the user
 };
 
@@ -140,6 +141,7 @@ bool ComOpen(int32_t slot, const char* path) {
   if (s->fd >= 0) ComClose(slot);
   s->problem.clear();
   s->gone = false;
+  s->writeCut = false;
   // Non-blocking: opening a terminal never waits for its carrier.
   const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -194,7 +196,18 @@ void ComClose(int32_t slot) {
 bool ComPurge(int32_t slot) {
   PortSlot* s = SlotFor(slot);
   if (!s || s->fd < 0 || s->gone) return false;
-  return tcflush(s->fd, TCIOFLUSH) == 0;
+  // Flushing output right after a complete write can still drop the frame on
+  // its way out (a pseudo-terminal does; a USB serial device may cancel the
+  // transfer in flight): output goes only when a write was cut short.
+  const int queues = s->writeCut ? TCIOFLUSH : TCIFLUSH;
+  s->writeCut = false;
+  return tcflush(s->fd, queues) == 0;
+}
+
+bool ComPurgeInput(int32_t slot) {
+  PortSlot* s = SlotFor(slot);
+  if (!s || s->fd < 0 || s->gone) return false;
+  return tcflush(s->fd, TCIFLUSH) == 0;
 }
 
 bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
@@ -202,6 +215,7 @@ bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
   if (!s || s->fd < 0 || s->gone || count < 0 || (count > 0 && !bytes)) return false;
   const int64_t deadline = DeadlineFor(count);
   int32_t done = 0;
+  s->writeCut = true;  // until the whole frame is taken
   while (done < count) {
     const ssize_t n = write(s->fd, bytes + done, static_cast<size_t>(count - done));
     if (n > 0) {
@@ -219,6 +233,7 @@ bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
     if (ready == Readiness::kHungUp) MarkGone(*s);
     if (ready != Readiness::kReady) return false;
   }
+  s->writeCut = false;
   return true;
 }
 

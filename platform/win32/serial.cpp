@@ -209,6 +209,13 @@ bool ComPurge(int32_t slot) {
   return PurgeComm(s->port, kPurgeAll) != 0 && !s->gone;
 }
 
+bool ComPurgeInput(int32_t slot) {
+  PortSlot* s = SlotFor(slot);
+  if (!s || !s->port || s->gone) return false;
+  // The receive queue alone: a write or read still pending is left alone.
+  return PurgeComm(s->port, PURGE_RXCLEAR) != 0;
+}
+
 bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
   PortSlot* s = SlotFor(slot);
   if (!s || !s->port || s->gone || count < 0 || (count > 0 && !bytes)) return false;

@@ -12,6 +12,14 @@ namespace {
 FakeAccessPointState g_ap;
 FakeBytes g_waiting;  // reply bytes the port holds for the next reads
 
+// A reply on its way: it joins g_waiting at `arrival` (virtual file time).
+struct FakeInFlight {
+  uint64_t arrival;
+  FakeBytes bytes;
+  bool late;
+};
+std::deque<FakeInFlight> g_inFlight;  // in order of arrival
+
 constexpr int kWatchPacket = 19;
 
 bool ReadyReplyWaiting() {
@@ -75,6 +83,28 @@ void LogEvent(const std::string& event) {
 
 void AdvanceClockMs(uint64_t ms) { FakeOs().now += ms * kFileTimeUnitsPerMs; }
 
+// Moves the replies that have arrived by now into the port's input.
+void TakeInArrivals() {
+  while (!g_inFlight.empty() && g_inFlight.front().arrival <= FakeOs().now) {
+    const FakeInFlight& reply = g_inFlight.front();
+    if (reply.late) {
+      g_ap.lateReplies.push_back(reply.bytes);
+      LogEvent("late " + FakeHex(reply.bytes));
+    }
+    g_waiting.insert(g_waiting.end(), reply.bytes.begin(), reply.bytes.end());
+    g_inFlight.pop_front();
+  }
+}
+
+// Sends a reply now, or `delayMs` from now; never ahead of one still on its way.
+void SendReply(const FakeBytes& reply, uint32_t delayMs) {
+  if (reply.empty()) return;
+  uint64_t arrival = FakeOs().now + static_cast<uint64_t>(delayMs) * kFileTimeUnitsPerMs;
+  if (!g_inFlight.empty()) arrival = std::max(arrival, g_inFlight.back().arrival);
+  g_inFlight.push_back({arrival, reply, delayMs > 0});
+  TakeInArrivals();
+}
+
 }  // namespace
 
 FakeAccessPointState& FakeAp() { return g_ap; }
@@ -82,6 +112,7 @@ FakeAccessPointState& FakeAp() { return g_ap; }
 void FakeApReset() {
   g_ap = FakeAccessPointState();
   g_waiting.clear();
+  g_inFlight.clear();
 }
 
 int FakeApReplyDataLength(uint8_t code) {
@@ -173,6 +204,7 @@ bool ComOpen(int32_t slot, const char* path) {
   g_ap.openedPaths.push_back(name);
   LogEvent("open " + name);
   g_waiting.clear();
+  g_inFlight.clear();
   return true;
 }
 
@@ -189,12 +221,23 @@ void ComClose(int32_t slot) {
   g_ap.dtr = false;
   ++g_ap.closes;
   g_waiting.clear();
+  g_inFlight.clear();
 }
 
 bool ComPurge(int32_t slot) {
   LogEvent("purge");
   if (!g_ap.open || HungUp()) return false;
   ++g_ap.purges;
+  TakeInArrivals();
+  g_waiting.clear();
+  return true;
+}
+
+bool ComPurgeInput(int32_t slot) {
+  LogEvent("purge-input");
+  if (!g_ap.open || HungUp()) return false;
+  ++g_ap.inputPurges;
+  TakeInArrivals();
   g_waiting.clear();
   return true;
 }
@@ -210,8 +253,9 @@ bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
     g_ap.frames.push_back(frame);
     LogEvent("write " + FakeHex(frame));
   }
+  TakeInArrivals();
   FakeBytes reply = Answer(frame);
-  g_waiting.insert(g_waiting.end(), reply.begin(), reply.end());
+  SendReply(reply, g_ap.replyDelayMs ? g_ap.replyDelayMs(frame) : 0);
   AdvanceClockMs(g_ap.roundTripMs);
   return true;
 }
@@ -222,10 +266,18 @@ int32_t ComRead(int32_t slot, int32_t count, uint8_t* buffer) {
     return 0;
   }
   if (HungUp()) return 0;
+  TakeInArrivals();
+  // A reply arriving within the driver time-out is still read.
+  const uint64_t deadline = FakeOs().now + (20ull * count + 40) * kFileTimeUnitsPerMs;
+  while (g_waiting.size() < static_cast<size_t>(count) && !g_inFlight.empty() &&
+         g_inFlight.front().arrival <= deadline) {
+    FakeOs().now = std::max(FakeOs().now, g_inFlight.front().arrival);
+    TakeInArrivals();
+  }
   size_t got = std::min(g_waiting.size(), static_cast<size_t>(count));
   for (size_t i = 0; i < got; ++i) buffer[i] = g_waiting[i];
   g_waiting.erase(g_waiting.begin(), g_waiting.begin() + static_cast<long>(got));
-  if (got < static_cast<size_t>(count)) AdvanceClockMs(20ull * count + 40);
+  if (got < static_cast<size_t>(count)) FakeOs().now = std::max(FakeOs().now, deadline);
   LogEvent("read " + std::to_string(count) + "/" + std::to_string(got));
   return static_cast<int32_t>(got);
 }

@@ -8,7 +8,14 @@
 // status is 6 and the data are zeros. ComRead hands over what is waiting; when
 // fewer bytes wait than asked it returns the short count and advances the
 // virtual clock (tests/fakes/fake_os.h) by the driver time-out 20 * n + 40 ms,
-// as the real port does. ComPurge drops whatever is still waiting.
+// as the real port does. ComPurge and ComPurgeInput drop whatever is still
+// waiting.
+//
+// A reply can be made late (`replyDelayMs`): it arrives that many ms after its
+// frame on the virtual clock, possibly after the exchange stopped waiting and
+// purged. The port is one byte stream, so the replies to later frames arrive
+// no earlier than it. A read that waits sees a reply arriving within its
+// time-out; every serial call first takes in what has arrived by then.
 //
 // The watch: a request accepted by command 0x31 goes to `watch`, whose replies
 // join the access point's queue, each ready `watchReplyDelayMs` after the
@@ -70,7 +77,7 @@ struct FakeAccessPointState {
   std::string openProblem;        // with openFails: ComOpenProblem's text (empty: none)
   bool open = false;              // slot 0 open
   std::vector<std::string> openedPaths;
-  int opens = 0, closes = 0, purges = 0;
+  int opens = 0, closes = 0, purges = 0, inputPurges = 0;
   bool dtr = false;               // raised at open, dropped at close
   // The device hung up: every write, read and purge fails at once and asks
   // the run to stop (platform/portable/stop.h), as the real channel does. A new open
@@ -81,7 +88,8 @@ struct FakeAccessPointState {
   // Every frame written to the open port, in order.
   std::vector<FakeBytes> frames;
   // Every serial call in order: "open <path>", "open-failed <path>", "close",
-  // "purge", "write ff 00 04 00", "write-closed", "read <asked>/<got>",
+  // "purge", "purge-input", "write ff 00 04 00", "write-closed",
+  // "read <asked>/<got>", "late ff 06 04 00" (a late reply arriving),
   // "hung-up" (a call on a device that hung up).
   std::vector<std::string> events;
   // False: frames and events are not kept (fuzz targets that run thousands
@@ -96,6 +104,10 @@ struct FakeAccessPointState {
   // bytes to send (empty: no reply; fewer than expected: a short reply), or
   // std::nullopt for the scripted/default answer. FakeApReply builds one.
   std::function<std::optional<FakeBytes>(const FakeBytes& frame)> respond;
+  // Called for every frame written: how many ms after the frame its reply
+  // arrives (0: at once). Unset: every reply at once.
+  std::function<uint32_t(const FakeBytes& frame)> replyDelayMs;
+  std::vector<FakeBytes> lateReplies;  // every late reply, as it arrived
 
   // ---- Watch behind 0x31 / 0x32 / 0x33
   // Called with each 19-byte request the access point accepted; returns the

@@ -88,7 +88,7 @@ def check_link_refused(t, result, sim):
     t.assertEqual(sim.watch_rx(), [])
 
 
-def check_get_standard(t, result, sim):
+def check_get_standard(t, result, sim, retaken_samples=(0,)):
     lines = banner_and_rest(t, result.stdout, "ORV2GET / TAMB8GET (accuracy reader)").split("\n")
     diffs = []
     for number, line in zip(range(2, 22), lines[:20]):
@@ -103,7 +103,9 @@ def check_get_standard(t, result, sim):
     t.assertTrue(lines[22].startswith("irq_err_min = "), lines[22])
     t.assertIn("extra3 info 123456 -654321 1a2b 9 7 firmware: cc 03 2 [June 15] 4", lines)
     t.assertEqual(result.stderr, REMINDER + GET_WAIT + "01234\r" + "." * 22 + "\r")
-    t.assertEqual(request_codes(sim), [0x40, 0x41, 0x42, 0x43, 0x44] + [0x02] * 22 + [0x07])
+    codes = request_codes(sim)
+    t.assertIn(codes, [[0x40, 0x41, 0x42, 0x43, 0x44] + [0x02] * (22 + n) + [0x07]
+                       for n in retaken_samples])
 
 
 def check_get_silent_watch(t, result, sim):
@@ -111,6 +113,21 @@ def check_get_silent_watch(t, result, sim):
     t.assertTrue(result.stderr.startswith(REMINDER + GET_WAIT), result.stderr)
     t.assertTrue(result.stderr.endswith(COMMUNICATION_ERROR), result.stderr)
     t.assertIn(bytes([0xFF, 0x31, 22]) + END_SYNC, sim.rx_frames())
+
+
+def check_get_late_status_reply(t, result, sim):
+    """A status reply later than its read and the purge after it: the reading is the
+    truth's, as without it."""
+    # A sample during whose polling the query went unanswered is taken again.
+    check_get_standard(t, result, sim, retaken_samples=(0, 1))
+    t.assertIn("late-ap-reply 0x32 ms=150", sim.events())
+
+
+def check_set_late_status_reply(t, result, sim):
+    t.assertTrue(result.stderr.endswith("\nDONE!\n"), result.stderr)
+    t.assertIn("late-ap-reply 0x32 ms=150", sim.events())
+    sim.stop()
+    t.assertLessEqual(abs(sim.truth_final() - SET_AIM_MS), SET_TOLERANCE_MS, result.stdout)
 
 
 def check_param_writes(t, result, sim):
@@ -251,6 +268,9 @@ SCENARIOS = [
     scenario("dump_link_refused", "orv2dump", -2, check_link_refused, sim=["--ap-status", "0x07=5"]),
     scenario("get_extended_firmware", "orv2get", 0, check_get_standard, sim=["--offset-ms", "250"]),
     scenario("get_silent_watch", "orv2get", -1, check_get_silent_watch, sim=["--no-sync"]),
+    # The 20th status query's reply comes 150 ms late, after its read (120 ms) ended.
+    scenario("get_late_status_reply", "orv2get", 0, check_get_late_status_reply,
+             sim=["--offset-ms", "250", "--ap-delay-ms", "0x32=150@20"]),
     scenario("param_yes_yes_no", "orv2param", 0, check_param_writes, stdin="y\nY\nn\n",
              ini=PARAM_INI),
     # The ninth sync send is the flash store (four reads, two writes, two read-backs).
@@ -263,6 +283,8 @@ SCENARIOS = [
              sim=["--ignore-write", "time", "--offset-ms", "900"]),
     scenario("set_silent_watch", "orv2set", -1, check_set_silent_watch,
              sim=["--silent-first", "0x43=100"]),
+    scenario("set_late_status_reply", "orv2set", 0, check_set_late_status_reply,
+             sim=["--offset-ms", "-400", "--ap-delay-ms", "0x32=150@100"]),
     scenario("tempoff_taken", "orv2set", 0, check_tempoff_taken, args=["tempoff=12"]),
     scenario("tempoff_not_taken", "orv2set", -4, check_tempoff_not_taken, args=["tempoff=-25"],
              sim=["--ignore-write", "tempoff"]),

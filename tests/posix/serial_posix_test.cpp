@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
@@ -94,6 +95,43 @@ TEST_F(SerialPosixTest, AQuietDeviceIsNotGone) {
   EXPECT_TRUE(ComPurge(kSlot));
   const uint8_t byte = 0x33;
   EXPECT_TRUE(ComWrite(kSlot, 1, &byte));
+}
+
+// The purges drop what was received and never a frame written whole: an
+// output flush right after a write can drop the frame before the other side
+// has it (a pseudo-terminal does, now and then). Many rounds, so that such a
+// loss shows.
+TEST_F(SerialPosixTest, PurgesDropTheInputAndKeepAFrameWritten) {
+  ASSERT_TRUE(ComOpen(kSlot, pty_.slavePath().c_str())) << ComOpenProblem(kSlot);
+  uint8_t frame[22];
+  for (int i = 0; i < 22; ++i) frame[i] = static_cast<uint8_t>(0xFF - i);
+  int lost = 0;
+  for (int round = 0; round < 500 && lost == 0; ++round) {
+    ASSERT_TRUE(ComWrite(kSlot, sizeof frame, frame));
+    ASSERT_TRUE(round % 2 ? ComPurge(kSlot) : ComPurgeInput(kSlot));
+    uint8_t seen[sizeof frame] = {};
+    size_t got = 0;
+    while (got < sizeof frame) {
+      pollfd entry = {pty_.master(), POLLIN, 0};
+      if (poll(&entry, 1, 1000) <= 0) break;  // a generous bound: the frame was dropped
+      const ssize_t n = read(pty_.master(), seen + got, sizeof frame - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (got != sizeof frame || std::memcmp(seen, frame, sizeof frame) != 0) ++lost;
+  }
+  EXPECT_EQ(lost, 0);
+
+  // What the other side sent and was not read is gone after either purge.
+  for (bool inputOnly : {true, false}) {
+    const uint8_t late[4] = {0xFF, 0x06, 0x04, 0x01};
+    ASSERT_EQ(write(pty_.master(), late, sizeof late), 4);
+    uint8_t first = 0;
+    ASSERT_EQ(ComRead(kSlot, 1, &first), 1);  // it has arrived
+    EXPECT_TRUE(inputOnly ? ComPurgeInput(kSlot) : ComPurge(kSlot));
+    uint8_t rest[3];
+    EXPECT_EQ(ComRead(kSlot, 3, rest), 0) << (inputOnly ? "input purge" : "purge");
+  }
 }
 
 // The ways a device goes away, and the call that first meets it.

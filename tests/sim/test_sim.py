@@ -137,8 +137,10 @@ class AccessPointTest(SimTestCase):
         rx = timed(lines, r"^RX ff 00 04 00")[0][0]
         tx = timed(lines, r"^TX ff 06 04 00")[0][0]
         self.assertGreaterEqual(tx - rx, 0.150)
-        order = [text for _, text in timed(lines, r"^(RX|TX)")]
-        self.assertEqual(order, ["RX ff 00 04 00", "TX ff 06 04 00", "RX ff 06 03", "TX ff 06 03"])
+        # The late reply is logged as such, just before it goes out.
+        order = [text for _, text in timed(lines, r"^(RX|TX|EVENT late-ap-reply)")]
+        self.assertEqual(order, ["RX ff 00 04 00", "EVENT late-ap-reply 0x00 ms=150",
+                                 "TX ff 06 04 00", "RX ff 06 03", "TX ff 06 03"])
 
     def test_vanish_after_frames(self):
         sim = self.sim("--vanish-after", "2")

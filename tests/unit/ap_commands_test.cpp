@@ -12,6 +12,7 @@
 #include "link/ap_commands.h"
 #include "link/rux.h"
 #include "link/sync.h"
+#include "platform/portable/stop.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ TEST_P(CommandTest, WritesItsFrameReadsItsReplyPausesAndPurges) {
   EXPECT_EQ(FakeHex(FakeAp().frames[0]), op.frame);
   std::vector<std::string> expected;
   if (op.purgeFirst) expected.push_back("purge");
+  expected.push_back("purge-input");
   expected.push_back(std::string("write ") + op.frame);
   expected.push_back("read " + std::to_string(op.replyBytes) + "/" + std::to_string(op.replyBytes));
   expected.push_back("purge");
@@ -315,6 +317,103 @@ TEST(OpenClose, FailedOpenThenGuardedCommands) {
   EXPECT_EQ(ApLastStatus, 5);
   EXPECT_FALSE(RUX_Reset());
   EXPECT_EQ(ApLastStatus, 0);
+}
+
+// ---- Replies out of step: never taken for the reply awaited
+
+// A reply of the awaited length that does not start a frame or names another
+// length is the tail of an earlier reply, or a reply to another command: it
+// counts as missing, and its bytes are cleared so that no stray 1 reads as
+// "a reply is waiting".
+TEST(RepliesOutOfStep, AFrameNotOfTheAwaitedShapeCountsAsMissing) {
+  struct Case {
+    const char* name;
+    FakeBytes reply;
+  };
+  const Case cases[] = {
+      {"no frame start", {0xFE, 0x06, 0x04, 0x01}},
+      {"the tail of an earlier reply", {0x01, 0xFF, 0x06, 0x04}},
+      {"another command's length", {0xFF, 0x06, 0x16, 0x01}},
+      {"a length one short", {0xFF, 0x06, 0x03, 0x01}},
+  };
+  for (const Case& c : cases) {
+    OpenLink();
+    FakeAp().respond = [&c](const FakeBytes&) -> std::optional<FakeBytes> { return c.reply; };
+    uint16_t status = kSentinel16;
+    EXPECT_FALSE(RUX_SYNC_GetBufferStatus(status)) << c.name;
+    EXPECT_EQ(status, 0) << c.name;
+    EXPECT_EQ(ApLastStatus, 0) << c.name;
+  }
+}
+
+// Replies the access point sends late, after the exchange that awaited them
+// stopped waiting and purged: each later command still reads its own reply.
+// A status reply 150 ms late (the read waits 120 ms) must not open the
+// buffer read that follows, whose 22 bytes would be the status reply and 18
+// bytes of its own.
+TEST(RepliesOutOfStep, AReplyLaterThanThePurgeIsNotTheNextCommands) {
+  struct Case {
+    const char* name;
+    uint32_t delayMs;
+  };
+  for (const Case& c : {Case{"within the grace", 150}, Case{"past the grace", 300},
+                        Case{"past the next read", 1000}}) {
+    OpenLink();
+    FakeAp().scripts[0x32].data = {1};
+    FakeAp().scripts[0x33].data = Counting(kSyncPacketSize);
+    int frames = 0;
+    FakeAp().replyDelayMs = [&frames, &c](const FakeBytes&) -> uint32_t {
+      return ++frames == 1 ? c.delayMs : 0;
+    };
+    uint16_t status = kSentinel16;
+    EXPECT_FALSE(RUX_SYNC_GetBufferStatus(status)) << c.name;
+    uint8_t packet[kSyncPacketSize];
+    const bool read = RUX_SYNC_ReadBuffer(packet);
+    // Its own reply, or none; never one put together from two.
+    if (read) {
+      EXPECT_EQ(FakeHex(FakeBytes(packet, packet + kSyncPacketSize)),
+                FakeHex(Counting(kSyncPacketSize)))
+          << c.name;
+    }
+    EXPECT_EQ(ApLastStatus, read ? 6 : 0) << c.name;
+    for (int query = 0; query < 3; ++query) {
+      EXPECT_TRUE(RUX_SYNC_GetBufferStatus(status)) << c.name << ", query " << query;
+      EXPECT_EQ(status, 1) << c.name;
+    }
+    EXPECT_EQ(FakeAp().lateReplies.size(), 1u) << c.name;
+  }
+}
+
+// The clean-up after a stop: a status reply the stop cut short is still on
+// its way when the request that ends sync mode goes out. The access point
+// refuses each command of the clean-up here (status 5), and the stale status
+// reply (status 6) must pass for none of their replies: each is judged by its
+// own reply, or counts as missing.
+TEST(RepliesOutOfStep, TheStopsCleanUpNeverTakesAStaleReply) {
+  for (uint32_t delayMs : {150u, 300u}) {
+    OpenLink();
+    ClearStopRequest();
+    for (uint8_t code : {0x31, 0x09, 0x01}) FakeAp().scripts[code].status = 5;
+    int frames = 0;
+    FakeAp().replyDelayMs = [&frames, delayMs](const FakeBytes&) -> uint32_t {
+      return ++frames == 1 ? delayMs : 0;
+    };
+    uint16_t status = kSentinel16;
+    EXPECT_FALSE(RUX_SYNC_GetBufferStatus(status));
+    RequestStop(StopCause::kSignal);
+    const uint8_t endSync[kSyncPacketSize] = {0x07};
+    const std::pair<const char*, std::function<bool()>> cleanUp[] = {
+        {"end of sync mode", [&endSync] { return SyncSendCleanUpPacket(endSync); }},
+        {"link stop", [] { return RUX_SPL_Stop(); }},
+        {"reset", [] { return RUX_Reset(); }},
+    };
+    for (const auto& step : cleanUp) {
+      EXPECT_FALSE(step.second()) << step.first << ", " << delayMs << " ms";
+      EXPECT_NE(ApLastStatus, 6) << step.first << ", " << delayMs << " ms";
+    }
+    EXPECT_EQ(FakeAp().lateReplies.size(), 1u);
+    ClearStopRequest();
+  }
 }
 
 // ---- Sending data in frames of up to 28 bytes

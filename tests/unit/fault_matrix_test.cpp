@@ -5,6 +5,7 @@
 // (the watch's state, or what was printed, is checked against the truth).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "platform/portable/startup.h"
 #include "platform/portable/stop.h"
 #include "ntp/ntp_session.h"
+#include "rate/rate_log.h"
 #include "sync/frame.h"
 #include "tools/setter_options.h"
 #include "temp_folder.h"
@@ -80,16 +82,19 @@ bool GetWorkDone() {
          CountOf(out, "diff ") == 21 && CountOf(out, " info ") == 5;
 }
 
+// Every line once with its bytes. A line that came in a later send of its
+// group is printed when it came, after lines that follow it in memory.
 bool DumpWorkDone() {
-  std::string expected;
+  const std::string& out = FakeOs().out;
   for (uint16_t index = 0x980; index <= 0x9AF; ++index) {
     const FakeBytes line = FakeMemoryLine(index);
     char text[80];
     int n = snprintf(text, sizeof text, "%04x: ", (index * 16 + 0x8000) & 0xFFFF);
     for (int i = 0; i < 16; ++i) n += snprintf(text + n, sizeof text - n, " %02x", line[3 + i]);
-    expected += std::string(text) + "\n";
+    const std::string expected = "\n" + std::string(text) + "\n";
+    if (CountOf(out, expected) != 1 || CountOf(out, expected.substr(0, 7)) != 1) return false;
   }
-  return FakeOs().out.find(expected) != std::string::npos;
+  return true;
 }
 
 bool ParamWrittenDone() {
@@ -141,9 +146,10 @@ struct Tool {
 };
 
 // A sync command whose access point does not answer costs its read's wait,
-// 20 ms per byte + 40 ms (22 bytes: 480 ms) in the fakes; a bound of 500 ms per
+// 20 ms per byte + 40 ms (22 bytes: 480 ms) in the fakes, and as long again
+// for the grace in which a late reply is discarded; a bound of 1000 ms per
 // command covers every command of a run.
-constexpr uint64_t kWorstCommandMs = 500;
+constexpr uint64_t kWorstCommandMs = 1000;
 // One poll: its sleep and its query.
 constexpr uint64_t PollMs(uint64_t intervalMs) { return intervalMs + kWorstCommandMs; }
 // The frame's fixed pauses (1500 + 1500 + the cue's 2500 at most + 1000) and
@@ -260,6 +266,8 @@ const Fault kFaults[] = {
     {"writes answered by the updated block",
      [](ToolId) { FakeWatchClock().writeAnswer = FakeWriteAnswer::UpdatedBlock; }},
     // The user's signal (Ctrl-C) at several moments of a run.
+    {"a signal before the link starts",
+     [](ToolId) { FakeOs().stopAt = FakeOs().now + 500 * kFileTimeUnitsPerMs; }},
     {"a signal during the frame's start",
      [](ToolId) { FakeOs().stopAt = FakeOs().now + 2000 * kFileTimeUnitsPerMs; }},
     {"a signal in the middle of the work",
@@ -268,6 +276,19 @@ const Fault kFaults[] = {
        FakeAp().respond = [after](const FakeBytes&) -> std::optional<FakeBytes> {
          if (FakeAp().frames.size() > after && FakeOs().stoppedAt == 0) FakeOsSignal();
          return std::nullopt;
+       };
+     }},
+    // The signal cuts a status read short: its reply is still on its way
+    // when the clean-up starts.
+    {"a signal while a status reply is late",
+     [](ToolId tool) {
+       const size_t after = kTools[tool].vanishAfterFrame;
+       auto late = std::make_shared<bool>(false);
+       FakeAp().replyDelayMs = [after, late](const FakeBytes& frame) -> uint32_t {
+         if (*late || frame[1] != 0x32 || FakeAp().frames.size() <= after) return 0;
+         *late = true;
+         FakeOsSignal();
+         return 300;
        };
      }},
     {"a signal right after the first write went out",
@@ -320,6 +341,7 @@ const Outcome kSetStopped = {kStopped, "Interrupted: the watch's clock was not s
 const Outcome kSetStoppedAfterWrite = {
     kStopped, "Interrupted after the time was sent; the watch's clock was not confirmed."};
 const Outcome kTempoffStopped = {kStopped, "Interrupted: the temperature offset was not written."};
+const Outcome kNoLinkStopped = {kStopped, "Interrupted: the link to the watch was not started."};
 const Outcome kTempoffStoppedAfterWrite = {
     kStopped, "Interrupted after the temperature offset was sent; it was not confirmed."};
 
@@ -369,9 +391,15 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
     {kDone, kDone, kDone, kDone, kDone, kDone},
     // writes answered by the updated block
     {kDone, kDone, kDone, kDone, kDone, kDone},
+    // a signal before the link starts
+    {kNoLinkStopped, kNoLinkStopped, kNoLinkStopped, kNoLinkStopped, kNoLinkStopped,
+     kNoLinkStopped},
     // a signal during the frame's start
     {kGetStopped, kDumpStopped, kParamStopped, kParamStopped, kSetStopped, kTempoffStopped},
     // a signal in the middle of the work
+    {kGetStopped, kDumpStopped, kParamStoppedAfterWrite, kParamStopped, kSetStopped,
+     kTempoffStoppedAfterWrite},
+    // a signal while a status reply is late
     {kGetStopped, kDumpStopped, kParamStoppedAfterWrite, kParamStopped, kSetStopped,
      kTempoffStoppedAfterWrite},
     // a signal right after the first write went out (the readers write nothing)
@@ -422,18 +450,33 @@ void PrintTo(const Cell& c, std::ostream* os) {
   *os << kTools[c.tool].name << " / " << kFaults[c.fault].name;
 }
 
-// What a stopped run sends after the signal: the end of sync mode (request
-// 0x07), the link stop, the reset, then the port is closed; all within a few
-// seconds of the signal.
+// What a stopped run sends after the signal: nothing new, only the clean-up
+// for the stage it reached. Once the link started: the end of sync mode
+// (request 0x07), the link stop, the reset; before: the reset. Then the port
+// is closed; all within a few seconds of the signal. A run stopped before its
+// flush read never told the user to start the watch.
 void ExpectCleanStop(size_t framesBeforeStop) {
+  bool linkStarted = false;
+  bool flushed = false;
+  for (size_t i = 0; i < framesBeforeStop; ++i) {
+    linkStarted = linkStarted || FakeAp().frames[i][1] == 0x07;
+    flushed = flushed || FakeAp().frames[i][1] == 0x33;
+  }
   std::string after;
   for (size_t i = framesBeforeStop; i < FakeAp().frames.size(); ++i) {
     const FakeBytes& frame = FakeAp().frames[i];
-    if (frame[1] == 0x31 && frame.size() > 3 && frame[3] == 0x07) after += "end-sync ";
-    if (frame[1] == 0x09) after += "link-stop ";
-    if (frame[1] == 0x01) after += "reset ";
+    if (frame[1] == 0x31 && frame.size() > 3 && frame[3] == 0x07) {
+      after += "end-sync ";
+    } else if (frame[1] == 0x09) {
+      after += "link-stop ";
+    } else if (frame[1] == 0x01) {
+      after += "reset ";
+    } else {
+      after += "(" + FakeHex(FakeBytes(frame.begin(), frame.begin() + std::min<size_t>(frame.size(), 4))) + ") ";
+    }
   }
-  EXPECT_NE(after.find("end-sync link-stop reset"), std::string::npos) << after;
+  EXPECT_EQ(after, linkStarted ? "end-sync link-stop reset " : "reset ");
+  if (!flushed) EXPECT_EQ(FakeOs().out.find("now start watch"), std::string::npos) << FakeOs().out;
   EXPECT_FALSE(FakeAp().open);
   ASSERT_NE(FakeOs().stoppedAt, 0u);
   EXPECT_LE((FakeOs().now - FakeOs().stoppedAt) / kFileTimeUnitsPerMs, 3000u)
@@ -527,6 +570,7 @@ Outcome SilentServerOutcome(int fault, int tool) {
   if (tool == 0) return kExpected[fault][kGet];
   const Outcome& without = kExpected[fault][kSet];
   if (without.status == -2) return without;
+  if (std::string(kFaults[fault].name) == "a signal before the link starts") return kNoLinkStopped;
   if (std::string(kFaults[fault].name) == "a signal during the frame's start") return kSetStopped;
   return {-8, kSetNoTrueTime};
 }
@@ -583,6 +627,159 @@ INSTANTIATE_TEST_SUITE_P(EveryFault, SilentServerMatrixTest,
                          [](const ::testing::TestParamInfo<Cell>& info) {
                            std::string name = std::string(info.param.tool == 0 ? "GET" : "SET") +
                                               "_" + kFaults[info.param.fault].name;
+                           std::string clean;
+                           for (char ch : name)
+                             clean += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return clean;
+                         });
+
+// ---- One late reply anywhere: never a wrong result
+
+// Where a reply comes late: the `occurrence`-th frame of one kind, counted
+// from the start of the run. A sync request's kind names the request (byte 3
+// of the 0x31 frame); "its reply read" is the first 0x33 after that send.
+enum class LatePlace {
+  kApCommand,     // the frame with access point command `code`
+  kRequestSend,   // the 0x31 frame carrying watch request `code`
+  kRequestReply,  // the 0x33 frame that follows that send
+};
+
+struct LateReplyRow {
+  const char* name;
+  LatePlace place;
+  uint8_t code;
+  int occurrence;
+};
+
+const LateReplyRow kLateReplyRows[] = {
+    {"reset at the start", LatePlace::kApCommand, 0x01, 1},
+    {"link start", LatePlace::kApCommand, 0x07, 1},
+    {"flush read", LatePlace::kApCommand, 0x33, 1},
+    {"first status query", LatePlace::kApCommand, 0x32, 1},
+    {"a status query of the work", LatePlace::kApCommand, 0x32, 40},
+    {"a later status query", LatePlace::kApCommand, 0x32, 200},
+    {"a buffer read of the work", LatePlace::kApCommand, 0x33, 6},
+    {"block read 0x40 sent", LatePlace::kRequestSend, 0x40, 1},
+    {"block read 0x40 read", LatePlace::kRequestReply, 0x40, 1},
+    {"block read 0x41 read", LatePlace::kRequestReply, 0x41, 1},
+    {"block read 0x42 read", LatePlace::kRequestReply, 0x42, 1},
+    {"block read 0x43 read", LatePlace::kRequestReply, 0x43, 1},
+    {"read-back of extra0 read", LatePlace::kRequestReply, 0x40, 2},
+    {"read-back of extra1 read", LatePlace::kRequestReply, 0x41, 2},
+    {"read-back of extra2 read", LatePlace::kRequestReply, 0x42, 2},
+    {"time sample sent", LatePlace::kRequestSend, 0x02, 5},
+    {"time sample read", LatePlace::kRequestReply, 0x02, 5},
+    {"memory lines read", LatePlace::kRequestReply, 0x05, 2},
+    {"a write sent", LatePlace::kRequestSend, 0x50, 1},
+    {"end of sync mode 0x07", LatePlace::kRequestSend, 0x07, 1},
+    {"link stop", LatePlace::kApCommand, 0x09, 1},
+    {"reset at the end", LatePlace::kApCommand, 0x01, 2},
+};
+constexpr int kLateReplyRowCount = sizeof kLateReplyRows / sizeof kLateReplyRows[0];
+
+// 150 ms: past a status query's read (120 ms) but within the grace after it;
+// 300 ms: past that grace too, into the next query's read; 1000 ms: past any
+// read and grace, into a later exchange of another kind.
+constexpr uint32_t kLateDelaysMs[] = {150, 300, 1000};
+constexpr int kLateDelayCount = sizeof kLateDelaysMs / sizeof kLateDelaysMs[0];
+
+// Makes the reply to the row's frame arrive `delayMs` after it was written.
+void MakeOneReplyLate(const LateReplyRow& row, uint32_t delayMs) {
+  struct Count {
+    int seen = 0;
+    bool awaitingRead = false;
+  };
+  auto count = std::make_shared<Count>();
+  FakeAp().replyDelayMs = [row, delayMs, count](const FakeBytes& frame) -> uint32_t {
+    const uint8_t code = frame[1];
+    const bool send = code == 0x31 && frame.size() > 3;
+    bool chosen = false;
+    switch (row.place) {
+      case LatePlace::kApCommand:
+        chosen = code == row.code && ++count->seen == row.occurrence;
+        break;
+      case LatePlace::kRequestSend:
+        chosen = send && frame[3] == row.code && ++count->seen == row.occurrence;
+        break;
+      case LatePlace::kRequestReply:
+        if (send && frame[3] == row.code && ++count->seen == row.occurrence) {
+          count->awaitingRead = true;
+        } else if (code == 0x33 && count->awaitingRead) {
+          count->awaitingRead = false;
+          chosen = true;
+        }
+        break;
+    }
+    return chosen ? delayMs : 0;
+  };
+}
+
+struct LateCell {
+  int row;
+  int delay;
+  int tool;
+};
+
+void PrintTo(const LateCell& c, std::ostream* os) {
+  *os << kTools[c.tool].name << " / " << kLateReplyRows[c.row].name << " "
+      << kLateDelaysMs[c.delay] << " ms late";
+}
+
+class LateReplyMatrixTest : public ::testing::TestWithParam<LateCell> {};
+
+// The run ends with the tool's own failure or with the truth, and the rate
+// log takes a reading only when it is the truth.
+TEST_P(LateReplyMatrixTest, EndsInTheTruthOrAFailure) {
+  const LateCell& c = GetParam();
+  const Tool& tool = kTools[c.tool];
+  ResetWorld();
+  MakeOneReplyLate(kLateReplyRows[c.row], kLateDelaysMs[c.delay]);
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  ProgramArgs args;
+  args.log = folder.File("watch.csv");
+  const uint64_t start = FakeOs().now;
+
+  const int status = c.tool == kGet ? RunAccuracyReader(args) : tool.run();
+
+  if (status == 0) {
+    EXPECT_TRUE(tool.workDone()) << "status 0 for a wrong result\n" << FakeOs().out;
+  } else {
+    // A failure says why, last; it is never a claim the truth denies.
+    EXPECT_LT(status, 0);
+    EXPECT_NE(LastLine(FakeOs().err), "") << FakeOs().err;
+    if (c.tool == kSet) EXPECT_FALSE(SetWorkDone() && status == -7) << FakeOs().out;
+    if (c.tool == kTempoff) EXPECT_FALSE(TempoffWorkDone() && status == -4) << FakeOs().out;
+  }
+  if (c.tool == kGet) {
+    const RateLog log = ParseRateLog(ReadWholeFile(args.log));
+    if (status == 0) {
+      ASSERT_EQ(log.records.size(), 1u);
+      EXPECT_NEAR(static_cast<double>(log.records[0].offsetTenthsMs), kWatchOffsetMs * 10.0, 20.0);
+    } else {
+      EXPECT_TRUE(log.records.empty());
+    }
+  }
+  EXPECT_TRUE(OnlyAgreedWrites(static_cast<ToolId>(c.tool))) << FakeWatchCodes();
+  EXPECT_LE((FakeOs().now - start) / kFileTimeUnitsPerMs, tool.boundMs);
+  EXPECT_FALSE(FakeAp().open && status != -1) << "the port is closed unless the link failed";
+}
+
+std::vector<LateCell> LateCells() {
+  std::vector<LateCell> cells;
+  for (int row = 0; row < kLateReplyRowCount; ++row)
+    for (int delay = 0; delay < kLateDelayCount; ++delay)
+      for (int tool = 0; tool < kToolCount; ++tool) cells.push_back({row, delay, tool});
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryExchangeEveryTool, LateReplyMatrixTest,
+                         ::testing::ValuesIn(LateCells()),
+                         [](const ::testing::TestParamInfo<LateCell>& info) {
+                           std::string name = std::string(kTools[info.param.tool].name) + "_" +
+                                              kLateReplyRows[info.param.row].name + "_" +
+                                              std::to_string(kLateDelaysMs[info.param.delay]) +
+                                              "ms";
                            std::string clean;
                            for (char ch : name)
                              clean += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
