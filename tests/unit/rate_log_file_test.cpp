@@ -69,6 +69,21 @@ TEST_F(RateLogFileTest, AnExistingLogIsOnlyAppendedTo) {
   EXPECT_NE(svg.find("Watch offset and rate: watch.csv"), std::string::npos);
 }
 
+// A log begun by the first release, whose header names eight fields, goes on
+// as it is: appended to, its header not rewritten, its lines read.
+TEST_F(RateLogFileTest, ALogWithTheEightNameHeaderIsAppendedToAsItIs) {
+  const std::string before = std::string(kRateLogEightFieldHeader) + "\n" +
+                             FormatRateRecord(RecordOf(Reading(0, 0)));
+  Write(log_, before);
+  RateRecord reading = RecordOf(Reading(24, 600));
+  SetRateClockState(reading, RateClockState::kSynchronised, 1, 2);
+  const RateLogUpdate update = UpdateRateLog(log_, reading);
+  ASSERT_TRUE(update.appended) << update.error;
+  EXPECT_TRUE(update.notes.empty());
+  EXPECT_EQ(Read(log_), before + FormatRateRecord(reading));
+  EXPECT_NE(update.rateLine, "");
+}
+
 TEST_F(RateLogFileTest, AMarkEndsTheRateAndIsDrawn) {
   Write(log_, LogText({Reading(0, 0), Reading(24, 600), Reading(48, 1000)}));
   const RateLogUpdate update = UpdateRateLog(log_, RecordOf(ClockSet(49)));
@@ -86,7 +101,7 @@ TEST_F(RateLogFileTest, ALineCutShortIsEndedReportedAndSkipped) {
   ASSERT_TRUE(update.appended);
   EXPECT_EQ(Read(log_), before + "\n" + FormatRateRecord(RecordOf(Reading(2, 20))));
   EXPECT_EQ(update.notes,
-            std::vector<std::string>{log_ + ", line 3: 3 fields where a record has 8 (line skipped)"});
+            std::vector<std::string>{log_ + ", line 3: 3 fields where a record has 8 or 14 (line skipped)"});
   EXPECT_EQ(update.rateLine.substr(0, 34), "rate = +0.24 s/day (+2.8 ppm) over");
 }
 
