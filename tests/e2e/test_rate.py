@@ -65,6 +65,21 @@ class RateLogTest(harness.WineTestCase):
             last = result.stderr.split("\r\n")[-1]
             self.assertRegex(last, r"^%s; nothing was appended\n$" % note, result.stderr)
 
+    def test_a_log_path_that_cannot_take_the_log_is_refused_before_anything_is_sent(self):
+        os.makedirs(os.path.join(harness.session().run_dir, "folder.csv"), exist_ok=True)
+        for log, why in (("folder.csv", re.escape("folder.csv is a folder")),
+                         ("no-such-folder\\watch.csv",
+                          re.escape("cannot write no-such-folder\\watch.csv: ") + ".+")):
+            for program in ("ORV2GET.exe", "ORV2SET.exe"):
+                sim = self.start_sim()
+                result = self.run_exe(program, ["log=" + log])
+                sim.stop()
+                self.assertEqual(result.exit_code, -6, result)
+                refusal = r"Argument \"log=%s\" refused: %s\.\n\Z" % (re.escape(log), why)
+                self.assertRegex(result.stdout, refusal)
+                self.assertRegex(result.stderr, refusal)
+                self.assertEqual(sim.rx_frames(), [])
+
     def test_three_readings_days_apart_give_the_watch_rate(self):
         faketime = rate_runs.libfaketime()
         if not faketime:
@@ -111,9 +126,21 @@ class LogFilesTest(harness.WineTestCase):
             "replaced": "new",
             "replace-link": "done",
             "replace-folder": "failed",
+            "replace-long-name": "done",
             "temporary-files": "0",
+            "check-new": "done",
+            "check-existing": "done",
+            "check-folder": "not-a-file a folder",
+            "check-missing-folder": "failed",
+            "check-NUL": "done",
+            "lock-held": "yes",
+            "append-while-locked": "failed another program has held its lock for 2 s",
+            "append-after-lock": "done",
+            "appended-after-lock": "one",
         }, result.stdout)
         self.assertIn("appended=one\ntwo\n", result.stdout)
+        self.assertIn("appended-after-lock=one\ntwo\nfour\n", result.stdout)
+        self.assertTrue(os.path.isfile(os.path.join(folder, "w" * 247 + ".csv.svg")))
         # The link was replaced by the plot; the file it pointed to is untouched.
         self.assertFalse(os.path.islink(os.path.join(folder, "link.svg")))
         with open(os.path.join(folder, "link.svg")) as f:
