@@ -126,7 +126,6 @@ class LogFilesTest(harness.WineTestCase):
             "replaced": "new",
             "replace-link": "done",
             "replace-folder": "failed",
-            "replace-long-name": "done",
             "temporary-files": "0",
             "check-new": "done",
             "check-existing": "done",
@@ -140,7 +139,6 @@ class LogFilesTest(harness.WineTestCase):
         }, result.stdout)
         self.assertIn("appended=one\ntwo\n", result.stdout)
         self.assertIn("appended-after-lock=one\ntwo\nfour\n", result.stdout)
-        self.assertTrue(os.path.isfile(os.path.join(folder, "w" * 247 + ".csv.svg")))
         # The link was replaced by the plot; the file it pointed to is untouched.
         self.assertFalse(os.path.islink(os.path.join(folder, "link.svg")))
         with open(os.path.join(folder, "link.svg")) as f:

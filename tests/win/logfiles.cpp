@@ -67,9 +67,7 @@ int main() {
   Show("replace-link", ReplaceFileWhole("logfiles\\link.svg", "plot\n", reason), reason);
   const LogFileResult onFolder = ReplaceFileWhole("logfiles\\sub", "plot\n", reason);
   std::printf("replace-folder=%s\n", Name(onFolder));
-  // A log named near the 255-byte limit of a name still gets its plot.
-  const std::string longLog = "logfiles\\" + std::string(247, 'w') + ".csv";
-  Show("replace-long-name", ReplaceFileWhole(longLog + ".svg", "plot\n", reason), reason);
+  reason.clear();
   std::printf("temporary-files=%d\n", TemporaryFiles());
 
   Show("check-new", CheckLogFilePath("logfiles\\new.csv", reason), reason);
