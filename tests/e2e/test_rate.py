@@ -147,6 +147,22 @@ class LogFilesTest(harness.WineTestCase):
             self.assertEqual(f.read(), "keep me\n")
         self.assertTrue(os.path.isdir(os.path.join(folder, "sub")))
 
+    def test_an_append_cut_short_by_a_file_size_limit_is_cut_back(self):
+        # A file size limit stands in for a full disk: with SIGXFSZ ignored
+        # the write past it fails, and the part written is cut off again.
+        folder = os.path.join(harness.session().run_dir, "logfiles")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "short.csv"), "w") as f:
+            f.write("before\n")
+        limited = ["sh", "-c", 'trap "" XFSZ; ulimit -f 2; exec "$@"', "sh"]
+        result = self.run_exe("logfiles.exe", ["short-append"], stdout_mode="pipe",
+                              prefix=limited)
+        self.assertEqual(result.exit_code, 0, result)
+        self.assertRegex(result.stdout, r"(?m)^short-append=failed .+$")
+        self.assertIn("short-left=before\n", result.stdout)
+        with open(os.path.join(folder, "short.csv")) as f:
+            self.assertEqual(f.read(), "before\n")
+
 
 if __name__ == "__main__":
     harness.main()

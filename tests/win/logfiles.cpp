@@ -48,8 +48,16 @@ int TemporaryFiles() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::string text, reason;
+  // Run under a file size limit (SIGXFSZ ignored): an append that comes out
+  // short is cut back to the file's size before it.
+  if (argc > 1 && std::string(argv[1]) == "short-append") {
+    Show("short-append", AppendToLogFile("logfiles\\short.csv", std::string(3000, 'x'), reason),
+         reason);
+    std::printf("short-left=%s\n", Read("logfiles\\short.csv").c_str());
+    return 0;
+  }
   Show("read-missing", ReadWholeLogFile("logfiles\\none.csv", 1000, text, reason), reason);
   Show("read-NUL", ReadWholeLogFile("NUL", 1000, text, reason), reason);
   Show("append-NUL", AppendToLogFile("NUL", "x\n", reason), reason);
