@@ -6,7 +6,11 @@
 #include "rate/decimal_text.h"
 #include "rate/utc_text.h"
 
-const char kRateLogHeader[] = "time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail";
+const char kRateLogHeader[] =
+    "time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail,"
+    "pc_offset_ms,pc_bound_ms,time_server,clock,clock_error_ms,clock_max_error_ms";
+const char kRateLogEightFieldHeader[] =
+    "time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail";
 
 namespace {
 
@@ -138,6 +142,10 @@ size_t RecordRoomFor(const std::string& text, size_t start) {
   return room;
 }
 
+bool IsRateLogHeader(const std::string& line) {
+  return line == kRateLogHeader || line == kRateLogEightFieldHeader;
+}
+
 bool IsBlank(const std::string& line) {
   for (char c : line) {
     if (c != ' ' && c != '\t' && c != '\r') return false;
@@ -212,7 +220,8 @@ bool ParseRecordLine(const std::string& line, std::vector<std::string>& fields, 
   size_t count = 0;
   if (!SplitCsvLine(line, fields, count, problem)) return false;
   if (count != kFieldCount && count != kFieldCount + kClockFieldCount) {
-    problem = std::to_string(count) + " fields where a record has " + std::to_string(kFieldCount);
+    problem = std::to_string(count) + " fields where a record has " + std::to_string(kFieldCount) +
+              " or " + std::to_string(kFieldCount + kClockFieldCount);
     return false;
   }
   record = RateRecord{};
@@ -359,7 +368,7 @@ RateLog ParseRateLog(const std::string& text) {
 
     const bool first = !sawContent;
     sawContent = true;
-    if (line == kRateLogHeader) continue;
+    if (IsRateLogHeader(line)) continue;
     if (first) {
       log.notes.push_back("line " + std::to_string(lineNumber) +
                           ": the file does not start with the rate log's header");
@@ -400,8 +409,7 @@ bool LooksLikeRateLog(const std::string& text) {
   size_t start = ByteOrderMarkLength(text);
   start = text.find_first_not_of(" \t\r\n", start);
   if (start == std::string::npos) return true;
-  const std::string header = kRateLogHeader;
-  if (text.compare(start, header.size(), header) != 0) return false;
-  const size_t after = start + header.size();
-  return after == text.size() || text[after] == '\n' || text[after] == '\r';
+  size_t end = text.find_first_of("\r\n", start);
+  if (end == std::string::npos) end = text.size();
+  return IsRateLogHeader(text.substr(start, end - start));
 }

@@ -1,7 +1,7 @@
 // The rate log: a CSV file of the watch's readings and of the marks where
 // its offset or rate was changed on purpose, one record a line.
 //
-//   time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail
+//   time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail,pc_offset_ms,...
 //   2026-12-17T04:43:31.123Z,reading,512.3,0.4,4.1,18,standard,
 //   2026-12-18T09:00:02.500Z,clock-set,,,,,,set to the PC's local time
 //   2026-12-18T09:05:10.000Z,params,,,,,,"HEQ1=12, HEQ2=-3"
@@ -18,7 +18,9 @@
 // firmware the watch's firmware kind; detail: what a mark wrote
 //
 // A reading that knows more about the PC's clock carries six more fields at
-// the end (the header stays as it is, so older logs and newer ones join):
+// the end; the header names all fourteen, and a record without them has only
+// its first eight (so logs begun by the first release, whose header names
+// eight, go on with both kinds of line):
 //   pc_offset_ms, pc_bound_ms, time_server
 //         the PC's clock minus a time server's (ntp=) and its error bound,
 //         in ms with one decimal, and the server as the user named it;
@@ -39,7 +41,11 @@
 #include <string>
 #include <vector>
 
-extern const char kRateLogHeader[];  // the header line, without its "\n"
+// The header line written to a new log, naming all fourteen fields, without
+// its "\n"; a log that starts with the eight-name header of the first
+// release is read and appended to all the same (its header stays).
+extern const char kRateLogHeader[];
+extern const char kRateLogEightFieldHeader[];
 
 enum class RateRecordKind {
   kReading,
@@ -119,8 +125,9 @@ constexpr int32_t kMaxRateLogNotes = 20;
 // kept (a PC clock stepped back) is left out, with a note.
 RateLog ParseRateLog(const std::string& text);
 
-// True when `text` is empty, holds only blank space, or starts with the
-// header line (after a byte order mark and blank lines): the log may be appended to (a new or empty file needs the
-// header first, see RateLogNeedsHeader).
+// True when `text` is empty, holds only blank space, or starts with either
+// header line (after a byte order mark and blank lines): the log may be
+// appended to (a new or empty file needs the header first, see
+// RateLogNeedsHeader).
 bool LooksLikeRateLog(const std::string& text);
 bool RateLogNeedsHeader(const std::string& text);

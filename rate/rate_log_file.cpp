@@ -31,10 +31,25 @@ bool ReadRateLogFile(const std::string& path, std::string& text, std::string& er
               " MiB: not a rate log this program reads";
       return false;
     case LogFileResult::kFailed:
+    case LogFileResult::kPartlyAppended:
       break;
   }
   error = "cannot read " + path + ": " + reason;
   return false;
+}
+
+bool CheckRateLogPath(const std::string& logPath, std::string& error) {
+  std::string reason;
+  switch (CheckLogFilePath(logPath, reason)) {
+    case LogFileResult::kDone:
+      return true;
+    case LogFileResult::kNotAFile:
+      error = logPath + " is " + reason;
+      return false;
+    default:
+      error = "cannot write " + logPath + ": " + reason;
+      return false;
+  }
 }
 
 RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record) {
@@ -59,9 +74,14 @@ RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record
   std::string reason;
   const LogFileResult appended = AppendToLogFile(logPath, addition, reason);
   if (appended != LogFileResult::kDone) {
-    update.error = appended == LogFileResult::kNotAFile
-                       ? NotAFile(logPath, reason) + "; nothing was appended"
-                       : "cannot append to " + logPath + ": " + reason;
+    if (appended == LogFileResult::kNotAFile) {
+      update.error = NotAFile(logPath, reason) + "; nothing was appended";
+    } else {
+      // A write cut short was taken back (platform/log_files.h) unless the
+      // reason says what stays.
+      update.error = "cannot append to " + logPath + ": " + reason +
+                     (appended == LogFileResult::kFailed ? "; nothing was appended" : "");
+    }
     return update;
   }
   update.appended = true;

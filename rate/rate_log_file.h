@@ -59,6 +59,13 @@ struct RateLogUpdate {
 
 RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record);
 
+// Whether `logPath` can take the log, told before a run starts without
+// opening or creating anything (CheckLogFilePath): false, with why in
+// `error`, for a folder ("watch.csv is a folder"), a folder that does not
+// exist, or a file or folder that may not be written ("cannot write
+// watch.csv: Permission denied").
+bool CheckRateLogPath(const std::string& logPath, std::string& error);
+
 // The file's whole text. A missing file reads as empty (true). False, with
 // the reason in `error`, when it cannot be read, is not a regular file or is
 // larger than kMaxRateLogBytes.

@@ -80,6 +80,7 @@ void ReportAgainstTrueTime(const NtpClockReading& trueTime, const ClockStatistic
 
 int RunAccuracyReader(const ProgramArgs& args) {
   FrameAnnounce(kAccuracyReaderFrame);  // the accuracy reader never refuses
+  if (!CheckLogArgument(args)) return kResultLogRefused;
   if (!BeginTrueTime(args)) return kResultNtpServerRefused;
   FrameRemindTiming(kAccuracyReaderFrame);
 

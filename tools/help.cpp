@@ -89,7 +89,8 @@ const ProgramText kPrograms[] = {
      "  0      done\n"
      "  -1     communication error, or no usable time sample\n"
      "  -2     access point not found, its port not opened or its link not started\n"
-     "  -6     the ntp= value names no server (nothing sent)\n"},
+     "  -6     the ntp= value names no server, or the log= FILE cannot be written\n"
+     "         (a folder, a missing folder, no permission; nothing sent)\n"},
     {"orv2set", "ORV2SET.exe",
      "Set the watch's time, zone and daylight-saving state from the PC's, over\n"
      "the access point with the watch in sync mode; with tempoff= set the\n"
@@ -99,7 +100,8 @@ const ProgramText kPrograms[] = {
      "         aimed at\n"
      "  -1     the watch did not answer\n"
      "  -2     access point not found, its port not opened or its link not started\n"
-     "  -6     an argument's value refused (nothing sent)\n"
+     "  -6     an argument's value refused, or the log= FILE cannot be written\n"
+     "         (nothing sent)\n"
      "  -7     the watch did not take the time\n"
      "  -8     ntp= given and the server gave no usable time (no time sent)\n"
      "With tempoff=:\n"
@@ -108,7 +110,7 @@ const ProgramText kPrograms[] = {
      "  -3     access point not found, its port not opened or its link not started\n"
      "  -4     the new offset did not read back\n"
      "  -5     a read before the write failed (nothing written)\n"
-     "  -6     the value refused (nothing sent)\n"
+     "  -6     the value refused, or the log= FILE cannot be written (nothing sent)\n"
      "  -100   standard output redirected\n"},
     {"orv2param", "ORV2PARAM.exe",
      "Show the watch's HEQ parameters beside those of ORV2PARAM.INI (or\n"
@@ -119,6 +121,8 @@ const ProgramText kPrograms[] = {
      "  -1     the watch did not answer\n"
      "  -2     access point not found, its port not opened or its link not started\n"
      "  -3     no INI file, or a value refused\n"
+     "  -6     the log= FILE cannot be written: a folder, a missing folder, no\n"
+     "         permission (nothing sent)\n"
      "  -40    a written block did not read back as written\n"
      "  -41    the access point refused the flash store (the values are lost at\n"
      "         the watch's next reset)\n"

@@ -216,6 +216,7 @@ void ReportInterrupted(const BlockWrites& writes) {
 
 int RunHeqParameterTool(const ProgramArgs& args) {
   if (!FrameAnnounce(kHeqParameterToolFrame)) return kResultRedirectRefused;
+  if (!CheckLogArgument(args)) return kHeqResultLogRefused;
 
   // The INI file is read before the access point is looked for.
   HeqParams newParams{};

@@ -6,6 +6,14 @@
 #include "rate/rate_log_file.h"
 #include "platform/portable/output.h"
 
+bool CheckLogArgument(const ProgramArgs& args) {
+  if (args.log.empty()) return true;
+  std::string why;
+  if (CheckRateLogPath(args.log, why)) return true;
+  PrintFailure("Argument \"log=%s\" refused: %s.\n", args.log.c_str(), why.c_str());
+  return false;
+}
+
 void AppendToRateLog(const std::string& logPath, const RateRecord& record) {
   const RateLogUpdate update = UpdateRateLog(logPath, record);
   for (const std::string& note : update.notes) PrintNote("%s\n", note.c_str());

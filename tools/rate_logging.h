@@ -4,13 +4,28 @@
 // plot is) and a plot that cannot be written are notes on standard error,
 // each on a line of its own (PrintNote); the rate since the last mark, when
 // there is one, goes to standard output. None of it changes a tool's exit
-// status: the watch was read or set all the same.
+// status: the watch was read or set all the same. Only a path that cannot
+// take the log at all is refused, before the run (CheckLogArgument).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ntp/ntp_session.h"
+#include "platform/portable/program_args.h"
 #include "rate/rate_log.h"
+
+// What ORV2GET returns when log= names a path that cannot take the log, as
+// for an argument refused (ORV2SET's kSetterOptionRefused, ORV2PARAM's
+// kHeqResultLogRefused have the same value).
+constexpr int32_t kResultLogRefused = -6;
+
+// Looks at the log= path before the access point is looked for, so that a
+// problem a run can know at its start (a folder, a missing folder, no right
+// to write) ends it with nothing sent rather than shows only after the run:
+// prints "Argument \"log=FILE\" refused: why." (failure message) and returns
+// false. True without log=.
+bool CheckLogArgument(const ProgramArgs& args);
 
 // A reading's log line on standard error adds, when the system says its clock
 // is not synchronised, "; the PC's clock is not synchronised (maximum error

@@ -304,7 +304,7 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
   FrameAnnounce(frame);  // the setter never refuses redirected output
 
   const SetterCommandLine options = ParseSetterOptions(argc, argv);
-  if (options.refused) return kSetterOptionRefused;
+  if (options.refused || !CheckLogArgument(args)) return kSetterOptionRefused;
   if (options.tempoffCount > 0) return RunTempoffRoutine(options.settings.tempoffValue, args);
 
   if (!BeginTrueTime(args)) return kResultNtpServerRefused;

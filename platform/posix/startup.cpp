@@ -3,7 +3,8 @@
 // request; the timed exchanges get the highest scheduling priority the user
 // may have (real-time first, then the lowest nice value), and silently less
 // when that is not allowed, and give it back when they end. The stop
-// handlers turn SIGINT, SIGTERM, SIGHUP and SIGPIPE into a stop request.
+// handlers turn SIGINT, SIGTERM, SIGHUP and SIGPIPE into a stop request;
+// SIGXFSZ is ignored.
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -109,6 +110,10 @@ void OsInstallStopHandlers() {
   // caller sees the stop request.
   action.sa_flags = 0;
   for (int signalNumber : kStopSignals) sigaction(signalNumber, &action, nullptr);
+  // A write past the file size limit (ulimit -f) then fails with EFBIG, and
+  // the rate log's own failure paths run, instead of the program ending
+  // with a record cut short and a temporary plot left behind.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void OsEndByStopSignal() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/log_files.h"
+#include "platform/portable/temporary_name.h"
 
 namespace {
 
@@ -41,13 +42,15 @@ bool IsDiskFile(HANDLE file, std::string& reason) {
   }
 }
 
-bool WriteAll(HANDLE file, const std::string& bytes, std::string& reason) {
-  size_t done = 0;
+// Writes all of `bytes`, counting in `done` what went out.
+bool WriteAll(HANDLE file, const std::string& bytes, size_t& done, std::string& reason) {
+  done = 0;
   while (done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(bytes.size() - done > 0x40000000 ? 0x40000000 : bytes.size() - done);
     DWORD wrote = 0;
     if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr)) {
       reason = Reason(GetLastError());
+      done += wrote;
       return false;
     }
     if (wrote == 0) {
@@ -57,6 +60,54 @@ bool WriteAll(HANDLE file, const std::string& bytes, std::string& reason) {
     done += wrote;
   }
   return true;
+}
+
+bool WriteAll(HANDLE file, const std::string& bytes, std::string& reason) {
+  size_t done = 0;
+  return WriteAll(file, bytes, done, reason);
+}
+
+// The log's exclusive lock: one byte far past any data a log holds, so that
+// it keeps no reader out (Win32 byte-range locks are mandatory). Every append
+// of these programs holds it from before it looks at the file's size until
+// after a short write is cut back; another run holds it only for one write,
+// so the wait is short and bounded. A file system without locks is appended
+// to unlocked.
+constexpr int kLockWaitMs = 2000;
+constexpr int kLockPollMs = 10;
+
+OVERLAPPED LockRegion() {
+  OVERLAPPED region = {};
+  region.Offset = 0xFFFFFFFE;
+  region.OffsetHigh = 0x7FFFFFFF;
+  return region;
+}
+
+bool LockExclusive(HANDLE file, bool& locked, std::string& reason) {
+  locked = false;
+  for (int waited = 0;;) {
+    OVERLAPPED region = LockRegion();
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region)) {
+      locked = true;
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_SHARING_VIOLATION &&
+        error != ERROR_IO_PENDING)
+      return true;  // no locks here: unlocked
+    if (waited >= kLockWaitMs) {
+      reason = "another program has held its lock for " + std::to_string(kLockWaitMs / 1000) +
+               " s";
+      return false;
+    }
+    Sleep(kLockPollMs);
+    waited += kLockPollMs;
+  }
+}
+
+void Unlock(HANDLE file) {
+  OVERLAPPED region = LockRegion();
+  UnlockFileEx(file, 0, 1, 0, &region);
 }
 
 }  // namespace
@@ -102,14 +153,38 @@ LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::st
   return result;
 }
 
+LogFileResult CheckLogFilePath(const std::string& path, std::string& reason) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      reason = "a folder";
+      return LogFileResult::kNotAFile;
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      reason = Reason(ERROR_ACCESS_DENIED);
+      return LogFileResult::kFailed;
+    }
+    return LogFileResult::kDone;
+  }
+  // A missing folder or one that may not be looked into; any other answer
+  // (a new file, a device name) is left to the append.
+  const DWORD error = GetLastError();
+  if (error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED) {
+    reason = Reason(error);
+    return LogFileResult::kFailed;
+  }
+  return LogFileResult::kDone;
+}
+
 LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
                               std::string& reason) {
   if (IsFolder(path)) {
     reason = "a folder";
     return LogFileResult::kNotAFile;
   }
-  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end.
-  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+  // FILE_WRITE_DATA as well, so that a write cut short can be taken back
+  // (SetEndOfFile); each write then goes to the end found under the lock.
+  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_WRITE_DATA | SYNCHRONIZE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -120,9 +195,43 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
     CloseHandle(file);
     return LogFileResult::kNotAFile;
   }
-  const bool written = WriteAll(file, bytes, reason);
+  bool locked = false;
+  if (!LockExclusive(file, locked, reason)) {
+    CloseHandle(file);
+    return LogFileResult::kFailed;
+  }
+  LARGE_INTEGER before = {};
+  const LARGE_INTEGER zero = {};
+  if (!GetFileSizeEx(file, &before) || !SetFilePointerEx(file, zero, nullptr, FILE_END)) {
+    reason = Reason(GetLastError());
+    if (locked) Unlock(file);
+    CloseHandle(file);
+    return LogFileResult::kFailed;
+  }
+  size_t done = 0;
+  const bool written = WriteAll(file, bytes, done, reason);
+  LogFileResult result = written ? LogFileResult::kDone : LogFileResult::kFailed;
+  // A write cut short (a full disk) is taken back, so that no half record
+  // stays to be skipped by every later reading. Without the lock only a file
+  // that holds nothing after our part is cut.
+  if (!written && done > 0) {
+    LARGE_INTEGER after = {};
+    const bool onlyOurs = locked || (GetFileSizeEx(file, &after) &&
+                                     after.QuadPart == before.QuadPart + static_cast<LONGLONG>(done));
+    DWORD cutError = ERROR_SUCCESS;
+    if (onlyOurs && (!SetFilePointerEx(file, before, nullptr, FILE_BEGIN) || !SetEndOfFile(file)))
+      cutError = GetLastError();
+    if (!onlyOurs || cutError != ERROR_SUCCESS) {
+      reason += "; " + std::to_string(done) + " bytes of it stay in the file (" +
+                (onlyOurs ? "cutting them off failed: " + Reason(cutError)
+                          : std::string("another program appended after them")) +
+                ")";
+      result = LogFileResult::kPartlyAppended;
+    }
+  }
+  if (locked) Unlock(file);
   CloseHandle(file);
-  return written ? LogFileResult::kDone : LogFileResult::kFailed;
+  return result;
 }
 
 LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes,
@@ -133,8 +242,8 @@ LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes
   HANDLE file = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = path + "." + std::to_string(GetCurrentProcessId()) +
-                (attempt ? "-" + std::to_string(attempt) : std::string()) + ".tmp";
+    temporary = TemporaryNameBeside(path, std::to_string(GetCurrentProcessId()) +
+                                              (attempt ? "-" + std::to_string(attempt) : std::string()));
     file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
     error = GetLastError();

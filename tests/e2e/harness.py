@@ -52,7 +52,7 @@ API
       .events() .truth() .truth_final() .wait_for(prefix, timeout) .stop()
       Frames are bytes; events are the texts after "EVENT ".
   run_exe(name, args=(), stdin=None, stdout_mode='pty', env=None, cwd=None,
-          timeout=180) -> Result
+          timeout=180, prefix=()) -> Result
       name: an .exe of the Windows build ("ORV2DUMP.exe") or a path.
       stdin: None (end of input at once) or a str piped to the program.
       stdout_mode: 'pty' (a character device: "not redirected"), 'file'
@@ -60,7 +60,8 @@ API
       character device). env: extra variables (defaults TZ=UTC, LC_ALL=C.UTF-8).
       cwd: default the test file's run folder (where the tools look for INI
       files). A program still running after timeout is killed and the call
-      raises WineTimeout with what it had printed.
+      raises WineTimeout with what it had printed. prefix: a command that
+      runs wine (a shell that sets a limit), the Wine server started before.
   Result: .stdout .stderr (str, latin-1 decoded, CRLF -> LF) .stdout_raw
       .stderr_raw (bytes) .exit_code (signed: the low byte as int8, so -2 is
       -2) .exit_raw (0..255) .modem (["DTR 1", "RTS 1", "DTR 0", ...])

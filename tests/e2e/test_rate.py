@@ -65,6 +65,21 @@ class RateLogTest(harness.WineTestCase):
             last = result.stderr.split("\r\n")[-1]
             self.assertRegex(last, r"^%s; nothing was appended\n$" % note, result.stderr)
 
+    def test_a_log_path_that_cannot_take_the_log_is_refused_before_anything_is_sent(self):
+        os.makedirs(os.path.join(harness.session().run_dir, "folder.csv"), exist_ok=True)
+        for log, why in (("folder.csv", re.escape("folder.csv is a folder")),
+                         ("no-such-folder\\watch.csv",
+                          re.escape("cannot write no-such-folder\\watch.csv: ") + ".+")):
+            for program in ("ORV2GET.exe", "ORV2SET.exe"):
+                sim = self.start_sim()
+                result = self.run_exe(program, ["log=" + log])
+                sim.stop()
+                self.assertEqual(result.exit_code, -6, result)
+                refusal = r"Argument \"log=%s\" refused: %s\.\n\Z" % (re.escape(log), why)
+                self.assertRegex(result.stdout, refusal)
+                self.assertRegex(result.stderr, refusal)
+                self.assertEqual(sim.rx_frames(), [])
+
     def test_three_readings_days_apart_give_the_watch_rate(self):
         faketime = rate_runs.libfaketime()
         if not faketime:
@@ -112,8 +127,18 @@ class LogFilesTest(harness.WineTestCase):
             "replace-link": "done",
             "replace-folder": "failed",
             "temporary-files": "0",
+            "check-new": "done",
+            "check-existing": "done",
+            "check-folder": "not-a-file a folder",
+            "check-missing-folder": "failed",
+            "check-NUL": "done",
+            "lock-held": "yes",
+            "append-while-locked": "failed another program has held its lock for 2 s",
+            "append-after-lock": "done",
+            "appended-after-lock": "one",
         }, result.stdout)
         self.assertIn("appended=one\ntwo\n", result.stdout)
+        self.assertIn("appended-after-lock=one\ntwo\nfour\n", result.stdout)
         # The link was replaced by the plot; the file it pointed to is untouched.
         self.assertFalse(os.path.islink(os.path.join(folder, "link.svg")))
         with open(os.path.join(folder, "link.svg")) as f:
@@ -121,6 +146,22 @@ class LogFilesTest(harness.WineTestCase):
         with open(os.path.join(folder, "precious.txt")) as f:
             self.assertEqual(f.read(), "keep me\n")
         self.assertTrue(os.path.isdir(os.path.join(folder, "sub")))
+
+    def test_an_append_cut_short_by_a_file_size_limit_is_cut_back(self):
+        # A file size limit stands in for a full disk: with SIGXFSZ ignored
+        # the write past it fails, and the part written is cut off again.
+        folder = os.path.join(harness.session().run_dir, "logfiles")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "short.csv"), "w") as f:
+            f.write("before\n")
+        limited = ["sh", "-c", 'trap "" XFSZ; ulimit -f 2; exec "$@"', "sh"]
+        result = self.run_exe("logfiles.exe", ["short-append"], stdout_mode="pipe",
+                              prefix=limited)
+        self.assertEqual(result.exit_code, 0, result)
+        self.assertRegex(result.stdout, r"(?m)^short-append=failed .+$")
+        self.assertIn("short-left=before\n", result.stdout)
+        with open(os.path.join(folder, "short.csv")) as f:
+            self.assertEqual(f.read(), "before\n")
 
 
 if __name__ == "__main__":

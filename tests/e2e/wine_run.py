@@ -6,11 +6,14 @@ import wine_session
 from run_program import WineTimeout, _run
 
 
-def run_exe(name, args=(), stdin=None, stdout_mode="pty", env=None, cwd=None, timeout=180):
-    """Runs a Windows program under Wine; see harness.py."""
+def run_exe(name, args=(), stdin=None, stdout_mode="pty", env=None, cwd=None, timeout=180,
+            prefix=()):
+    """Runs a Windows program under Wine; see harness.py. `prefix` is a
+    command that runs wine (a shell setting a limit); the Wine server is
+    started before, outside it."""
     s = wine_session.session()
     wine_session.ensure_server()
-    command = ["wine", wine_session.exe_path(name)] + [str(a) for a in args]
+    command = list(prefix) + ["wine", wine_session.exe_path(name)] + [str(a) for a in args]
     modem_log = e2e_run.next_name("modem", ".log")
     extra = {"LD_PRELOAD": e2e_run.shim_path(), "ORV_MODEM_LOG": modem_log}
     if stdout_mode == "pty":

@@ -1,5 +1,7 @@
 #include "fake_log_files.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +58,23 @@ LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::st
   return LogFileResult::kDone;
 }
 
+LogFileResult CheckLogFilePath(const std::string& path, std::string& reason) {
+  state.calls.push_back("check " + path);
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    reason = "a folder";
+    return LogFileResult::kNotAFile;
+  }
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string folder = parent.empty() ? "." : parent.string();
+  const bool exists = std::filesystem::exists(path, error);
+  if (access(exists ? path.c_str() : folder.c_str(), exists ? R_OK | W_OK : W_OK | X_OK) != 0) {
+    reason = std::strerror(errno);
+    return LogFileResult::kFailed;
+  }
+  return LogFileResult::kDone;
+}
+
 LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
                               std::string& reason) {
   state.calls.push_back("append " + path);
@@ -69,9 +88,21 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
     reason = std::strerror(errno);
     return LogFileResult::kFailed;
   }
+  if (!state.appendLeavesPart.empty()) {
+    std::fwrite(bytes.data(), 1, bytes.size() / 2, file);
+    std::fclose(file);
+    reason = state.appendLeavesPart;
+    return LogFileResult::kPartlyAppended;
+  }
+  std::error_code error;
+  const uintmax_t before = std::filesystem::file_size(path, error);
+  // Unbuffered: a short write shows in this call, not in a later flush.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (!written) reason = std::strerror(errno);
   const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) reason = std::strerror(errno);
+  if (written && !closed) reason = std::strerror(errno);
+  if (!written && !error) std::filesystem::resize_file(path, before, error);
   return written && closed ? LogFileResult::kDone : LogFileResult::kFailed;
 }
 

@@ -16,7 +16,8 @@ import os
 import re
 import xml.etree.ElementTree as ElementTree
 
-HEADER = "time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail"
+HEADER = ("time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail,"
+          "pc_offset_ms,pc_bound_ms,time_server,clock,clock_error_ms,clock_max_error_ms")
 SVG = "{http://www.w3.org/2000/svg}svg"
 RATE_LINE = re.compile(r"^rate = ([+-]\d+\.\d\d) s/day \(([+-]\d+\.\d) ppm\)(.*)$")
 
@@ -51,11 +52,15 @@ def fresh_log(folder, name):
 
 
 def read_log(t, path):
-    """The log's text and its records as CSV rows, after the header."""
+    """The log's text and its records as CSV rows, after the header; fails
+    unless the header the program wrote names every field of every record,
+    so that a CSV reader puts none of them under no name."""
     with open(path, newline="") as f:
         text = f.read()
     rows = list(csv.reader(io.StringIO(text)))
     t.assertEqual(rows[0], HEADER.split(","), text)
+    for record in csv.DictReader(io.StringIO(text)):
+        t.assertNotIn(None, record, text)  # DictReader's key for fields beyond the header
     return text, rows[1:]
 
 

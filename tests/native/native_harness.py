@@ -9,7 +9,7 @@ run on both builds:
       readers (.rx_frames() .watch_rx() .events() .truth() ...) and .link,
       the path of its pseudo-terminal;
   run_program(name, args=(), stdin=None, stdout_mode='pty', env=None, cwd=None,
-              timeout=180, modem_lines=False) -> Result (.stdout .stderr
+              timeout=180, modem_lines=False, prefix=()) -> Result (.stdout .stderr
       .exit_code .exit_raw .modem); name is "orv2get" etc.; the programs open
       the pseudo-terminal as it is, without modem lines, as a user would
       (.modem is None); with modem_lines=True the shim (liborv_ptyshim.so) is
@@ -117,9 +117,11 @@ def start_sim(options=(), scenario=None, env=None):
 
 
 def run_program(name, args=(), stdin=None, stdout_mode="pty", env=None, cwd=None, timeout=180,
-                modem_lines=False):
-    """Runs a native program; see the module documentation."""
-    command = [program_path(name)] + [str(a) for a in args]
+                modem_lines=False, prefix=()):
+    """Runs a native program; see the module documentation. `prefix` is a
+    command that runs it (["prlimit", "--fsize=4000", "--"], ["runuser", "-u",
+    "nobody", "--"])."""
+    command = list(prefix) + [program_path(name)] + [str(a) for a in args]
     modem_log = next_name("modem", ".log")
     extra = {}
     if modem_lines:

@@ -46,6 +46,67 @@ class NativeRateLogTest(native_harness.NativeTestCase):
         finally:
             os.remove(fifo)
 
+    def test_a_file_size_limit_fails_the_write_and_the_run_reports_it(self):
+        # prlimit sets the limit in bytes. The program ignores SIGXFSZ, so a
+        # write past the limit fails ("File too large") and is reported: it is
+        # not ended with status 153, a half record and a temporary plot.
+        cwd = native_harness.run_dir()
+        log = rate_runs.fresh_log(cwd, "limit.csv")
+
+        def run_under_limit(size):
+            sim = self.start_sim(["--offset-ms", "250"])
+            result = self.run_program("orv2get", ["port=" + sim.link, "log=limit.csv"],
+                                      prefix=["prlimit", "--fsize=%d" % size, "--"])
+            sim.stop()
+            self.assertEqual(result.exit_code, 0, result)
+            self.assertIn("average diff = ", result.stdout)
+            return result
+
+        # The record fits, the plot does not: the old plot (none) stays, no
+        # temporary file is left.
+        result = run_under_limit(1000)
+        text, rows = rate_runs.read_log(self, log)
+        self.assertEqual(len(rows), 1, text)
+        self.assertTrue(result.stderr.endswith("cannot write the plot limit.csv.svg: File too large\n"),
+                        result.stderr)
+        self.assertEqual([name for name in os.listdir(cwd) if name.startswith("limit.csv.")], [])
+
+        # The record comes out short: it is taken back, and said so.
+        result = run_under_limit(len(text) + 40)
+        self.assertTrue(result.stderr.endswith(
+            "cannot append to limit.csv: File too large; nothing was appended\n"), result.stderr)
+        with open(log, newline="") as f:
+            self.assertEqual(f.read(), text)
+
+    def test_a_log_path_that_cannot_take_the_log_is_refused_before_anything_is_sent(self):
+        cwd = native_harness.run_dir()
+        os.makedirs(os.path.join(cwd, "folder.csv"), exist_ok=True)
+        # root's folder and log, which an unprivileged user may not write
+        # (root itself passes every permission check).
+        os.makedirs(os.path.join(cwd, "roots"), mode=0o755, exist_ok=True)
+        with open(os.path.join(cwd, "roots", "watch.csv"), "w") as f:
+            f.write(rate_runs.HEADER + "\n")
+        nobody = ["runuser", "-u", "nobody", "--"]
+        cases = (("folder.csv", "folder.csv is a folder", ()),
+                 ("no-such-folder/watch.csv",
+                  "cannot write no-such-folder/watch.csv: No such file or directory", ()),
+                 ("roots/watch.csv", "cannot write roots/watch.csv: Permission denied", nobody),
+                 ("roots/new.csv", "cannot write roots/new.csv: Permission denied", nobody))
+        for program in ("orv2get", "orv2set", "orv2param"):
+            for log, why, prefix in cases:
+                with self.subTest(program=program, log=log):
+                    sim = self.start_sim()
+                    result = self.run_program(program, ["port=" + sim.link, "log=" + log],
+                                              prefix=prefix, stdin="")
+                    sim.stop()
+                    self.assertEqual(result.exit_code, -6, result)
+                    refusal = "Argument \"log=%s\" refused: %s.\n" % (log, why)
+                    self.assertTrue(result.stdout.endswith(refusal), result.stdout)
+                    self.assertTrue(result.stderr.endswith(refusal), result.stderr)
+                    self.assertEqual(sim.rx_frames(), [])
+        self.assertFalse(os.path.exists(os.path.join(cwd, "no-such-folder")))
+        self.assertFalse(os.path.exists(os.path.join(cwd, "roots", "new.csv")))
+
     def test_a_reading_records_the_kernels_clock_state(self):
         log = rate_runs.fresh_log(native_harness.run_dir(), "state.csv")
         sim = self.start_sim(["--offset-ms", "250"])

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -163,6 +164,78 @@ TEST_F(LogFilesPosixTest, AFailedPlotWriteLeavesTheOldPlotWhole) {
   EXPECT_EQ(ReadWholeFile(plot), "the new plot");
   EXPECT_EQ(ReplaceFileWhole(folder_.File("no-such-folder/x.svg"), "x", reason), LogFileResult::kFailed);
   EXPECT_EQ(reason, "No such file or directory");
+}
+
+// A file size limit stands in for a full disk: the append comes out short
+// and is cut back to the size the log had, under the log's lock, so that the
+// record another run appended while this one waited for the lock stays whole.
+TEST_F(LogFilesPosixTest, AnAppendCutShortIsCutBackAndNeverCutsAnotherRecord) {
+  const std::string before = std::string(kRateLogHeader) + "\n" + FormatRateRecord(AReading(0));
+  WriteWholeFile(log_, before);
+  const std::string other = FormatRateRecord(AReading(1));
+  const std::string ours = FormatRateRecord(
+      MakeRateMark(RateRecordKind::kClockSet, AReading(2).time, std::string(200, 'x')));
+
+  // Another run holds the lock and appends while this one waits for it.
+  const int holder = open(log_.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(holder);  // the parent's description keeps the lock
+    signal(SIGXFSZ, SIG_IGN);
+    const rlim_t size = before.size() + other.size() + ours.size() / 2;
+    const struct rlimit limit = {size, size};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    std::string reason;
+    if (AppendToLogFile(log_, ours, reason) != LogFileResult::kFailed) _exit(3);
+    _exit(reason == "File too large" ? 0 : 4);
+  }
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(write(holder, other.data(), other.size()), ssize_t(other.size()));
+  flock(holder, LOCK_UN);
+  close(holder);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadWholeFile(log_), before + other);
+
+  // The whole update under a limit: nothing appended, said so, no plot.
+  const std::string whole = ReadWholeFile(log_);
+  EXPECT_EQ(RunInChild([&] {
+              signal(SIGXFSZ, SIG_IGN);
+              const struct rlimit limit = {whole.size() + 10, whole.size() + 10};
+              if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+              const RateLogUpdate update = UpdateRateLog(log_, AReading(3));
+              return !update.appended && !update.plotWritten &&
+                             update.error == "cannot append to " + log_ +
+                                                 ": File too large; nothing was appended"
+                         ? 0
+                         : 1;
+            }),
+            0);
+  EXPECT_EQ(ReadWholeFile(log_), whole);
+  EXPECT_EQ(Names(folder_.path()), (std::vector<std::string>{"watch.csv"}));
+}
+
+// The plot keeps the mode of the file it replaces, and a log named near the
+// 255-byte limit of a name still gets its plot: the temporary name beside it
+// is shortened to fit.
+TEST_F(LogFilesPosixTest, ThePlotKeepsItsModeAndALongNameGetsItsPlot) {
+  const std::string plot = log_ + ".svg";
+  WriteWholeFile(plot, "the old plot");
+  ASSERT_EQ(chmod(plot.c_str(), 0600), 0);
+  ASSERT_TRUE(UpdateRateLog(log_, AReading(0)).plotWritten);
+  struct stat info;
+  ASSERT_EQ(stat(plot.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  const std::string longLog = folder_.File(std::string(247, 'w') + ".csv");  // plot: 255 bytes
+  const RateLogUpdate update = UpdateRateLog(longLog, AReading(0));
+  ASSERT_TRUE(update.appended) << update.error;
+  EXPECT_TRUE(update.plotWritten) << update.plotError;
+  EXPECT_NE(ReadWholeFile(longLog + ".svg").find("</svg>"), std::string::npos);
+  EXPECT_EQ(Names(folder_.path()).size(), 4u);  // both logs and both plots, nothing else
 }
 
 TEST_F(LogFilesPosixTest, ReadingAndItsLimits) {

@@ -1,6 +1,7 @@
 // The POSIX start-up facts: whether standard output is redirected (a
 // character device, a file, a pipe, a closed descriptor), the timer, the
-// priority, and the programs' start-up on them.
+// priority, and the programs' start-up on them (a file size limit included).
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -140,6 +141,31 @@ TEST(PosixStartupTest, StartUpCountsEverythingButACharacterDeviceAsRedirected) {
   EXPECT_EQ(RedirectedAfterStartUp(pipeEnds[1]), 'y');
   close(pipeEnds[0]);
   close(pipeEnds[1]);
+}
+
+// After the programs' start-up a write past the file size limit fails with
+// EFBIG: the program goes on to report it rather than being ended by SIGXFSZ.
+TEST(PosixStartupTest, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
+  char path[] = "/tmp/orv_fsize_XXXXXX";
+  const int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InitProcess();
+    const struct rlimit limit = {100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    const std::string bytes(150, 'x');
+    if (write(file, bytes.data(), bytes.size()) != 100) _exit(3);  // up to the limit
+    const bool refused = write(file, bytes.data(), bytes.size()) < 0 && errno == EFBIG;
+    _exit(refused ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(file);
+  unlink(path);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fakes/fake_access_point.h"
+#include "fakes/fake_log_files.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_ports.h"
 #include "fakes/fake_watch_clock.h"
@@ -442,20 +443,25 @@ TEST_F(AccuracyReaderLogTest, RunsWithoutACompleteReadingAppendNothing) {
 TEST_F(AccuracyReaderLogTest, ALogThatCannotBeWrittenIsReportedAndTheReadingStands) {
   const std::string foreign = "#!/bin/sh\necho hello\n";
   WriteWholeFile(args_.log, foreign);
-  ProgramArgs missing;
-  missing.log = folder_.File("no-such-folder/watch.csv");
+  ProgramArgs full;
+  full.log = folder_.File("full.csv");
   const struct {
     const ProgramArgs& args;
+    const char* appendFails;  // the file seam's failure (a full disk)
     std::string message;
   } cases[] = {
-      {args_, args_.log + " is not a rate log (its first line is not \"" + kRateLogHeader +
-                  "\"); nothing was appended\n"},
-      {missing, "cannot append to " + missing.log + ": No such file or directory\n"},
+      {args_, "", args_.log + " is not a rate log (its first line is not \"" + kRateLogHeader +
+                      "\"); nothing was appended\n"},
+      {full, "No space left on device",
+       "cannot append to " + full.log + ": No space left on device; nothing was appended\n"},
   };
   for (const auto& c : cases) {
     SetUp();
     args_.log = folder_.File("watch.csv");
+    FakeLogFilesReset();
+    FakeLogFiles().appendFails = c.appendFails;
     ASSERT_EQ(RunAccuracyReader(c.args), 0);
+    FakeLogFilesReset();
     const std::string& err = FakeOs().err;
     ASSERT_GE(err.size(), c.message.size());
     EXPECT_EQ(err.substr(err.size() - c.message.size()), c.message);

@@ -81,6 +81,8 @@ TEST(Help, ExitStatusesThatOnlySomeProgramsHave) {
   const FakeSystemKindScope scope(SystemKind::kLinux);
   EXPECT_NE(HelpText(ProgramId::kParam).find("\n  -41 "), std::string::npos);
   EXPECT_NE(HelpText(ProgramId::kParam).find("\n  -42 "), std::string::npos);
+  EXPECT_NE(HelpText(ProgramId::kParam).find("\n  -6     the log= FILE cannot be written"),
+            std::string::npos);
   EXPECT_NE(HelpText(ProgramId::kSet).find("\n  -7 "), std::string::npos);
   EXPECT_NE(HelpText(ProgramId::kSet).find("\nWith tempoff=:\n"), std::string::npos);
   EXPECT_EQ(HelpText(ProgramId::kDump).find("log="), std::string::npos);

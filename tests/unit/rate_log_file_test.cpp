@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -69,6 +72,21 @@ TEST_F(RateLogFileTest, AnExistingLogIsOnlyAppendedTo) {
   EXPECT_NE(svg.find("Watch offset and rate: watch.csv"), std::string::npos);
 }
 
+// A log begun by the first release, whose header names eight fields, goes on
+// as it is: appended to, its header not rewritten, its lines read.
+TEST_F(RateLogFileTest, ALogWithTheEightNameHeaderIsAppendedToAsItIs) {
+  const std::string before = std::string(kRateLogEightFieldHeader) + "\n" +
+                             FormatRateRecord(RecordOf(Reading(0, 0)));
+  Write(log_, before);
+  RateRecord reading = RecordOf(Reading(24, 600));
+  SetRateClockState(reading, RateClockState::kSynchronised, 1, 2);
+  const RateLogUpdate update = UpdateRateLog(log_, reading);
+  ASSERT_TRUE(update.appended) << update.error;
+  EXPECT_TRUE(update.notes.empty());
+  EXPECT_EQ(Read(log_), before + FormatRateRecord(reading));
+  EXPECT_NE(update.rateLine, "");
+}
+
 TEST_F(RateLogFileTest, AMarkEndsTheRateAndIsDrawn) {
   Write(log_, LogText({Reading(0, 0), Reading(24, 600), Reading(48, 1000)}));
   const RateLogUpdate update = UpdateRateLog(log_, RecordOf(ClockSet(49)));
@@ -86,7 +104,7 @@ TEST_F(RateLogFileTest, ALineCutShortIsEndedReportedAndSkipped) {
   ASSERT_TRUE(update.appended);
   EXPECT_EQ(Read(log_), before + "\n" + FormatRateRecord(RecordOf(Reading(2, 20))));
   EXPECT_EQ(update.notes,
-            std::vector<std::string>{log_ + ", line 3: 3 fields where a record has 8 (line skipped)"});
+            std::vector<std::string>{log_ + ", line 3: 3 fields where a record has 8 or 14 (line skipped)"});
   EXPECT_EQ(update.rateLine.substr(0, 34), "rate = +0.24 s/day (+2.8 ppm) over");
 }
 
@@ -106,7 +124,8 @@ TEST_F(RateLogFileTest, AFailedAppendIsReported) {
   const std::string missingFolder = dir_ + "/no-such-folder/watch.csv";
   const RateLogUpdate update = UpdateRateLog(missingFolder, RecordOf(Reading(0, 1)));
   EXPECT_FALSE(update.appended);
-  EXPECT_EQ(update.error, "cannot append to " + missingFolder + ": No such file or directory");
+  EXPECT_EQ(update.error,
+            "cannot append to " + missingFolder + ": No such file or directory; nothing was appended");
   EXPECT_FALSE(update.plotWritten);
 
   // A folder where the log should be cannot be read.
@@ -154,10 +173,51 @@ TEST_F(RateLogFileTest, FailuresAtTheFileSeamAreReported) {
   FakeLogFiles().appendFails = "No space left on device";
   const RateLogUpdate appendFailed = UpdateRateLog(log_, RecordOf(Reading(1, 1)));
   EXPECT_FALSE(appendFailed.appended);
-  EXPECT_EQ(appendFailed.error, "cannot append to " + log_ + ": No space left on device");
+  EXPECT_EQ(appendFailed.error,
+            "cannot append to " + log_ + ": No space left on device; nothing was appended");
   EXPECT_EQ(appendFailed.summary, "");
   // No plot is drawn from a log that did not take the record.
   EXPECT_EQ(FakeLogFiles().calls, (std::vector<std::string>{"read " + log_, "append " + log_}));
+  FakeLogFilesReset();
+}
+
+// A write that comes out short (here a file size limit, as a full disk would)
+// is taken back: the log stays as it was, without a half record that every
+// later reading would skip, and the update says nothing was appended.
+TEST_F(RateLogFileTest, AnAppendCutShortIsTakenBack) {
+  FakeLogFilesReset();
+  const std::string before = LogText({Reading(0, 0), Reading(24, 600)});
+  Write(log_, before);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {before.size() + 20, before.size() + 20};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    const RateLogUpdate update = UpdateRateLog(log_, RecordOf(Reading(48, 1000)));
+    const std::string answer = (update.appended ? "appended " : "") + update.error;
+    _exit(write(report[1], answer.data(), answer.size()) == ssize_t(answer.size()) ? 0 : 1);
+  }
+  close(report[1]);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(answer, "cannot append to " + log_ + ": File too large; nothing was appended");
+  EXPECT_EQ(Read(log_), before);
+  EXPECT_FALSE(Exists(log_ + ".svg"));
+
+  // Where the cut fails too, the message says what stays instead.
+  FakeLogFiles().appendLeavesPart = "No space left on device; 40 bytes of it stay in the file";
+  const RateLogUpdate partly = UpdateRateLog(log_, RecordOf(Reading(48, 1000)));
+  EXPECT_FALSE(partly.appended);
+  EXPECT_EQ(partly.error, "cannot append to " + log_ +
+                              ": No space left on device; 40 bytes of it stay in the file");
   FakeLogFilesReset();
 }
 

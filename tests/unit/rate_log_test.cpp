@@ -14,11 +14,28 @@ namespace {
 
 const std::string kHeader = std::string(kRateLogHeader) + "\n";
 const std::string kGoodReading = "2026-12-17T04:43:31.123Z,reading,512.3,0.4,4.1,18,standard,\n";
+const std::string kGoodClockReading =
+    "2026-12-18T04:40:02.801Z,reading,513.1,0.4,4.0,18,standard,,,,,unsynchronised,500.0,16000.0\n";
 
 // ---- Writing
 
-TEST(RateLogFormat, HeaderNamesTheColumns) {
-  EXPECT_STREQ(kRateLogHeader, "time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail");
+// A CSV reader names a record's fields by the header: it must name all a
+// record carries, the PC's clock figures included.
+TEST(RateLogFormat, HeaderNamesEveryFieldARecordCarries) {
+  EXPECT_STREQ(kRateLogHeader,
+               "time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail,pc_offset_ms,"
+               "pc_bound_ms,time_server,clock,clock_error_ms,clock_max_error_ms");
+  EXPECT_STREQ(kRateLogEightFieldHeader,
+               "time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail");
+  RateRecord fullest = MakeRateReading(Utc(2026, 12, 17), 5123456, 0.4, 41000, 18, "standard");
+  SetRateTrueTime(fullest, -20.4, 3.3, "pool.ntp.org");
+  SetRateClockState(fullest, RateClockState::kUnsynchronised, 500, 16000);
+  const auto fields = [](const std::string& line) {
+    return std::count(line.begin(), line.end(), ',') + 1;
+  };
+  EXPECT_EQ(fields(FormatRateRecord(fullest)), fields(kRateLogHeader));
+  EXPECT_EQ(fields(FormatRateRecord(MakeRateMark(RateRecordKind::kClockSet, Utc(2026, 12, 17), ""))),
+            fields(kRateLogEightFieldHeader));
 }
 
 TEST(RateLogFormat, ReadingLineRoundsItsFiguresToTenths) {
@@ -124,6 +141,10 @@ TEST(RateLogParse, HealthyShapes) {
            "2026-12-15 09:18:52+00:00,reading,1,0,0,1,x,\n2026-12-15T10:18:52.4Z,clock-set,,,,,,\n",
        3, {}},
       {"two logs joined end to end", kHeader + kGoodReading + kHeader + kGoodReading, 2, {}},
+      {"the first release's header of eight names",
+       std::string(kRateLogEightFieldHeader) + "\n" + kGoodReading + kGoodClockReading, 2, {}},
+      {"logs of both headers joined", std::string(kRateLogEightFieldHeader) + "\n" + kGoodReading +
+                                          kHeader + kGoodClockReading, 2, {}},
       {"no header", kGoodReading + kGoodReading, 2,
        {"line 1: the file does not start with the rate log's header"}},
   };
@@ -139,7 +160,7 @@ TEST(RateLogParse, RecordsKeepTheirLineNumbers) {
   ASSERT_EQ(log.records.size(), 2u);
   EXPECT_EQ(log.records[0].line, 3);
   EXPECT_EQ(log.records[1].line, 5);
-  EXPECT_EQ(log.notes, std::vector<std::string>{"line 4: 1 fields where a record has 8 (line skipped)"});
+  EXPECT_EQ(log.notes, std::vector<std::string>{"line 4: 1 fields where a record has 8 or 14 (line skipped)"});
 }
 
 // ---- Reading: damaged lines, each between two good readings
@@ -152,9 +173,9 @@ struct DamagedCase {
 TEST(RateLogParse, DamagedLinesAreSkippedWithTheirNumber) {
   const std::string t = "2026-12-17T04:43:31.123Z,";
   const DamagedCase cases[] = {
-      {t + "reading,512.3,0.4,4.1,18,standard", "7 fields where a record has 8"},
-      {t + "reading,512.3,0.4,4.1,18,standard,,", "9 fields where a record has 8"},
-      {t + "reading,512.3,0.4,4.1,1", "6 fields where a record has 8"},  // a write cut short
+      {t + "reading,512.3,0.4,4.1,18,standard", "7 fields where a record has 8 or 14"},
+      {t + "reading,512.3,0.4,4.1,18,standard,,", "9 fields where a record has 8 or 14"},
+      {t + "reading,512.3,0.4,4.1,1", "6 fields where a record has 8 or 14"},  // a write cut short
       {"2026-12-17 04:43:31,reading,512.3,0.4,4.1,18,standard,",
        "time '2026-12-17 04:43:31' is not a UTC time like 2026-12-17T04:43:31.123Z"},
       {"2026-02-30T04:43:31.123Z,reading,512.3,0.4,4.1,18,standard,",
@@ -198,8 +219,8 @@ TEST(RateLogParse, NotesBeyondTheLimitAreCountedInOneLine) {
     int damaged;
     std::string last;  // the last note
   } cases[] = {
-      {19, "line 20: 1 fields where a record has 8 (line skipped)"},
-      {20, "line 21: 1 fields where a record has 8 (line skipped)"},
+      {19, "line 20: 1 fields where a record has 8 or 14 (line skipped)"},
+      {20, "line 21: 1 fields where a record has 8 or 14 (line skipped)"},
       {21, "... and 1 more lines skipped"},
   };
   for (const auto& c : cases) {
@@ -229,7 +250,7 @@ TEST(RateLogParse, AForeignFileGivesABoundedNumberOfNotes) {
   EXPECT_EQ(log.records.size(), 1u);
   ASSERT_EQ(log.notes.size(), static_cast<size_t>(kMaxRateLogNotes) + 2);
   EXPECT_EQ(log.notes.front(), "line 1: the file does not start with the rate log's header");
-  EXPECT_EQ(log.notes[1], "line 1: 2 fields where a record has 8 (line skipped)");
+  EXPECT_EQ(log.notes[1], "line 1: 2 fields where a record has 8 or 14 (line skipped)");
   EXPECT_EQ(log.notes.back(), "... and 10 more lines skipped");
 }
 
@@ -250,6 +271,9 @@ TEST(RateLogFile, OnlyAnEmptyFileOrARateLogIsAppendedTo) {
       {"\n" + kHeader + kGoodReading, true, false},
       {std::string(kRateLogHeader) + "\r\n", true, false},
       {std::string(kRateLogHeader) + ",extra\n", false, false},
+      {std::string(kRateLogEightFieldHeader) + "\n" + kGoodReading, true, false},
+      {"\xEF\xBB\xBF" + std::string(kRateLogEightFieldHeader) + "\r\n", true, false},
+      {std::string(kRateLogEightFieldHeader) + ",pc_offset_ms\n", false, false},
       {kGoodReading, false, false},
       {"#!/bin/sh\n", false, false},
       {std::string("\0\0\0", 3), false, false},

@@ -18,6 +18,7 @@ const char* Name(LogFileResult result) {
     case LogFileResult::kNotAFile: return "not-a-file";
     case LogFileResult::kTooLarge: return "too-large";
     case LogFileResult::kFailed: return "failed";
+    case LogFileResult::kPartlyAppended: return "partly-appended";
   }
   return "?";
 }
@@ -47,8 +48,16 @@ int TemporaryFiles() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::string text, reason;
+  // Run under a file size limit (SIGXFSZ ignored): an append that comes out
+  // short is cut back to the file's size before it.
+  if (argc > 1 && std::string(argv[1]) == "short-append") {
+    Show("short-append", AppendToLogFile("logfiles\\short.csv", std::string(3000, 'x'), reason),
+         reason);
+    std::printf("short-left=%s\n", Read("logfiles\\short.csv").c_str());
+    return 0;
+  }
   Show("read-missing", ReadWholeLogFile("logfiles\\none.csv", 1000, text, reason), reason);
   Show("read-NUL", ReadWholeLogFile("NUL", 1000, text, reason), reason);
   Show("append-NUL", AppendToLogFile("NUL", "x\n", reason), reason);
@@ -66,6 +75,31 @@ int main() {
   Show("replace-link", ReplaceFileWhole("logfiles\\link.svg", "plot\n", reason), reason);
   const LogFileResult onFolder = ReplaceFileWhole("logfiles\\sub", "plot\n", reason);
   std::printf("replace-folder=%s\n", Name(onFolder));
+  reason.clear();
   std::printf("temporary-files=%d\n", TemporaryFiles());
+
+  Show("check-new", CheckLogFilePath("logfiles\\new.csv", reason), reason);
+  Show("check-existing", CheckLogFilePath("logfiles\\a.csv", reason), reason);
+  Show("check-folder", CheckLogFilePath("logfiles\\sub", reason), reason);
+  std::printf("check-missing-folder=%s\n",
+              Name(CheckLogFilePath("logfiles\\none\\x.csv", reason)));
+  reason.clear();
+  Show("check-NUL", CheckLogFilePath("NUL", reason), reason);
+
+  // Another run holding the log's lock keeps an append out, for a bounded time.
+  HANDLE holder = CreateFileA("logfiles\\a.csv", FILE_APPEND_DATA | FILE_WRITE_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  OVERLAPPED region = {};
+  region.Offset = 0xFFFFFFFE;
+  region.OffsetHigh = 0x7FFFFFFF;
+  const bool held = LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                               0, &region);
+  std::printf("lock-held=%s\n", held ? "yes" : "no");
+  Show("append-while-locked", AppendToLogFile("logfiles\\a.csv", "three\n", reason), reason);
+  UnlockFileEx(holder, 0, 1, 0, &region);
+  CloseHandle(holder);
+  Show("append-after-lock", AppendToLogFile("logfiles\\a.csv", "four\n", reason), reason);
+  std::printf("appended-after-lock=%s", Read("logfiles\\a.csv").c_str());
   return 0;
 }
