@@ -5,7 +5,7 @@
 #                                          with its development files, man pages,
 #                                          udev rule, bash completion and docs
 #   orv2-tools-VERSION-windows-x64.zip     the four .exe files, README.txt, the
-#                                          sample ORV2PARAM.INI
+#                                          sample ORV2PARAM.INI, LICENSE.txt
 # then checks the package with lintian (packaging/deb/lintian-overrides holds
 # the reasons for what it leaves). VERSION is the project's version in
 # CMakeLists.txt. ORV_PACKAGE_BUILD_DIR, ORV_PACKAGE_WIN_BUILD_DIR and
@@ -112,6 +112,7 @@ for program in ORV2GET ORV2SET ORV2PARAM ORV2DUMP; do
 done
 sed -e "s/@VERSION@/$VERSION/" -e 's/$/\r/' "$PACKAGING/README-windows.txt" > "$ZIP_STAGE/README.txt"
 sed -e 's/\r$//' -e 's/$/\r/' "$ORV_ROOT/docs/sample/ORV2PARAM.INI" > "$ZIP_STAGE/ORV2PARAM.INI"
+sed -e 's/$/\r/' "$ORV_ROOT/LICENSE" > "$ZIP_STAGE/LICENSE.txt"
 rm -f "$ZIP"
 (cd "$BUILD/zip" && python3 -m zipfile -c "$ZIP" "$ZIP_NAME")
 
