@@ -66,6 +66,8 @@ done <<'CASES'
 orv2set t|tzoff= tz= tempoff=
 orv2get t|
 orv2dump p|port=
+orv2dump l|
+orv2param l|log=
 orv2get log = watch.c|watch.csv
 orv2get n|ntp=
 orv2dump n|
