@@ -54,9 +54,13 @@ if(ORV_SIM_SOURCES)
   add_executable(orv2sim ${ORV_SIM_SOURCES})
   target_compile_options(orv2sim PRIVATE ${ORV_WARNINGS})
   target_link_libraries(orv2sim PRIVATE util)
+  # Installed with the programs, so that they and the library's clients can be
+  # tried without an access point.
+  install(TARGETS orv2sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# The scripted NTP server of the tests and the benchmark, apart from the product too.
+# The scripted NTP server of the tests and the benchmark, apart from the product
+# too, and not installed.
 file(GLOB ORV_NTP_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/ntp/*.cpp)
 add_executable(orv2ntpsim ${ORV_NTP_SIM_SOURCES})
 target_compile_options(orv2ntpsim PRIVATE ${ORV_WARNINGS})

@@ -4,6 +4,9 @@
 # POSIX side of the seam (orv_posix); libserialport carries the serial channel
 # and the port list.
 include(GNUInstallDirs)
+# The help names where the user's documentation is installed (native_install.cmake).
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/tools/help.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  ORV_DOC_DIR="${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/orv2-tools")
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBSERIALPORT REQUIRED IMPORTED_TARGET libserialport)
 target_link_libraries(orv_posix PUBLIC PkgConfig::LIBSERIALPORT)
