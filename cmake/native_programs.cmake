@@ -18,6 +18,13 @@ foreach(program ${ORV_NATIVE_PROGRAMS})
   target_link_libraries(${program} PRIVATE orv_native)
 endforeach()
 
+# The Windows programs' help, printed here for the zip's README.txt
+# (scripts/package.sh); not installed.
+add_executable(orv2windowshelp ${CMAKE_SOURCE_DIR}/packaging/windows_help.cpp)
+target_include_directories(orv2windowshelp PRIVATE ${ORV_INCLUDE_DIRS})
+target_compile_options(orv2windowshelp PRIVATE ${ORV_WARNINGS})
+target_link_libraries(orv2windowshelp PRIVATE orv_native)
+
 # liborv2link.so: the core and the POSIX side of the seam built once more into
 # the library (the same objects as orv_core's, so ccache hands them over), of
 # which the version script exports the RUX_ operations alone.

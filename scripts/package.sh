@@ -27,7 +27,7 @@ orv_install_packages "${ORV_PACKAGES[@]}" "${ORV_RELEASE_PACKAGES[@]}"
 orv_step "Linux build (no sanitizers) in $BUILD/linux"
 cmake -S "$ORV_ROOT" -B "$BUILD/linux" -G Ninja -DORV_SANITIZE=OFF -DORV_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr </dev/null
-cmake --build "$BUILD/linux" --target "${PROGRAMS[@]}" orv2sim orv2link </dev/null
+cmake --build "$BUILD/linux" --target "${PROGRAMS[@]}" orv2sim orv2link orv2windowshelp </dev/null
 VERSION=$(cat "$BUILD/linux/orv2-version.txt")
 ARCH=$(dpkg --print-architecture)
 MULTIARCH=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -118,7 +118,10 @@ rm -rf "$BUILD/zip" && mkdir -p "$ZIP_STAGE"
 for program in ORV2GET ORV2SET ORV2PARAM ORV2DUMP; do
   cp "$WIN_BUILD/$program.exe" "$ZIP_STAGE/"
 done
-sed -e "s/@VERSION@/$VERSION/" -e 's/$/\r/' "$PACKAGING/README-windows.txt" > "$ZIP_STAGE/README.txt"
+# Its lists of arguments and exit statuses come from the Windows programs' help
+# texts, as the man pages come from the native programs'.
+python3 "$PACKAGING/windows_readme.py" "$PACKAGING/README-windows.txt" \
+  "$BUILD/linux/orv2windowshelp" "$VERSION" | sed -e 's/$/\r/' > "$ZIP_STAGE/README.txt"
 sed -e 's/\r$//' -e 's/$/\r/' "$ORV_ROOT/docs/sample/ORV2PARAM.INI" > "$ZIP_STAGE/ORV2PARAM.INI"
 sed -e 's/$/\r/' "$ORV_ROOT/LICENSE" > "$ZIP_STAGE/LICENSE.txt"
 rm -f "$ZIP"
