@@ -216,7 +216,7 @@ std::string HelpText(ProgramId program) {
   help += "Every failing status is preceded by a message on standard output and\n"
           "standard error that says what failed.\n";
   help += OnWindows() ? "\nMore in README.txt, beside the programs.\n"
-                      : "\nMore in " ORV_DOC_DIR "/README.md and in docs/ beside it.\n";
+                      : "\nMore in " ORV_DOC_DIR "/README.md and the pages it links.\n";
   return help;
 }
 

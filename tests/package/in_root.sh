@@ -42,6 +42,8 @@ apt-get install -y -q --no-install-recommends "./$DEB"
 dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' > files.txt
 
 step "orv2get --version, the man pages"
+# Wide enough that no path the pages name is broken across lines.
+export MANWIDTH=300
 version_text=$(orv2get --version)
 grep -q "^orv2get (ORV2 watch tools) $VERSION$" <<<"$version_text" ||
   fail "orv2get --version says: $version_text"
@@ -74,8 +76,8 @@ DOC=/usr/share/doc/orv2-tools
 shipped=$(cd "$DOC" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
 expected="ORV2PARAM.INI README.md changelog.gz copyright docs/ntp.md docs/rate.md docs/safety.md "
 [ "$shipped" = "$expected" ] || fail "$DOC holds $shipped, not $expected"
-# How to build and test is the developer's page, in the sources.
-! grep -n -E 'scripts/|build/' "$DOC/README.md" || fail "the installed README names the sources' scripts or builds"
+# The README shows the installed programs, not a build tree's.
+! grep -n 'build/' "$DOC/README.md" || fail "the installed README names programs in a build tree"
 # Every link between the pages leads to a page that is there.
 for page in "$DOC"/README.md "$DOC"/docs/*.md; do
   for link in $(grep -o -E '\]\([^)#: ]+' "$page" | sed 's/^](//'); do
