@@ -54,9 +54,24 @@ if(ORV_SIM_SOURCES)
   add_executable(orv2sim ${ORV_SIM_SOURCES})
   target_compile_options(orv2sim PRIVATE ${ORV_WARNINGS})
   target_link_libraries(orv2sim PRIVATE util)
+  # Installed with the programs, so that they and the library's clients can be
+  # tried without an access point.
+  install(TARGETS orv2sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# The scripted NTP server of the tests and the benchmark, apart from the product too.
+# The LD_PRELOAD shim Wine runs with in the demo and the end-to-end tests, so
+# that the Windows programs see the simulator's pseudo-terminal as a serial
+# port: built without the sanitizers, since it is loaded into processes that
+# are not.
+add_library(orv_ptyshim SHARED ${CMAKE_SOURCE_DIR}/tests/wine/ptyshim.c)
+set_target_properties(orv_ptyshim PROPERTIES
+  COMPILE_OPTIONS "-O2;-Wall;-Wextra"
+  LINK_OPTIONS ""
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_libraries(orv_ptyshim PRIVATE ${CMAKE_DL_LIBS})
+
+# The scripted NTP server of the tests and the benchmark, apart from the product
+# too, and not installed.
 file(GLOB ORV_NTP_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/ntp/*.cpp)
 add_executable(orv2ntpsim ${ORV_NTP_SIM_SOURCES})
 target_compile_options(orv2ntpsim PRIVATE ${ORV_WARNINGS})

@@ -1,7 +1,8 @@
 # What `cmake --install` puts where (and so what the Debian package holds):
 # the programs, liborv2link.so.1 with its development files (header,
 # orv2link.pc, the CMake package config), the udev rule, the bash completion,
-# and the documentation with the sample ORV2PARAM.INI.
+# and the user's documentation with the sample ORV2PARAM.INI; the simulator
+# (cmake/native.cmake).
 include(CMakePackageConfigHelpers)
 set(ORV_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/orv2-tools)
 set(ORV_CMAKE_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/orv2link)
@@ -34,10 +35,17 @@ foreach(program ${ORV_NATIVE_PROGRAMS})
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME ${program})
 endforeach()
 
+# The user's pages, in the folders the README's links name: the README, the
+# rate log, true time and the safety choices. The developer's pages (building,
+# testing, the simulator's internals, fuzzing, benchmarks) stay in the sources.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/sample/ORV2PARAM.INI
   DESTINATION ${ORV_DOC_DIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${ORV_DOC_DIR}/docs
-  FILES_MATCHING PATTERN "*.md" PATTERN "*.INI")
+install(FILES ${CMAKE_SOURCE_DIR}/docs/rate.md ${CMAKE_SOURCE_DIR}/docs/ntp.md
+  ${CMAKE_SOURCE_DIR}/docs/safety.md DESTINATION ${ORV_DOC_DIR}/docs)
+
+# The library's manual page (the programs' own are made from their --help by
+# scripts/package.sh).
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/orv2link.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 
 # The suite's version for scripts/package.sh, which names the releases by it.
 file(WRITE ${CMAKE_BINARY_DIR}/orv2-version.txt "${PROJECT_VERSION}\n")

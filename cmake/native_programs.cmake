@@ -4,6 +4,9 @@
 # POSIX side of the seam (orv_posix); libserialport carries the serial channel
 # and the port list.
 include(GNUInstallDirs)
+# The help names where the user's documentation is installed (native_install.cmake).
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/tools/help.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  ORV_DOC_DIR="${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/orv2-tools")
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBSERIALPORT REQUIRED IMPORTED_TARGET libserialport)
 target_link_libraries(orv_posix PUBLIC PkgConfig::LIBSERIALPORT)
@@ -14,6 +17,13 @@ foreach(program ${ORV_NATIVE_PROGRAMS})
   target_compile_options(${program} PRIVATE ${ORV_WARNINGS})
   target_link_libraries(${program} PRIVATE orv_native)
 endforeach()
+
+# The Windows programs' help, printed here for the zip's README.txt
+# (scripts/package.sh); not installed.
+add_executable(orv2windowshelp ${CMAKE_SOURCE_DIR}/packaging/windows_help.cpp)
+target_include_directories(orv2windowshelp PRIVATE ${ORV_INCLUDE_DIRS})
+target_compile_options(orv2windowshelp PRIVATE ${ORV_WARNINGS})
+target_link_libraries(orv2windowshelp PRIVATE orv_native)
 
 # liborv2link.so: the core and the POSIX side of the seam built once more into
 # the library (the same objects as orv_core's, so ccache hands them over), of

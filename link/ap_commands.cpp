@@ -68,7 +68,7 @@ bool RunWithZeroWord(const Command& command) {
 
 }  // namespace
 
-RUX_API bool RUX_OpenCOM(char* port, uint32_t baudRate, uint16_t unused, bool unusedA,
+RUX_API bool RUX_OpenCOM(const char* port, uint32_t baudRate, uint16_t unused, bool unusedA,
                          bool unusedB) {
   // The line always runs at 115200 baud; the other arguments have no effect.
   ApPortOpen = ComOpen(kSlot, port);
@@ -138,7 +138,7 @@ RUX_API bool RUX_WBSL_GetPacketStatus(uint32_t& packetStatus) {
   return true;
 }
 
-RUX_API bool RUX_WBSL_Send_Data(uint8_t* data, int32_t length, uint32_t& sentLength) {
+RUX_API bool RUX_WBSL_Send_Data(const uint8_t* data, int32_t length, uint32_t& sentLength) {
   if (!ApPortOpen) return false;
   // A negative length (or no data to take bytes from) is refused before
   // anything is sent.

@@ -2,14 +2,15 @@
 # the Debian packages, then the Windows build and the native build.
 # Source it from bash; it only defines variables and functions.
 #
-# Build directories: build/win, build/native and build/fuzz beside this
-# folder, unless ORV_WIN_BUILD_DIR / ORV_NATIVE_BUILD_DIR / ORV_FUZZ_BUILD_DIR
-# name others.
+# Build directories: build/win, build/native, build/fuzz and build/demo beside
+# this folder, unless ORV_WIN_BUILD_DIR / ORV_NATIVE_BUILD_DIR /
+# ORV_FUZZ_BUILD_DIR / ORV_DEMO_BUILD_DIR name others.
 
 ORV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ORV_WIN_BUILD_DIR="${ORV_WIN_BUILD_DIR:-$ORV_ROOT/build/win}"
 export ORV_NATIVE_BUILD_DIR="${ORV_NATIVE_BUILD_DIR:-$ORV_ROOT/build/native}"
 export ORV_FUZZ_BUILD_DIR="${ORV_FUZZ_BUILD_DIR:-$ORV_ROOT/build/fuzz}"
+export ORV_DEMO_BUILD_DIR="${ORV_DEMO_BUILD_DIR:-$ORV_ROOT/build/demo}"
 
 ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libicu-dev libserialport-dev pkgconf
   g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev faketime
@@ -18,6 +19,10 @@ ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libicu
 # tests talk to (orv_unpack_chronyd).
 # What the release command (scripts/package.sh) and its test need beside them.
 ORV_RELEASE_PACKAGES=(dpkg-dev help2man lintian mmdebstrap)
+# What the demo needs: the compilers of both builds, the libraries of the native
+# programs, Wine and python3 (no GoogleTest, clang, faketime or chronyd).
+ORV_DEMO_PACKAGES=(build-essential cmake ninja-build pkgconf libicu-dev libserialport-dev
+  g++-mingw-w64-x86-64 wine wine64 python3)
 
 orv_step() {
   printf '\n==> %s\n' "$*"
@@ -64,6 +69,25 @@ orv_build_windows() {
   cmake -S "$ORV_ROOT" -B "$ORV_WIN_BUILD_DIR" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$ORV_ROOT/cmake/mingw-w64-x86_64.cmake" </dev/null
   cmake --build "$ORV_WIN_BUILD_DIR" </dev/null
+}
+
+# The four Windows programs alone (the demo runs them; orv_build_windows
+# builds the rest of the same tree).
+orv_build_windows_programs() {
+  orv_step "Windows programs (MinGW-w64) in $ORV_WIN_BUILD_DIR"
+  cmake -S "$ORV_ROOT" -B "$ORV_WIN_BUILD_DIR" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ORV_ROOT/cmake/mingw-w64-x86_64.cmake" </dev/null
+  cmake --build "$ORV_WIN_BUILD_DIR" --target ORV2GET ORV2SET ORV2PARAM ORV2DUMP </dev/null
+}
+
+# What the demo runs natively, without the sanitizers and the tests: the four
+# programs, the simulator and the Wine shim.
+orv_build_demo() {
+  orv_step "Native programs, simulator and Wine shim in $ORV_DEMO_BUILD_DIR"
+  cmake -S "$ORV_ROOT" -B "$ORV_DEMO_BUILD_DIR" -G Ninja -DORV_SANITIZE=OFF -DORV_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=Release </dev/null
+  cmake --build "$ORV_DEMO_BUILD_DIR" --target orv2get orv2set orv2param orv2dump orv2sim \
+    orv_ptyshim </dev/null
 }
 
 # The programs, the unit tests (sanitizers on), the simulator, the Wine shim;

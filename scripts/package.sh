@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The release command: builds the programs without sanitizers in
 # build/package (linux/ and win/) and writes into dist/
-#   orv2-tools_VERSION_ARCH.deb            the Linux programs, liborv2link.so.1
-#                                          with its development files, man pages,
-#                                          udev rule, bash completion and docs
+#   orv2-tools_VERSION_ARCH.deb            the Linux programs, the simulator
+#                                          orv2sim, liborv2link.so.1 with its
+#                                          development files, man pages, udev
+#                                          rule, bash completion and the user's docs
 #   orv2-tools-VERSION-windows-x64.zip     the four .exe files, README.txt, the
-#                                          sample ORV2PARAM.INI
+#                                          sample ORV2PARAM.INI, LICENSE.txt
 # then checks the package with lintian (packaging/deb/lintian-overrides holds
 # the reasons for what it leaves). VERSION is the project's version in
 # CMakeLists.txt. ORV_PACKAGE_BUILD_DIR, ORV_PACKAGE_WIN_BUILD_DIR and
@@ -26,7 +27,7 @@ orv_install_packages "${ORV_PACKAGES[@]}" "${ORV_RELEASE_PACKAGES[@]}"
 orv_step "Linux build (no sanitizers) in $BUILD/linux"
 cmake -S "$ORV_ROOT" -B "$BUILD/linux" -G Ninja -DORV_SANITIZE=OFF -DORV_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr </dev/null
-cmake --build "$BUILD/linux" --target "${PROGRAMS[@]}" orv2link </dev/null
+cmake --build "$BUILD/linux" --target "${PROGRAMS[@]}" orv2sim orv2link orv2windowshelp </dev/null
 VERSION=$(cat "$BUILD/linux/orv2-version.txt")
 ARCH=$(dpkg --print-architecture)
 MULTIARCH=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -55,7 +56,8 @@ DOC="$STAGE/usr/share/doc/orv2-tools"
 LIBDIR="$STAGE/usr/lib/$MULTIARCH"
 
 # Stripped as Debian strips: symbols and notes a user does not need.
-for file in "${PROGRAMS[@]/#/$STAGE/usr/bin/}" "$LIBDIR/liborv2link.so.$VERSION"; do
+for file in "${PROGRAMS[@]/#/$STAGE/usr/bin/}" "$STAGE/usr/bin/orv2sim" \
+  "$LIBDIR/liborv2link.so.$VERSION"; do
   strip --remove-section=.comment --remove-section=.note --strip-unneeded "$file"
 done
 
@@ -69,11 +71,17 @@ declare -A WHATIS=(
   [orv2param]="show and write the watch's HEQ parameters"
   [orv2dump]="print the watch's configuration memory"
 )
+# The extra sections are shared; SEE ALSO names the other pages, not the page itself.
 for program in "${PROGRAMS[@]}"; do
+  sed "/^\.BR $program (1),\$/d" "$PACKAGING/man.h2m" > "$BUILD/$program.h2m"
   timeout 60 help2man --no-info --section=1 --name="${WHATIS[$program]}" \
-    --include="$PACKAGING/man.h2m" --output="$MAN/$program.1" "$BUILD/linux/$program"
-  gzip -9n "$MAN/$program.1"
+    --include="$BUILD/$program.h2m" --output="$MAN/$program.1" "$BUILD/linux/$program"
 done
+# The simulator prints no --version: the suite's version stands for it.
+timeout 60 help2man --no-info --section=1 --version-string="$VERSION" \
+  --name="simulate the watch's access point and the watch, to try the programs without them" \
+  --include="$PACKAGING/orv2sim.h2m" --output="$MAN/orv2sim.1" "$BUILD/linux/orv2sim"
+gzip -9n "$MAN"/*.1 "$STAGE/usr/share/man/man3/orv2link.3"
 
 install -m 644 "$PACKAGING/deb/copyright" "$DOC/copyright"
 gzip -9n -c "$PACKAGING/deb/changelog" > "$DOC/changelog.gz"
@@ -91,7 +99,7 @@ SHLIBDEPS="$BUILD/shlibdeps"
 rm -rf "$SHLIBDEPS" && mkdir -p "$SHLIBDEPS/debian"
 : > "$SHLIBDEPS/debian/control"
 depends=$(cd "$SHLIBDEPS" && dpkg-shlibdeps -O -l"$LIBDIR" \
-  "${PROGRAMS[@]/#/$STAGE/usr/bin/}" "$LIBDIR/liborv2link.so.$VERSION" \
+  "${PROGRAMS[@]/#/$STAGE/usr/bin/}" "$STAGE/usr/bin/orv2sim" "$LIBDIR/liborv2link.so.$VERSION" \
   | sed -n 's/^shlibs:Depends=//p')
 
 (cd "$STAGE" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$STAGE/DEBIAN/md5sums"
@@ -110,8 +118,12 @@ rm -rf "$BUILD/zip" && mkdir -p "$ZIP_STAGE"
 for program in ORV2GET ORV2SET ORV2PARAM ORV2DUMP; do
   cp "$WIN_BUILD/$program.exe" "$ZIP_STAGE/"
 done
-sed -e "s/@VERSION@/$VERSION/" -e 's/$/\r/' "$PACKAGING/README-windows.txt" > "$ZIP_STAGE/README.txt"
+# Its lists of arguments and exit statuses come from the Windows programs' help
+# texts, as the man pages come from the native programs'.
+python3 "$PACKAGING/windows_readme.py" "$PACKAGING/README-windows.txt" \
+  "$BUILD/linux/orv2windowshelp" "$VERSION" | sed -e 's/$/\r/' > "$ZIP_STAGE/README.txt"
 sed -e 's/\r$//' -e 's/$/\r/' "$ORV_ROOT/docs/sample/ORV2PARAM.INI" > "$ZIP_STAGE/ORV2PARAM.INI"
+sed -e 's/$/\r/' "$ORV_ROOT/LICENSE" > "$ZIP_STAGE/LICENSE.txt"
 rm -f "$ZIP"
 (cd "$BUILD/zip" && python3 -m zipfile -c "$ZIP" "$ZIP_NAME")
 

@@ -681,7 +681,8 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string* er
 std::string SimOptionsHelp() {
   std::string text =
       "Usage: orv2sim [--OPTION VALUE | --OPTION=VALUE | --FLAG]...\n"
-      "The USB access point and the watch behind it, on a pseudo-terminal (docs/simulator.md).\n"
+      "The USB access point and the watch behind it, on a pseudo-terminal: the programs\n"
+      "talk to it through port= as to a real access point with the watch in sync mode.\n"
       "SEL: @N, @N- or @N-M, the occurrences a fault applies to.\n\n";
   for (const OptionSpec& spec : kOptionSpecs) {
     std::string head =

@@ -8,6 +8,11 @@
 #ifndef ORV_VERSION
 #error "ORV_VERSION comes from the project's version in CMakeLists.txt"
 #endif
+// Where the user's documentation is installed on Linux (the build's
+// installation prefix; the Windows programs point at the zip's README.txt).
+#ifndef ORV_DOC_DIR
+#define ORV_DOC_DIR "/usr/share/doc/orv2-tools"
+#endif
 
 namespace {
 
@@ -212,11 +217,10 @@ std::string HelpText(ProgramId program) {
               : "SIGINT, SIGTERM, SIGHUP or a closed pipe ends the run cleanly (sync mode\n"
                 "ended, the access point reset), then the program by that signal\n"
                 "(a shell shows 130 for Ctrl-C).\n";
-  help += std::string("Every failing status is preceded by a message on standard output and\n"
-                      "standard error that says what failed.\n"
-                      "\nReport bugs and read the full documentation (README.md and docs/) with\n"
-                      "the sources of the ") +
-          kSuiteName + ".\n";
+  help += "Every failing status is preceded by a message on standard output and\n"
+          "standard error that says what failed.\n";
+  help += OnWindows() ? "\nMore in README.txt, beside the programs.\n"
+                      : "\nMore in " ORV_DOC_DIR "/README.md and the pages it links.\n";
   return help;
 }
 

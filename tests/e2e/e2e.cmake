@@ -1,13 +1,5 @@
-# Wine end-to-end tests (included by the native build).
-#
-# The LD_PRELOAD shim that Wine runs with: built without the sanitizers, since
-# it is loaded into processes that are not.
-add_library(orv_ptyshim SHARED ${CMAKE_SOURCE_DIR}/tests/wine/ptyshim.c)
-set_target_properties(orv_ptyshim PROPERTIES
-  COMPILE_OPTIONS "-O2;-Wall;-Wextra"
-  LINK_OPTIONS ""
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-target_link_libraries(orv_ptyshim PRIVATE ${CMAKE_DL_LIBS})
+# Wine end-to-end tests (included by the native build). They preload the shim
+# orv_ptyshim (cmake/native.cmake), which the demo uses too.
 
 # The Windows build whose .exe files the tests run. By default the sibling
 # build directory whose name ends in "win" where this one ends in "native"

@@ -191,6 +191,16 @@ def check_chronyd_reading(t, probe):
     return reading
 
 
+def _name_note(server_text):
+    """What a failure of a case that names its server "localhost" needs said: the
+    system resolves that name from /etc/hosts, which a root made without an
+    installer (a minimal mmdebstrap root) lacks."""
+    if not server_text.startswith("localhost"):
+        return ""
+    return ("\n(this case resolves the name localhost: the system must know it, from the "
+            "127.0.0.1 and ::1 lines of /etc/hosts that an installer writes)")
+
+
 def check_shift_measured(t, probe, program, server_texts):
     """The scripted server shifted both ways, reached by each of server_texts
     (formats with the server's port)."""
@@ -200,7 +210,7 @@ def check_shift_measured(t, probe, program, server_texts):
             for text in server_texts:
                 with t.subTest(shift=shift, server=text % server.port):
                     reading = probe(text % server.port, 1000, 100)
-                    t.assertTrue(reading["usable"], reading["why"])
+                    t.assertTrue(reading["usable"], reading["why"] + _name_note(text))
                     _assert_near(t, reading, shift)
         finally:
             server.stop()

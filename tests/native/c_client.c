@@ -15,6 +15,8 @@ static void report(const char* operation, bool ok) {
 }
 
 int main(int argc, char** argv) {
+  /* The library only reads the port's name: a constant string is taken as it is. */
+  const char* port;
   uint32_t id = 0;
   uint16_t status = 0xFFFF;
   uint16_t buffer = 0xFFFF;
@@ -22,7 +24,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s PORT\n", argv[0]);
     return 2;
   }
-  if (!RUX_OpenCOM(argv[1], 115200, 0, false, false)) {
+  port = argv[1];
+  if (!RUX_OpenCOM(port, 115200, 0, false, false)) {
     printf("RUX_OpenCOM failed\n");
     return 1;
   }

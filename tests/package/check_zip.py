@@ -1,6 +1,7 @@
-"""The Windows zip holds exactly the four programs, README.txt (CRLF line
-ends) and the sample ORV2PARAM.INI in one folder, and each program in it
-exports the operations link/rux.h declares.
+"""The Windows zip holds exactly the four programs, README.txt, the sample
+ORV2PARAM.INI and the licence LICENSE.txt (the three with CRLF line ends) in
+one folder, and each program in it exports the operations link/rux.h
+declares.
 
 Usage: PYTHONPATH=tests/harness check_zip.py ZIP RUX_H"""
 
@@ -14,7 +15,8 @@ import zipfile
 import check_exports  # tests/harness: the operations link/rux.h declares
 
 PROGRAMS = ["ORV2GET.exe", "ORV2SET.exe", "ORV2PARAM.exe", "ORV2DUMP.exe"]
-FILES = PROGRAMS + ["README.txt", "ORV2PARAM.INI"]
+TEXTS = ["README.txt", "ORV2PARAM.INI", "LICENSE.txt"]
+FILES = PROGRAMS + TEXTS
 
 
 def exported(exe):
@@ -35,7 +37,7 @@ def main():
         wanted = {"%s/%s" % (folder, name) for name in FILES}
         if names != wanted:
             failures.append("the zip holds %s, not %s" % (sorted(names), sorted(wanted)))
-        for name in ("README.txt", "ORV2PARAM.INI"):
+        for name in TEXTS:
             member = "%s/%s" % (folder, name)
             if member in names:
                 text = archive.read(member)

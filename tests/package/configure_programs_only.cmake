@@ -1,4 +1,4 @@
-# Configures the programs alone, as the README's Linux section does, with
+# Configures the programs alone, as docs/development.md does, with
 # GoogleTest out of reach: it must succeed and say nothing of the tests.
 # Usage: cmake -DSOURCE_DIR=... -DBINARY_DIR=... -P configure_programs_only.cmake
 file(REMOVE_RECURSE "${BINARY_DIR}")

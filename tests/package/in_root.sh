@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Run by tests/package/test_release.sh inside the throwaway Debian root, in
-# /root/release with the package, the clients' sources and the simulator.
+# /root/release with the package and the clients' sources.
 # Usage: in_root.sh PACKAGE_FILE
 set -euo pipefail
 cd /root/release
@@ -20,7 +20,7 @@ trap stop_sims EXIT
 # Starts the simulator on a pseudo-terminal linked at $1; waits until ready.
 start_sim() {
   rm -f "$1" "$1.ready"
-  ./orv2sim --pty-link "$1" --ready "$1.ready" --max-seconds 300 --log "$1.log" \
+  orv2sim --pty-link "$1" --ready "$1.ready" --max-seconds 300 --log "$1.log" \
     </dev/null >"$1.out" 2>&1 &
   SIMS+=($!)
   local tries=0
@@ -41,18 +41,51 @@ apt-get update -q
 apt-get install -y -q --no-install-recommends "./$DEB"
 dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' > files.txt
 
-step "orv2get --version, man orv2get"
+step "orv2get --version, the man pages"
+# Wide enough that no path the pages name is broken across lines.
+export MANWIDTH=300
 version_text=$(orv2get --version)
 grep -q "^orv2get (ORV2 watch tools) $VERSION$" <<<"$version_text" ||
   fail "orv2get --version says: $version_text"
 echo "$version_text"
-for program in orv2get orv2set orv2param orv2dump; do
+for program in orv2get orv2set orv2param orv2dump orv2sim; do
   grep -q "/usr/share/man/man1/$program.1.gz" files.txt || fail "no man page for $program"
+  page=$(man -P cat "$program")
+  # A page names the others under SEE ALSO, not itself, and files by their
+  # installed paths; there is no place to report bugs to name.
+  see_also=$(sed -n '/^SEE ALSO/,$p' <<<"$page")
+  [ -n "$see_also" ] || fail "man $program has no SEE ALSO"
+  ! grep -q "$program(1)" <<<"$see_also" || fail "man $program lists itself under SEE ALSO"
+  ! grep -q -i 'report.* bugs' <<<"$page" || fail "man $program names no place for bugs"
+  ! grep -q -E '(^|[^/a-z])docs/' <<<"$page" || fail "man $program names docs/ relative to nothing"
 done
 page=$(man -P cat orv2get)
 grep -q 'port=' <<<"$page" || fail "man orv2get does not name port="
 grep -q 'ntp=' <<<"$page" || fail "man orv2get does not name ntp="
+grep -q '/usr/share/doc/orv2-tools/docs/ntp.md' <<<"$page" || fail "man orv2get does not name ntp.md"
 echo "man orv2get: $(wc -l <<<"$page") lines"
+# The library's page describes each operation the header declares.
+page=$(man -P cat 3 orv2link)
+for operation in $(grep -o -E '(bool|void) RUX_[A-Za-z0-9_]+\(' /usr/include/orv2/rux.h | sed -E 's/^(bool|void) //; s/\($//'); do
+  grep -q "$operation" <<<"$page" || fail "man 3 orv2link does not describe $operation"
+done
+echo "man 3 orv2link: $(wc -l <<<"$page") lines"
+
+step "The documentation: the user's pages alone"
+DOC=/usr/share/doc/orv2-tools
+shipped=$(cd "$DOC" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+expected="ORV2PARAM.INI README.md changelog.gz copyright docs/ntp.md docs/rate.md docs/safety.md "
+[ "$shipped" = "$expected" ] || fail "$DOC holds $shipped, not $expected"
+# The README shows the installed programs, not a build tree's.
+! grep -n 'build/' "$DOC/README.md" || fail "the installed README names programs in a build tree"
+# Every link between the pages leads to a page that is there.
+for page in "$DOC"/README.md "$DOC"/docs/*.md; do
+  for link in $(grep -o -E '\]\([^)#: ]+' "$page" | sed 's/^](//'); do
+    [ -e "$(dirname "$page")/$link" ] || fail "$page links $link, which is not installed"
+  done
+done
+grep -q '^License: Expat' "$DOC/copyright" || fail "the copyright file names no Expat licence"
+echo "$shipped"
 
 step "bash completion"
 # Each case: the words typed so far, the completions expected.
@@ -66,6 +99,8 @@ done <<'CASES'
 orv2set t|tzoff= tz= tempoff=
 orv2get t|
 orv2dump p|port=
+orv2dump l|
+orv2param l|log=
 orv2get log = watch.c|watch.csv
 orv2get n|ntp=
 orv2dump n|
@@ -82,13 +117,16 @@ cmake --build clients
 linked=$(ldd c_client_pc)
 grep -q 'liborv2link.so.1 => /' <<<"$linked" || fail "c_client_pc does not use liborv2link.so.1"
 
-step "The clients and an installed program against the simulator"
+step "The clients and the installed programs against the installed simulator"
+[ "$(command -v orv2sim)" = /usr/bin/orv2sim ] || fail "orv2sim is not installed in /usr/bin"
 for client in ./c_client_pc ./cpp_client_pc clients/c_client_cmake clients/cpp_client_cmake; do
   start_sim /tmp/ap.tty
   bounded "$client" /tmp/ap.tty || fail "$client against the simulator"
 done
-start_sim /tmp/ap.tty
-bounded orv2get port=/tmp/ap.tty || fail "orv2get port=/tmp/ap.tty against the simulator"
+for program in orv2get orv2dump; do
+  start_sim /tmp/ap.tty
+  bounded "$program" port=/tmp/ap.tty || fail "$program port=/tmp/ap.tty against the simulator"
+done
 
 step "dpkg -r orv2-tools"
 dpkg -r orv2-tools

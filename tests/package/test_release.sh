@@ -3,9 +3,10 @@
 # - the zip holds exactly its files, and each .exe exports the operations;
 # - the .deb installs with apt-get (dependencies resolved) into a throwaway
 #   minimal Debian root, never into this machine's /usr: `orv2get --version`
-#   and `man orv2get` work, a C and a C++ client build with pkg-config and with
-#   find_package(orv2link), the C client and an installed program talk to the
-#   simulator through port=, and `dpkg -r` leaves none of the package's files.
+#   and the man pages work, the docs are the user's pages alone, a C and a C++
+#   client build with pkg-config and with find_package(orv2link), the clients
+#   and the installed programs talk to the installed simulator through port=,
+#   and `dpkg -r` leaves none of the package's files.
 # Needs root, mmdebstrap and the Debian mirror.
 # Usage: tests/package/test_release.sh   (ORV_DIST_DIR, ORV_PACKAGE_BUILD_DIR as
 # for scripts/package.sh)
@@ -20,9 +21,6 @@ VERSION=$(cat "$BUILD/linux/orv2-version.txt")
 DEB="$DIST/orv2-tools_${VERSION}_$(dpkg --print-architecture).deb"
 ZIP="$DIST/orv2-tools-${VERSION}-windows-x64.zip"
 TARGET="$BUILD/test-root"
-
-# The simulator the clients talk to (not part of the releases).
-cmake --build "$BUILD/linux" --target orv2sim </dev/null
 
 orv_step "The Windows zip"
 PYTHONPATH="$ORV_ROOT/tests/harness" python3 "$ORV_ROOT/tests/package/check_zip.py" "$ZIP" "$ORV_ROOT/link/rux.h"
@@ -52,12 +50,11 @@ mount -t proc proc "$TARGET/proc"
 mount --rbind /dev "$TARGET/dev"
 mount --make-rslave "$TARGET/dev"
 
-# What the root gets from here: the package, the clients' sources and the
-# simulator (not shipped).
+# What the root gets from here: the package and the clients' sources.
 mkdir -p "$TARGET/root/release"
 cp "$DEB" "$TARGET/root/release/"
 cp "$ORV_ROOT/tests/native/c_client.c" "$ORV_ROOT/tests/package/cpp_client.cpp" \
-   "$ORV_ROOT/tests/package/CMakeLists.txt" "$BUILD/linux/orv2sim" "$TARGET/root/release/"
+   "$ORV_ROOT/tests/package/CMakeLists.txt" "$TARGET/root/release/"
 cp "$ORV_ROOT/tests/package/in_root.sh" "$TARGET/root/release/"
 
 chroot "$TARGET" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \

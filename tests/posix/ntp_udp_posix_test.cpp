@@ -93,6 +93,16 @@ class NtpSockets : public ::testing::Test {
   }
 };
 
+// The case that names the server "localhost" needs the system to resolve that
+// name, which it does from /etc/hosts; a root made without an installer (a
+// minimal mmdebstrap root) has none.
+std::string NameNote(const std::string& server) {
+  return server.rfind("localhost:", 0) == 0
+             ? "\n(this case resolves the name localhost: the system must know it, from the "
+               "127.0.0.1 and ::1 lines of /etc/hosts that an installer writes)"
+             : "";
+}
+
 TEST_F(NtpSockets, MeasuresTheShiftedServerOverIpv4AndIpv6) {
   for (const char* shift : {"500", "-250"}) {
     ScriptedServer server({"--shift-ms", shift});
@@ -100,7 +110,7 @@ TEST_F(NtpSockets, MeasuresTheShiftedServerOverIpv4AndIpv6) {
     const std::string port = std::to_string(server.port());
     for (const std::string& text : {"127.0.0.1:" + port, "[::1]:" + port, "localhost:" + port}) {
       const NtpClockReading reading = Measure(text);
-      ASSERT_TRUE(reading.usable) << text << ": " << reading.why;
+      ASSERT_TRUE(reading.usable) << text << ": " << reading.why << NameNote(text);
       // Within 1 ms; on a busy machine one way of the loopback can take longer,
       // and then within the bound, which covers any asymmetry.
       EXPECT_LE(std::fabs(reading.offsetMs - std::stod(shift)), std::max(1.0, reading.boundMs)) << text;

@@ -153,7 +153,8 @@ const std::vector<Op>& Ops() {
        "ff 46 03", 3, {1}, false, {}, "none", 0, "none", "none", "none"},
       {"WBSL_Send_Data", 0x47,
        [](std::string& out) {
-         uint8_t data[3] = {0xA1, 0xB2, 0xC3};
+         // The operation only reads the data: a caller's constant bytes go as they are.
+         static const uint8_t data[3] = {0xA1, 0xB2, 0xC3};
          uint32_t sent = kSentinel32;
          bool r = RUX_WBSL_Send_Data(data, 3, sent);
          out = Describe(sent, kSentinel32);

@@ -68,7 +68,10 @@ TEST(Help, EachProgramListsItsArgumentsUnderItsOwnNameOnEachSystem) {
       expected.push_back("--version");
       EXPECT_EQ(ListedArguments(help), expected);
       EXPECT_NE(help.find("\nExit status:\n  0 "), std::string::npos);
-      EXPECT_NE(help.find("\nReport bugs"), std::string::npos);
+      // The user is pointed at pages that are there, not at the sources.
+      EXPECT_NE(help.find(windows ? "\nMore in README.txt" : "/doc/orv2-tools/README.md"),
+                std::string::npos);
+      EXPECT_EQ(help.find("sources"), std::string::npos);
       EXPECT_NE(help.find(windows ? "port=COM7" : "port=/dev/ttyACM0"), std::string::npos);
       // The other system's names never show.
       EXPECT_EQ(help.find(windows ? program.linuxName : program.windowsName), std::string::npos);
