@@ -1,6 +1,7 @@
 #include "tools/help.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "platform/portable/output.h"
 #include "platform/system_kind.h"
@@ -99,7 +100,7 @@ const ProgramText kPrograms[] = {
      "         aimed at\n"
      "  -1     the watch did not answer\n"
      "  -2     access point not found, its port not opened or its link not started\n"
-     "  -6     an argument's value refused (nothing sent)\n"
+     "  -6     an argument refused: not known, or its value (nothing sent)\n"
      "  -7     the watch did not take the time\n"
      "  -8     ntp= given and the server gave no usable time (no time sent)\n"
      "With tempoff=:\n"
@@ -196,8 +197,12 @@ std::string HelpText(ProgramId program) {
   }
   help += ArgumentLines(OnWindows() ? "/?, -h, --help" : "-h, --help",
                         "show this help and exit, opening nothing");
-  help += ArgumentLines("--version", "show the version and exit");
-  help += "Other arguments are ignored.\n";
+  help += ArgumentLines("--version, -V", "show the version and exit");
+  help += program == ProgramId::kSet
+              ? "Other arguments are refused (status -6, nothing sent): a mistyped name\n"
+                "would otherwise set the watch without what it asked for. An empty\n"
+                "argument is ignored.\n"
+              : "Other arguments are ignored, and named on standard error after the run.\n";
   if (program != ProgramId::kDump) help += WeekOfRateLog();
   help += "\nExit status:\n";
   help += text.exitStatus;
@@ -214,6 +219,17 @@ std::string HelpText(ProgramId program) {
                       "the sources of the ") +
           kSuiteName + ".\n";
   return help;
+}
+
+std::vector<std::string> ArgumentValueNames(ProgramId program) {
+  std::vector<std::string> names;
+  for (const ArgumentText* argument : TextOf(program).arguments) {
+    if (argument == nullptr) break;
+    const char* equals = strchr(argument->name, '=');
+    names.emplace_back(argument->name, equals == nullptr ? strlen(argument->name)
+                                                         : static_cast<size_t>(equals - argument->name) + 1);
+  }
+  return names;
 }
 
 std::string VersionText(ProgramId program) {

@@ -236,6 +236,25 @@ def check_text_refused(t, result, sim):
     t.assertEqual(sim.rx_frames(), [])
 
 
+def check_unknown_refused(t, result, sim):
+    rest = banner_and_rest(t, result.stdout, "ORV2SET / TAMB8SET (time/TZ/DST setter)")
+    failure = 'Argument "tempof=3" refused: it is none of port=, log=, ntp=, tzoff=, tz=, dst=, '
+    t.assertTrue(rest.startswith(failure), rest)
+    t.assertEqual(rest.count("\n"), 1, rest)
+    t.assertEqual(result.stderr, rest)
+    sim.stop()
+    t.assertEqual(sim.rx_frames(), [])
+
+
+def check_dump_names_unknown(t, result, sim):
+    """The dump runs as without the argument, then names it on standard error."""
+    note = 'Arguments not known, ignored: "log=x.csv" (known: port=, -h, --help, --version, -V'
+    t.assertTrue(result.stderr.startswith(DUMP_WAIT + note), result.stderr)
+    t.assertEqual(result.stderr.count("\n"), 2, result.stderr)
+    t.assertEqual(len(result.stdout.split("\n")), 1 + 48 + 1, result.stdout)
+    t.assertEqual(request_codes(sim), [0x05] * 6 + [0x07])
+
+
 SCENARIOS = [
     # A help or version request anywhere among the arguments starts no run.
     scenario("get_help", "orv2get", 0, check_help_opens_nothing, args=["--help"]),
@@ -246,6 +265,10 @@ SCENARIOS = [
     scenario("get_version", "orv2get", 0, check_version_opens_nothing,
              args=["log=x.csv", "--version"]),
     scenario("tempoff_text_refused", "orv2set", -6, check_text_refused, args=["tempoff=abc"]),
+    # A mistyped option: nothing reaches the access point, not even the link start.
+    scenario("set_unknown_refused", "orv2set", -6, check_unknown_refused,
+             args=["tempof=3", "tz=3"]),
+    scenario("dump_names_unknown", "orv2dump", 0, check_dump_names_unknown, args=["log=x.csv"]),
 
     scenario("dump_complete", "orv2dump", 0, check_dump_complete),
     scenario("dump_link_refused", "orv2dump", -2, check_link_refused, sim=["--ap-status", "0x07=5"]),

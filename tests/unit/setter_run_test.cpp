@@ -391,6 +391,28 @@ TEST(SetterRun, ARefusedArgumentEndsTheRunBeforeAnythingIsSent) {
   EXPECT_TRUE(FakeAp().frames.empty());
 }
 
+// A mistyped option would leave its setting at the PC's value and still set
+// the clock: the run ends at the refusal, with the access point untouched.
+TEST(SetterRun, AnUnknownArgumentEndsTheRunBeforeAnythingIsSent) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"tempof=3"},
+      {"--dry-run"},
+      {"tzoff"},
+      {"tz=3", "TZOFF=90", "dts=1"},
+      {"tempoff=3", "log"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.back());
+    ResetSetterWorld();
+    EXPECT_EQ(RunSetter(args), kSetterOptionRefused);
+    const std::string message = "Argument \"" + args.back() + "\" refused: it is none of ";
+    EXPECT_EQ(FakeOs().out.rfind(SetterBanner() + message, 0), 0u) << FakeOs().out;
+    EXPECT_EQ(FakeOs().err.rfind(message, 0), 0u) << FakeOs().err;
+    EXPECT_EQ(FakePorts().calls, 0);
+    EXPECT_TRUE(FakeAp().frames.empty());
+  }
+}
+
 TEST(SetterRun, TheTimeIsSentInTheMillisecondWindowWithHalfTheDelay) {
   ResetSetterWorld();
   SetZone(u"Pacific Standard Time", 480, OS_TIME_ZONE_ID_STANDARD);
