@@ -41,6 +41,20 @@ uint64_t ClockMiddle(uint64_t before, uint64_t after);
 bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs,
                   bool* lastQueryOk = nullptr, ReplyWindow* window = nullptr);
 
+// Whether a PollForReply found a reply waiting since the last
+// ForgetWatchReplies: the watch answered at least once. A tool whose run found
+// none can tell the user that the watch never was in sync mode.
+bool WatchReplySeen();
+void ForgetWatchReplies();
+
+// The polling of one SyncExchange attempt, and the longest an exchange with
+// `retries` further attempts waits for the watch (the polling's sleeps).
+constexpr int32_t kSyncExchangePolls = 150;
+constexpr uint32_t kSyncExchangePollIntervalMs = 10;
+constexpr uint32_t SyncExchangeWaitMs(int32_t retries) {
+  return static_cast<uint32_t>(retries + 1) * kSyncExchangePolls * kSyncExchangePollIntervalMs;
+}
+
 // Sends `request`, polls the buffer status up to 150 times at 10 ms, reads the
 // reply into `reply` and checks its byte 18 against `expectedTag` (0: any);
 // `retries` further attempts. Returns the success flag of the last access

@@ -170,6 +170,7 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
     return false;
   }
 
+  ForgetWatchReplies();
   PrintCue("%s", values.waitMessage);
   OsBeep(values.cueFrequency, values.cueDurationMs);
   FrameSleep(values.cuePauseMs);
@@ -214,6 +215,17 @@ int32_t FrameEnd(const ToolFrameValues& values, FrameRun& run) {
   FrameEndSync(run);
   if (!FrameFinalTest(values, run)) return run.result;
   return FrameClose(run);
+}
+
+uint32_t SyncModeWindowSeconds(const ToolFrameValues& values, uint32_t firstWaitMs) {
+  return (values.cuePauseMs + firstWaitMs) / 1000;
+}
+
+void FrameNoteSilentWatch(const ToolFrameValues& values, uint32_t firstWaitMs) {
+  if (WatchReplySeen() || StopRequested()) return;
+  PrintNote("The watch did not answer: start its sync mode within about %u s of the prompt "
+            "\"now start watch in sync mode\", then run the program again.\n",
+            static_cast<unsigned>(SyncModeWindowSeconds(values, firstWaitMs)));
 }
 
 void BeepBeforeBlockRead(int block) { OsBeep(static_cast<uint32_t>(block + 1) * 1000u, 100); }
