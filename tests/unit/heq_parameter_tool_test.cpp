@@ -213,7 +213,9 @@ TEST_F(HeqToolTest, YesYesNoWritesVerifiesAndStoresWithoutReset) {
                 "TC_flags                                  128                  129\n"
                 "T2_b                                     1200                 -300\n"
                 "T2_a5                                    -800                  400\n" +
-                kSetQuestion + kFlashQuestion + kResetQuestion);
+                kSetQuestion + kFlashQuestion + kResetQuestion +
+                "The NEW values were written to the watch and read back; they were stored in "
+                "flash; the watch was not reset.\n");
   EXPECT_EQ(FakeOs().err,
             "Simplicity protocol started - now start watch in sync mode!\n0123\r45");
   // Cues: start cue, then one beep per block read.
@@ -382,6 +384,43 @@ TEST_P(HeqToolRunTest, SendsWhatTheAnswersAndTheWatchAllow) {
 
 INSTANTIATE_TEST_SUITE_P(HeqRuns, HeqToolRunTest, ::testing::ValuesIn(kRunCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The last line of a run that ended well says what it did to the watch: the
+// answers decide how far it went.
+TEST_F(HeqToolTest, ARunEndsSayingWhatWasWrittenAndStored) {
+  const struct {
+    std::vector<std::string> answers;
+    Values iniValues;
+    const char* last;
+  } cases[] = {
+      {{"n"}, kNew, "Nothing was written to the watch."},
+      {{"Y"}, kOld, "Nothing was written to the watch."},
+      {{"y", "n"}, kNew,
+       "The NEW values were written to the watch and read back; they were not stored in flash "
+       "(the watch loses them at its next reset)."},
+      {{"y", "y", "n"}, kNew,
+       "The NEW values were written to the watch and read back; they were stored in flash; the "
+       "watch was not reset."},
+      {{"y", "y", "y"}, kNew,
+       "The NEW values were written to the watch and read back; they were stored in flash and "
+       "the watch was reset."},
+      {{"y", "y", "n"}, kOld,
+       "The watch already held the NEW values; they were stored in flash; the watch was not "
+       "reset."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    SetUp();
+    SetWatchValues(kOld);
+    SetIni(c.iniValues);
+    Answers(c.answers);
+    EXPECT_EQ(RunHeqParameterTool(), 0);
+    const std::string& out = FakeOs().out;
+    ASSERT_FALSE(out.empty());
+    const size_t lineStart = out.rfind('\n', out.size() - 2) + 1;
+    EXPECT_EQ(out.substr(lineStart), std::string(c.last) + "\n");
+  }
+}
 
 // ---- Failures before the watch is reached
 
