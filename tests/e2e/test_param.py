@@ -260,7 +260,8 @@ class HeqParameterToolTest(harness.WineTestCase):
     def test_a_watch_that_does_not_answer_is_minus_1(self):
         result, sim, _ = self.run_param("y\ny\ny\n", options=["--no-sync"])
         self.assertEqual(result.exit_code, -1, result)
-        self.assertEqual(result.stderr, WAIT + "0\rError communicating with the watch!\n")
+        self.assertEqual(result.stderr, WAIT + "0\rError communicating with the watch!\n"
+                         + scenarios.no_answer_note(3))
         self.assertRegex(result.stdout, r"INI file used: .*\nUTC time = [-0-9 :]+\n"
                                         r"Error communicating with the watch!\n$")
         self.assertEqual([r.hex(" ") for r in sync_sends(sim)],

@@ -27,6 +27,12 @@ PARAM_WAIT = "Simplicity protocol started - now start watch in sync mode!\n"
 SET_WAIT = "Simplicity protocol started - now start watch in sync mode and wait about 45s.\n"
 TEMPOFF_WAIT = "Simplicity protocol started - now start watch in sync mode\n"
 
+
+def no_answer_note(seconds):
+    """The note after the failure of a run in which the watch never answered."""
+    return ("The watch did not answer: start its sync mode within about %d s of the prompt "
+            "\"now start watch in sync mode\", then run the program again.\n" % seconds)
+
 END_SYNC = bytes([0x07]) + bytes(18)
 # How far ORV2GET's average may lie from the simulator's truth, and ORV2SET's
 # result from the 25 ms it aims for: timing on a shared machine is noisy (a
@@ -109,7 +115,7 @@ def check_get_standard(t, result, sim):
 def check_get_silent_watch(t, result, sim):
     t.assertTrue(result.stdout.endswith(COMMUNICATION_ERROR), result.stdout)
     t.assertTrue(result.stderr.startswith(REMINDER + GET_WAIT), result.stderr)
-    t.assertTrue(result.stderr.endswith(COMMUNICATION_ERROR), result.stderr)
+    t.assertTrue(result.stderr.endswith(COMMUNICATION_ERROR + no_answer_note(9)), result.stderr)
     t.assertIn(bytes([0xFF, 0x31, 22]) + END_SYNC, sim.rx_frames())
 
 
@@ -169,7 +175,7 @@ def check_set_silent_watch(t, result, sim):
     t.assertTrue(result.stderr.startswith(REMINDER + SET_WAIT), result.stderr)
     failure = "The watch's clock was not set: the watch did not answer.\n"
     t.assertTrue(result.stdout.endswith(failure), result.stdout)
-    t.assertTrue(result.stderr.endswith(failure), result.stderr)
+    t.assertTrue(result.stderr.endswith(failure + no_answer_note(9)), result.stderr)
     t.assertEqual(request_codes(sim)[:5], [0x43] * 5)
     t.assertNotIn(0x50, request_codes(sim))
 
