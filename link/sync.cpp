@@ -16,6 +16,7 @@ constexpr uint8_t kSyncGetBufferStatus = 0x32;
 constexpr uint8_t kSyncReadBuffer = 0x33;
 constexpr int kTagPosition = 18;
 
+bool g_bufferStatusAnswered = false;
 bool g_watchReplySeen = false;
 
 bool PortOpenOrStatusFive() {
@@ -78,13 +79,19 @@ bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs, bo
     }
   }
   if (lastQueryOk) *lastQueryOk = queryOk;
+  if (queryOk) g_bufferStatusAnswered = true;
   if (waiting) g_watchReplySeen = true;
   return waiting;
 }
 
+bool BufferStatusAnswered() { return g_bufferStatusAnswered; }
+
 bool WatchReplySeen() { return g_watchReplySeen; }
 
-void ForgetWatchReplies() { g_watchReplySeen = false; }
+void ForgetWatchReplies() {
+  g_bufferStatusAnswered = false;
+  g_watchReplySeen = false;
+}
 
 bool SyncExchange(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply, int32_t retries,
                   uint8_t expectedTag) {

@@ -41,9 +41,11 @@ uint64_t ClockMiddle(uint64_t before, uint64_t after);
 bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs,
                   bool* lastQueryOk = nullptr, ReplyWindow* window = nullptr);
 
-// Whether a PollForReply found a reply waiting since the last
-// ForgetWatchReplies: the watch answered at least once. A tool whose run found
-// none can tell the user that the watch never was in sync mode.
+// What the polling learnt since the last ForgetWatchReplies: whether the
+// access point answered a buffer-status query at all, and whether one found a
+// reply waiting (the watch answered at least once). A run whose queries were
+// answered and never found a reply had a watch that was not in sync mode.
+bool BufferStatusAnswered();
 bool WatchReplySeen();
 void ForgetWatchReplies();
 

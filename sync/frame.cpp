@@ -222,7 +222,8 @@ uint32_t SyncModeWindowSeconds(const ToolFrameValues& values, uint32_t firstWait
 }
 
 void FrameNoteSilentWatch(const ToolFrameValues& values, uint32_t firstWaitMs) {
-  if (WatchReplySeen() || StopRequested()) return;
+  // Queries the access point never answered tell nothing about the watch.
+  if (WatchReplySeen() || !BufferStatusAnswered() || StopRequested()) return;
   PrintNote("The watch did not answer: start its sync mode within about %u s of the prompt "
             "\"now start watch in sync mode\", then run the program again.\n",
             static_cast<unsigned>(SyncModeWindowSeconds(values, firstWaitMs)));

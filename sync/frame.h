@@ -143,8 +143,9 @@ int32_t FrameEnd(const ToolFrameValues& values, FrameRun& run);
 // longest its first request waits for the watch before the run gives up.
 uint32_t SyncModeWindowSeconds(const ToolFrameValues& values, uint32_t firstWaitMs);
 
-// After a run's failure message: when no reply from the watch was waiting at
-// any time since FrameStart (WatchReplySeen), one note on standard error that
+// After a run's failure message: when the access point answered buffer-status
+// queries since FrameStart and none found a reply from the watch waiting
+// (BufferStatusAnswered, WatchReplySeen), one note on standard error that
 // the watch did not answer and the user should start its sync mode within
 // about SyncModeWindowSeconds of the prompt. Nothing after a stop or a
 // hang-up, which have their own reasons.
