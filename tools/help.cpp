@@ -225,9 +225,9 @@ std::vector<std::string> ArgumentValueNames(ProgramId program) {
   std::vector<std::string> names;
   for (const ArgumentText* argument : TextOf(program).arguments) {
     if (argument == nullptr) break;
-    const char* equals = strchr(argument->name, '=');
-    names.emplace_back(argument->name, equals == nullptr ? strlen(argument->name)
-                                                         : static_cast<size_t>(equals - argument->name) + 1);
+    const std::string name = argument->name;
+    const size_t equals = name.find('=');
+    names.push_back(equals == std::string::npos ? name : name.substr(0, equals + 1));
   }
   return names;
 }

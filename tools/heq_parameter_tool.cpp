@@ -204,20 +204,21 @@ void MarkParametersWritten(const ProgramArgs& args, const HeqParams& params,
 }
 
 // What a run that ended well did to the watch, last: a "no" at any question
-// leaves the values where the run got to.
+// leaves the values where the run got to. After a blank line, as the
+// questions begin: the answer typed ends the prompt's line.
 void ReportDone(const BlockWrites& writes) {
   if (!writes.sent && !writes.stored) {
-    PrintResult("Nothing was written to the watch.\n");
+    PrintResult("\nNothing was written to the watch.\n");
     return;
   }
   const char* what = writes.sent ? "The NEW values were written to the watch and read back"
                                  : "The watch already held the NEW values";
   if (!writes.stored) {
-    PrintResult("%s; they were not stored in flash (the watch loses them at its next reset).\n",
+    PrintResult("\n%s; they were not stored in flash (the watch loses them at its next reset).\n",
                 what);
     return;
   }
-  PrintResult("%s; they were stored in flash%s.\n", what,
+  PrintResult("\n%s; they were stored in flash%s.\n", what,
               writes.reset ? " and the watch was reset" : "; the watch was not reset");
 }
 

@@ -54,7 +54,8 @@ std::vector<std::string> OsIniKeys(const char* section) {
     const std::string key = names.data() + at;
     at += key.size() + 1;
     bool seen = false;
-    for (const std::string& earlier : keys) seen = seen || lstrcmpiA(earlier.c_str(), key.c_str()) == 0;
+    for (const std::string& earlier : keys)
+      seen = seen || lstrcmpiA(earlier.c_str(), key.c_str()) == 0;
     if (!seen) keys.push_back(key);
   }
   return keys;

@@ -214,7 +214,7 @@ TEST_F(HeqToolTest, YesYesNoWritesVerifiesAndStoresWithoutReset) {
                 "T2_b                                     1200                 -300\n"
                 "T2_a5                                    -800                  400\n" +
                 kSetQuestion + kFlashQuestion + kResetQuestion +
-                "The NEW values were written to the watch and read back; they were stored in "
+                "\nThe NEW values were written to the watch and read back; they were stored in "
                 "flash; the watch was not reset.\n");
   EXPECT_EQ(FakeOs().err,
             "Simplicity protocol started - now start watch in sync mode!\n0123\r45");
@@ -418,7 +418,7 @@ TEST_F(HeqToolTest, ARunEndsSayingWhatWasWrittenAndStored) {
     const std::string& out = FakeOs().out;
     ASSERT_FALSE(out.empty());
     const size_t lineStart = out.rfind('\n', out.size() - 2) + 1;
-    EXPECT_EQ(out.substr(lineStart), std::string(c.last) + "\n");
+    EXPECT_EQ(out.substr(lineStart - 2), std::string(":\n") + c.last + "\n");
   }
 }
 
