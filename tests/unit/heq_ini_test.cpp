@@ -31,6 +31,7 @@ struct LookupCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;  // name in the directory, text
   const char* used;  // the name used, or nullptr when none counts as found
+  const char* err = "";  // on standard error when one is used
 };
 
 void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
@@ -51,7 +52,7 @@ TEST_P(HeqIniLookupTest, UsesTheFirstNameThatHasASection) {
   if (c.used) {
     ASSERT_TRUE(found);
     EXPECT_EQ(FakeOs().out, "INI file used: C:\\work" + std::string(c.used) + "\n");
-    EXPECT_EQ(FakeOs().err, "");
+    EXPECT_EQ(FakeOs().err, c.err);
   } else {
     EXPECT_FALSE(found);
     const std::string message = "Error finding INI file - C:\\work\\TAMB5PARAM.INI\n";
@@ -86,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "\\TAMB5PARAM.INI"},
         LookupCase{"a section other than heq_info is enough",
                    {{"\\ORV2PARAM.INI", "[other]\n"}, {"\\ORV1PARAM.INI", kWithSection}},
-                   "\\ORV2PARAM.INI"},
+                   "\\ORV2PARAM.INI",
+                   "Not in [heq_info] of C:\\work\\ORV2PARAM.INI, so NEW takes the default: "
+                   "heq_a=0, heq_b=0, heq_c=0, heq_temp_offset=0, inhibition_correction=0, "
+                   "TC_flags=128, T2_b=0, T2_a5=0.\n"},
         // The file is named as its folder spells it, not as it was looked for.
         LookupCase{"names match case-insensitively", {{"\\orv2param.ini", kWithSection}},
                    "\\orv2param.ini"},
@@ -252,7 +256,11 @@ TEST_P(HeqIniValueTest, AcceptsWhatTheFieldCarriesAndRefusesTheRest) {
     if (std::string(c.key) != "heq_c") {
       EXPECT_EQ(params.heq_c, 9);
     }
-    EXPECT_EQ(FakeOs().err, "");
+    // Only the note of the keys the file leaves out.
+    EXPECT_EQ(FakeOs().err.rfind("Not in [heq_info] of " + path + ", so NEW takes the default: ",
+                                 0),
+              0u);
+    EXPECT_EQ(FakeOs().err.find('\n'), FakeOs().err.size() - 1);
   } else {
     // Named key, value and file, on both streams; nothing of the file taken.
     const std::string message = "Error in INI file - " + path + ": " + c.key + "=" + c.text + " " +

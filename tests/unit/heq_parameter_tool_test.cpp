@@ -20,6 +20,7 @@
 #include "platform/portable/output.h"
 #include "platform/portable/startup.h"
 #include "rate/rate_log.h"
+#include "silent_watch_note.h"
 #include "temp_folder.h"
 #include "tools/heq_parameter_tool.h"
 #include "tools/tools.h"
@@ -493,6 +494,7 @@ struct SilenceCase {
   int failedRead;     // 0x33 frame (1-based) the access point refuses, 0 none
   const char* digits; // written to standard error
   int reads;          // information requests sent
+  std::string note;   // after the failure on standard error
 };
 
 void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
@@ -515,7 +517,7 @@ TEST_P(HeqToolSilenceTest, ShowsNoWatchValuesAndAsksNothing) {
   EXPECT_EQ(SentRequests(), sent);
   EXPECT_EQ(FakeOs().err, std::string("Simplicity protocol started - now start watch in sync "
                                       "mode!\n") +
-                              c.digits + "\rError communicating with the watch!\n");
+                              c.digits + "\rError communicating with the watch!\n" + c.note);
   // The time line and the failure follow the INI line: no info lines, no
   // table, no question.
   const std::string out = FakeOs().out;
@@ -531,13 +533,15 @@ TEST_P(HeqToolSilenceTest, ShowsNoWatchValuesAndAsksNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     HeqSilence, HeqToolSilenceTest,
-    ::testing::Values(SilenceCase{"never enters sync mode", 0, 0, "0", 1},
-                      SilenceCase{"stops after two blocks", 2, 0, "012", 3},
-                      SilenceCase{"stops before extra3", 3, 0, "0123", 4},
+    // A watch never in sync mode: the first read's 150 polls at 10 ms after
+    // the 2 s pause that follows the prompt.
+    ::testing::Values(SilenceCase{"never enters sync mode", 0, 0, "0", 1, SilentWatchNote(3)},
+                      SilenceCase{"stops after two blocks", 2, 0, "012", 3, ""},
+                      SilenceCase{"stops before extra3", 3, 0, "0123", 4, ""},
                       // Status 1 but the reply itself cannot be read: the flushed or
                       // zero buffer must not be shown as the watch's values.
-                      SilenceCase{"extra1 reported but not read", 1000, 3, "01", 2},
-                      SilenceCase{"extra3 reported but not read", 1000, 5, "0123", 4}),
+                      SilenceCase{"extra1 reported but not read", 1000, 3, "01", 2, ""},
+                      SilenceCase{"extra3 reported but not read", 1000, 5, "0123", 4, ""}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // ---- A store or reset request the access point refuses

@@ -8,12 +8,15 @@
 
 #include "fakes/fake_os.h"
 #include "fakes/fake_system_kind.h"
+#include "platform/portable/output.h"
 #include "tools/unknown_arguments.h"
 
 namespace {
 
 void Note(ProgramId program, std::vector<std::string> args) {
   FakeOsReset();
+  PrintCue("\n");  // the run's output ended its line
+  FakeOs().err.clear();
   std::vector<char*> argv;
   std::string name = "program";
   argv.push_back(&name[0]);
