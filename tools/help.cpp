@@ -109,7 +109,7 @@ const ProgramText kPrograms[] = {
      "  -3     access point not found, its port not opened or its link not started\n"
      "  -4     the new offset did not read back\n"
      "  -5     a read before the write failed (nothing written)\n"
-     "  -6     the value refused (nothing sent)\n"
+     "  -6     an argument refused: not known, or the value (nothing sent)\n"
      "  -100   standard output redirected\n"},
     {"orv2param", "ORV2PARAM.exe",
      "Show the watch's HEQ parameters beside those of ORV2PARAM.INI (or\n"
