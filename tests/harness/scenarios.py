@@ -138,6 +138,29 @@ def check_param_writes(t, result, sim):
     t.assertNotIn("watch-reset", sim.events())
 
 
+# A partial file with a misspelt key: the keys left out keep their defaults in
+# the bytes written (TC_flags 128, the others 0), and are named first.
+PARAM_PARTIAL_INI = "[heq_info]\r\nheq_a=1000\r\nheq_temp_ofset=-12\r\n"
+PARAM_PARTIAL_WRITE_51 = bytes.fromhex("51 00 00 00 e8 03 00 00 00 00 00 00 00 00 00 00 00 3e a5")
+PARAM_PARTIAL_WRITE_52 = bytes.fromhex("52 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 1c c5")
+
+
+def check_param_partial_ini(t, result, sim):
+    first, _, rest = result.stdout.partition("\n")
+    ini_path = rest.split("\n")[0][len("INI file used: "):]
+    missing = ("Not in [heq_info] of %s, so NEW takes the default: heq_b=0, heq_c=0, "
+               "heq_temp_offset=0, inhibition_correction=0, TC_flags=128, T2_b=0, T2_a5=0.\n"
+               % ini_path)
+    unknown = ("In [heq_info] of %s but none of its eight keys, not used: heq_temp_ofset.\n"
+               % ini_path)
+    t.assertEqual(result.stderr, missing + unknown + PARAM_WAIT + "0123\r45", result.stderr)
+    t.assertTrue(result.stdout.endswith("they were not stored in flash (the watch loses them "
+                                        "at its next reset).\n"), result.stdout)
+    heard = sim.watch_rx()
+    t.assertIn(PARAM_PARTIAL_WRITE_51, heard)
+    t.assertIn(PARAM_PARTIAL_WRITE_52, heard)
+
+
 def check_param_flash_refused(t, result, sim):
     """The access point refuses the send of the flash store: a named failure, no
     reset offered, and the store never reached the watch."""
@@ -282,6 +305,8 @@ SCENARIOS = [
     scenario("get_silent_watch", "orv2get", -1, check_get_silent_watch, sim=["--no-sync"]),
     scenario("param_yes_yes_no", "orv2param", 0, check_param_writes, stdin="y\nY\nn\n",
              ini=PARAM_INI),
+    scenario("param_partial_ini", "orv2param", 0, check_param_partial_ini, stdin="y\nn\n",
+             ini=PARAM_PARTIAL_INI),
     # The ninth sync send is the flash store (four reads, two writes, two read-backs).
     scenario("param_flash_refused", "orv2param", -41, check_param_flash_refused,
              stdin="y\ny\ny\n", ini=PARAM_INI, sim=["--ap-status", "0x31=5@9"]),
