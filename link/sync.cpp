@@ -14,9 +14,10 @@ constexpr uint8_t kSyncStart = 0x30;
 constexpr uint8_t kSyncSendPacket = 0x31;
 constexpr uint8_t kSyncGetBufferStatus = 0x32;
 constexpr uint8_t kSyncReadBuffer = 0x33;
-constexpr int kPollsPerAttempt = 150;
-constexpr uint32_t kPollIntervalMs = 10;
 constexpr int kTagPosition = 18;
+
+bool g_bufferStatusAnswered = false;
+bool g_watchReplySeen = false;
 
 bool PortOpenOrStatusFive() {
   if (ApPortOpen) return true;
@@ -85,8 +86,19 @@ bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs, bo
     if (window && !queryOk && ApLastStatus == 0) window->queryMissed = true;
   }
   if (lastQueryOk) *lastQueryOk = queryOk;
+  if (queryOk) g_bufferStatusAnswered = true;
+  if (waiting) g_watchReplySeen = true;
   // A stop during the last query: the reply is not read.
   return waiting && !StopRequested();
+}
+
+bool BufferStatusAnswered() { return g_bufferStatusAnswered; }
+
+bool WatchReplySeen() { return g_watchReplySeen; }
+
+void ForgetWatchReplies() {
+  g_bufferStatusAnswered = false;
+  g_watchReplySeen = false;
 }
 
 bool SyncExchange(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply, int32_t retries,
@@ -96,7 +108,7 @@ bool SyncExchange(uint16_t& bufferStatus, const uint8_t* request, uint8_t* reply
     // The polling decides, not the send's own result.
     RUX_SYNC_SendPacket(request);
     bool lastResult = false;
-    if (PollForReply(bufferStatus, kPollsPerAttempt, kPollIntervalMs, &lastResult)) {
+    if (PollForReply(bufferStatus, kSyncExchangePolls, kSyncExchangePollIntervalMs, &lastResult)) {
       lastResult = RUX_SYNC_ReadBuffer(reply);
       if (lastResult && (expectedTag == 0 || reply[kTagPosition] == expectedTag)) return true;
     }

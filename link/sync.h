@@ -50,6 +50,22 @@ uint64_t ClockMiddle(uint64_t before, uint64_t after);
 bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs,
                   bool* lastQueryOk = nullptr, ReplyWindow* window = nullptr);
 
+// What the polling learnt since the last ForgetWatchReplies: whether the
+// access point answered a buffer-status query at all, and whether one found a
+// reply waiting (the watch answered at least once). A run whose queries were
+// answered and never found a reply had a watch that was not in sync mode.
+bool BufferStatusAnswered();
+bool WatchReplySeen();
+void ForgetWatchReplies();
+
+// The polling of one SyncExchange attempt, and the longest an exchange with
+// `retries` further attempts waits for the watch (the polling's sleeps).
+constexpr int32_t kSyncExchangePolls = 150;
+constexpr uint32_t kSyncExchangePollIntervalMs = 10;
+constexpr uint32_t SyncExchangeWaitMs(int32_t retries) {
+  return static_cast<uint32_t>(retries + 1) * kSyncExchangePolls * kSyncExchangePollIntervalMs;
+}
+
 // Sends `request`, polls the buffer status up to 150 times at 10 ms, reads the
 // reply into `reply` and checks its byte 18 against `expectedTag` (0: any);
 // `retries` further attempts. Returns the success flag of the last access

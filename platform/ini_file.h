@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The current folder in `buffer`, zero-terminated: its length, or 0 when it
 // cannot be read or does not fit in `size` bytes with its terminating zero.
@@ -22,6 +24,15 @@ char OsPathSeparator();
 // section. The file becomes the one OsReadIniValue answers from (a file that
 // is not there answers every key as missing).
 bool OsOpenIniFile(const char* path);
+
+// The path of the file OsOpenIniFile found, its name spelt as its folder
+// holds it (a file written "orv2param.ini" found for "ORV2PARAM.INI"); the
+// path asked for when no file was found.
+std::string OsOpenedIniPath();
+
+// The keys of `section` in the file opened last, as written and in their
+// order, each name once (the first of two that differ only in letter case).
+std::vector<std::string> OsIniKeys(const char* section);
 
 constexpr size_t kIniValueSize = 256;
 

@@ -177,6 +177,7 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
     return false;
   }
 
+  ForgetWatchReplies();
   // Once the link runs, a stop leaves the rest to the tool's interrupted
   // path (end of sync mode, link stop, reset, close): the user is not told to
   // start the watch, and nothing more is asked.
@@ -226,6 +227,18 @@ int32_t FrameEnd(const ToolFrameValues& values, FrameRun& run) {
   FrameEndSync(run);
   if (!FrameFinalTest(values, run)) return run.result;
   return FrameClose(run);
+}
+
+uint32_t SyncModeWindowSeconds(const ToolFrameValues& values, uint32_t firstWaitMs) {
+  return (values.cuePauseMs + firstWaitMs) / 1000;
+}
+
+void FrameNoteSilentWatch(const ToolFrameValues& values, uint32_t firstWaitMs) {
+  // Queries the access point never answered tell nothing about the watch.
+  if (WatchReplySeen() || !BufferStatusAnswered() || StopRequested()) return;
+  PrintNote("The watch did not answer: start its sync mode within about %u s of the prompt "
+            "\"now start watch in sync mode\", then run the program again.\n",
+            static_cast<unsigned>(SyncModeWindowSeconds(values, firstWaitMs)));
 }
 
 void BeepBeforeBlockRead(int block) { OsBeep(static_cast<uint32_t>(block + 1) * 1000u, 100); }

@@ -142,6 +142,21 @@ int32_t FrameClose(FrameRun& run);
 // FrameEndSync, FrameFinalTest, FrameClose: returns the tool's result.
 int32_t FrameEnd(const ToolFrameValues& values, FrameRun& run);
 
+// ---- A watch that never answered
+
+// How long after the prompt to start sync mode the user has, in whole seconds
+// (rounded down): the tool's pause after the cue plus `firstWaitMs`, the
+// longest its first request waits for the watch before the run gives up.
+uint32_t SyncModeWindowSeconds(const ToolFrameValues& values, uint32_t firstWaitMs);
+
+// After a run's failure message: when the access point answered buffer-status
+// queries since FrameStart and none found a reply from the watch waiting
+// (BufferStatusAnswered, WatchReplySeen), one note on standard error that
+// the watch did not answer and the user should start its sync mode within
+// about SyncModeWindowSeconds of the prompt. Nothing after a stop or a
+// hang-up, which have their own reasons.
+void FrameNoteSilentWatch(const ToolFrameValues& values, uint32_t firstWaitMs);
+
 // ---- Work done inside the frame's own pauses
 
 // A task given each of the frame's pauses (after the reset, after the link

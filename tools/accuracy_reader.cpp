@@ -25,7 +25,8 @@ constexpr int32_t kResultDone = 0;
 
 // Further attempts of each information request: the first read also waits
 // for the user to start sync mode, so it gets more.
-int32_t InformationRetries(int block) { return block == 0 ? 4 : 2; }
+constexpr int32_t InformationRetries(int block) { return block == 0 ? 4 : 2; }
+constexpr uint32_t kFirstReadWaitMs = SyncExchangeWaitMs(InformationRetries(0));
 
 // Requests 0x40 to 0x43, and 0x44 on the extended firmware, each through
 // SyncExchange with its beep and digit. Stops at the first that is not done;
@@ -103,13 +104,17 @@ int RunAccuracyReader(const ProgramArgs& args) {
                  args.log.empty() ? "" : "; nothing was logged");
     return kResultInterrupted;
   }
-  if (!FrameFinalTest(kAccuracyReaderFrame, run)) return run.result;
+  if (!FrameFinalTest(kAccuracyReaderFrame, run)) {
+    FrameNoteSilentWatch(kAccuracyReaderFrame, kFirstReadWaitMs);
+    return run.result;
+  }
   // A step can fail while the last buffer status still reads 1 (a reply that
   // was reported waiting could not be read, or the watch kept answering "no
   // sample"): what was received is incomplete, so it is a communication error
   // as well, with the same exit.
   if (!received) {
     PrintFailure("Communication error!\n");
+    FrameNoteSilentWatch(kAccuracyReaderFrame, kFirstReadWaitMs);
     return kResultCommunicationError;
   }
 

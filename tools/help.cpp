@@ -1,6 +1,7 @@
 #include "tools/help.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "platform/portable/output.h"
 #include "platform/system_kind.h"
@@ -105,8 +106,8 @@ const ProgramText kPrograms[] = {
      "         aimed at\n"
      "  -1     the watch did not answer\n"
      "  -2     access point not found, its port not opened or its link not started\n"
-     "  -6     an argument's value refused, or the log= FILE cannot be written\n"
-     "         (nothing sent)\n"
+     "  -6     an argument refused (not known, or its value), or the log= FILE\n"
+     "         cannot be written (nothing sent)\n"
      "  -7     the watch did not take the time\n"
      "  -8     ntp= given and the server gave no usable time (no time sent)\n"
      "With tempoff=:\n"
@@ -115,7 +116,8 @@ const ProgramText kPrograms[] = {
      "  -3     access point not found, its port not opened or its link not started\n"
      "  -4     the new offset did not read back\n"
      "  -5     a read before the write failed (nothing written)\n"
-     "  -6     the value refused, or the log= FILE cannot be written (nothing sent)\n"
+     "  -6     an argument refused (not known, or the value), or the log= FILE\n"
+     "         cannot be written (nothing sent)\n"
      "  -100   standard output redirected\n"},
     {"orv2param", "ORV2PARAM.exe",
      "Show the watch's HEQ parameters beside those of ORV2PARAM.INI (or\n"
@@ -205,8 +207,12 @@ std::string HelpText(ProgramId program) {
   }
   help += ArgumentLines(OnWindows() ? "/?, -h, --help" : "-h, --help",
                         "show this help and exit, opening nothing");
-  help += ArgumentLines("--version", "show the version and exit");
-  help += "Other arguments are ignored.\n";
+  help += ArgumentLines("--version, -V", "show the version and exit");
+  help += program == ProgramId::kSet
+              ? "Other arguments are refused (status -6, nothing sent): a mistyped name\n"
+                "would otherwise set the watch without what it asked for. An empty\n"
+                "argument is ignored.\n"
+              : "Other arguments are ignored, and named on standard error after the run.\n";
   if (program != ProgramId::kDump) help += WeekOfRateLog();
   help += "\nExit status:\n";
   help += text.exitStatus;
@@ -222,6 +228,17 @@ std::string HelpText(ProgramId program) {
   help += OnWindows() ? "\nMore in README.txt, beside the programs.\n"
                       : "\nMore in " ORV_DOC_DIR "/README.md and the pages it links.\n";
   return help;
+}
+
+std::vector<std::string> ArgumentValueNames(ProgramId program) {
+  std::vector<std::string> names;
+  for (const ArgumentText* argument : TextOf(program).arguments) {
+    if (argument == nullptr) break;
+    const std::string name = argument->name;
+    const size_t equals = name.find('=');
+    names.push_back(equals == std::string::npos ? name : name.substr(0, equals + 1));
+  }
+  return names;
 }
 
 std::string VersionText(ProgramId program) {

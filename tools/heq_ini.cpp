@@ -3,10 +3,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/ini_file.h"
 #include "platform/portable/ini_rules.h"
 #include "platform/portable/output.h"
+#include "platform/portable/text.h"
 
 namespace {
 
@@ -55,6 +58,40 @@ bool ReadField(const char* path, int field, HeqParams& params) {
   return true;
 }
 
+bool SameKey(const std::string& a, const char* b) {
+  if (a.size() != strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+// Before the table shows NEW: which of the eight keys the file leaves out (NEW
+// shows their defaults, and a yes writes them) and which keys of the section
+// are none of the eight (a misspelt key is not read).
+void NoteKeysMissingOrUnknown(const char* path) {
+  const std::vector<std::string> written = OsIniKeys(kSection);
+  std::string missing;
+  for (const HeqField& field : kHeqFields) {
+    bool found = false;
+    for (const std::string& key : written) found = found || SameKey(key, field.key);
+    if (!found)
+      missing += (missing.empty() ? "" : ", ") + std::string(field.key) + "=" +
+                 std::to_string(field.defaultValue);
+  }
+  std::string unknown;
+  for (const std::string& key : written) {
+    bool known = false;
+    for (const HeqField& field : kHeqFields) known = known || SameKey(key, field.key);
+    if (!known) unknown += (unknown.empty() ? "" : ", ") + key;
+  }
+  if (!missing.empty())
+    PrintNote("Not in [%s] of %s, so NEW takes the default: %s.\n", kSection, path,
+              missing.c_str());
+  if (!unknown.empty())
+    PrintNote("In [%s] of %s but none of its eight keys, not used: %s.\n", kSection, path,
+              unknown.c_str());
+}
+
 // Says where the INI file was looked for, so that a user can put it there:
 // the path of the failure message names only the last name tried.
 void ExplainMissingIni(bool folderRead, const char* lastPath, size_t folderLength) {
@@ -98,10 +135,14 @@ bool LoadHeqParams(HeqParams& params) {
     ExplainMissingIni(folderRead, path, folderLength);
     return false;
   }
+  // The file's own name: on a system whose names have letter case, the one
+  // found may be spelt otherwise than the name looked for.
+  const std::string opened = OsOpenedIniPath();
   HeqParams read{};
   for (int field = 0; field < kHeqFieldCount; ++field)
-    if (!ReadField(path, field, read)) return false;
+    if (!ReadField(opened.c_str(), field, read)) return false;
   params = read;
-  PrintResult("INI file used: %s\n", path);
+  PrintResult("INI file used: %s\n", opened.c_str());
+  NoteKeysMissingOrUnknown(opened.c_str());
   return true;
 }

@@ -12,7 +12,10 @@
 // follow) that its field can carry in either spelling (8-bit -128..255, 16-bit
 // -32768..65535, 32-bit -2147483648..4294967295) and that the system's own
 // reader takes for the same number. On success prints "INI file used:
-// %s\n" (result) and returns true. Otherwise prints "Error finding INI file -
+// %s\n" (result) with the file's name as its folder spells it, then on
+// standard error a note naming the keys the file leaves out with the defaults
+// they take, and one naming the keys of the section that are none of the
+// eight; returns true. Otherwise prints "Error finding INI file -
 // %s\n" with the last path tried, followed on standard error by the folder and
 // the three names looked for, or a message naming the file, the key and the
 // value refused (failure messages), leaves `params` untouched and returns

@@ -31,13 +31,15 @@ struct InformationRead {
   const char* digit;
 };
 
-const InformationRead kInformationReads[] = {
+constexpr InformationRead kInformationReads[] = {
     {kRequestGetExtra0, 10, "0"},
     {kRequestGetExtra1, 10, "1"},
     {kRequestGetExtra2, 10, "2"},
     {kRequestGetExtra3, 100, "3"},
 };
 constexpr int kInformationBlocks = 4;
+// The first read, the one that waits for the user to start sync mode.
+constexpr uint32_t kFirstReadWaitMs = kPolls * kInformationReads[0].pollIntervalMs;
 
 using Replies = uint8_t[kInformationBlocks][kSyncPacketSize];
 
@@ -46,6 +48,7 @@ struct BlockWrites {
   bool sent;       // a block write went out: the watch's rate may have changed
   bool confirmed;  // both blocks read back as written
   bool stored;     // the flash store went out
+  bool reset;      // the watch's reset went out
 };
 
 // Reads blocks extra0 to extra3, each only while the last buffer status is 1,
@@ -129,6 +132,7 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockW
   PrintUtcTime();
   if (!read) {
     PrintFailure("Error communicating with the watch!\n");
+    FrameNoteSilentWatch(kHeqParameterToolFrame, kFirstReadWaitMs);
     return kHeqResultNoWatch;
   }
   PrintExtra0Line(replies[0]);
@@ -173,6 +177,7 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockW
                    "values are stored in FLASH)!\n");
       return kHeqResultResetRefused;
     }
+    writes.reset = true;
     OsSleep(kPauseAfterResetMs);
   }
   return kHeqResultDone;
@@ -196,6 +201,25 @@ void MarkParametersWritten(const ProgramArgs& args, const HeqParams& params,
   const std::string values = WrittenValues(params);
   AppendRateMark(args.log, RateRecordKind::kParametersWritten,
                  writes.confirmed ? values : UnconfirmedDetail(values));
+}
+
+// What a run that ended well did to the watch, last: a "no" at any question
+// leaves the values where the run got to. After a blank line, as the
+// questions begin: the answer typed ends the prompt's line.
+void ReportDone(const BlockWrites& writes) {
+  if (!writes.sent && !writes.stored) {
+    PrintResult("\nNothing was written to the watch.\n");
+    return;
+  }
+  const char* what = writes.sent ? "The NEW values were written to the watch and read back"
+                                 : "The watch already held the NEW values";
+  if (!writes.stored) {
+    PrintResult("\n%s; they were not stored in flash (the watch loses them at its next reset).\n",
+                what);
+    return;
+  }
+  PrintResult("\n%s; they were stored in flash%s.\n", what,
+              writes.reset ? " and the watch was reset" : "; the watch was not reset");
 }
 
 // What an interrupted run did and did not do.
@@ -234,5 +258,6 @@ int RunHeqParameterTool(const ProgramArgs& args) {
   const int32_t result = FrameEnd(kHeqParameterToolFrame, run);
   MarkParametersWritten(args, newParams, writes);
   if (result == kResultInterrupted) ReportInterrupted(writes);
+  if (result == kHeqResultDone) ReportDone(writes);
   return result;
 }

@@ -2,6 +2,7 @@
 #include "platform/portable/startup.h"
 #include "tools/help.h"
 #include "tools/tools.h"
+#include "tools/unknown_arguments.h"
 
 int main(int argc, char** argv) {
   const ProgramArgs args = ParseProgramArgs(argc, argv);
@@ -9,5 +10,8 @@ int main(int argc, char** argv) {
   if (args.request != ProgramRequest::kRun)
     return AnswerProgramRequest(ProgramId::kParam, args.request);
   InitProcess();
-  return FinishProcess(RunHeqParameterTool(args));
+  const int status = RunHeqParameterTool(args);
+  // After the run's own output, so that its last line stays the result.
+  NoteUnknownArguments(ProgramId::kParam, argc, argv);
+  return FinishProcess(status);
 }

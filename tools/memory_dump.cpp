@@ -21,6 +21,9 @@ constexpr int kWaitsPerSend = 9;
 constexpr int32_t kPollsPerWait = 50;
 constexpr uint32_t kPollIntervalMs = 5;
 constexpr int32_t kResultIncomplete = -1;
+// The first group, the one that waits for the user to start sync mode.
+constexpr uint32_t kFirstGroupWaitMs =
+    kSendsPerGroup * kWaitsPerSend * kPollsPerWait * kPollIntervalMs;
 
 void PrintMemoryLine(uint16_t lineIndex, const uint8_t* reply) {
   PrintResult("%04x: ", MemoryLineAddress(lineIndex));
@@ -80,6 +83,7 @@ int RunMemoryDump(const ProgramArgs& args) {  // ORV2DUMP keeps no rate log
     run.result = 0;
   } else {
     PrintFailure("Memory dump incomplete!\n");
+    FrameNoteSilentWatch(kMemoryDumpFrame, kFirstGroupWaitMs);
     run.result = kResultIncomplete;
   }
   return FrameClose(run);

@@ -5,6 +5,7 @@
 
 #include "platform/portable/output.h"
 #include "platform/portable/text.h"
+#include "tools/unknown_arguments.h"
 
 const SetterOption SetterOptionTable[kSetterOptionCount] = {
     {"tzoff=", OnTzoffOption},
@@ -136,6 +137,14 @@ SetterCommandLine ParseSetterOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (argument == nullptr) continue;
+    // A mistyped name would leave the setting it meant at the PC's value and
+    // still write the watch: it is refused before anything is sent.
+    if (IsUnknownArgument(ProgramId::kSet, argument)) {
+      line.refused = true;
+      PrintFailure("Argument \"%s\" refused: it is none of %s.\n", argument,
+                   KnownArgumentNames(ProgramId::kSet).c_str());
+      continue;
+    }
     for (const SetterOption& option : SetterOptionTable) {
       const char* rest = AfterPrefixIgnoringCase(argument, option.name);
       if (rest == nullptr) continue;

@@ -43,12 +43,16 @@ struct SetterCommandLine {
   // How many arguments a handler answered true for: greater than 0 means the
   // temperature offset routine runs instead of the setter.
   int tempoffCount = 0;
-  // An argument's number did not fit: stop before anything is sent.
+  // An argument was refused (not known, or its number did not fit): stop
+  // before anything is sent.
   bool refused = false;
 };
 
 // Runs each argument after the program name through the first option whose
-// name it begins with (letters A-Z in either case); others are ignored. An
+// name it begins with (letters A-Z in either case). An argument the setter
+// does not know (tools/unknown_arguments.h) is refused with a message naming
+// it and the names it knows; an empty one is ignored, and so are the values
+// every program reads (port=, log=, ntp=), parsed elsewhere. An
 // argument whose number does not fit, or whose value is text without a number
 // at its start (except dst=, for which that means automatic), is refused with
 // a message naming it; an empty value changes nothing.

@@ -14,6 +14,8 @@ namespace {
 constexpr int32_t kBlockReadRetries = 2;
 constexpr uint32_t kReadBackDelayMs = 500;
 constexpr int kTempoffPos = 6;  // bytes 6-7 of block extra0 and of request 0x50
+// The first read waits this long for the user to start sync mode.
+constexpr uint32_t kFirstReadWaitMs = SyncExchangeWaitMs(kBlockReadRetries);
 
 // A block read through SyncExchange, done only when the exchange succeeded
 // and a reply was waiting.
@@ -117,10 +119,12 @@ int32_t RunTempoffRoutine(int32_t newOffset, const ProgramArgs& args) {
     return kResultInterrupted;
   }
   if (!FrameFinalTest(kTempoffRoutineFrame, run)) {
+    FrameNoteSilentWatch(kTempoffRoutineFrame, kFirstReadWaitMs);
     MarkTempoffWritten(args, newOffset, workResult, run.result);
     return run.result;
   }
   run.result = workResult;
+  if (workResult != kTempoffDone) FrameNoteSilentWatch(kTempoffRoutineFrame, kFirstReadWaitMs);
   const int32_t result = FrameClose(run);
   MarkTempoffWritten(args, newOffset, workResult, result);
   return result;

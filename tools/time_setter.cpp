@@ -33,6 +33,8 @@ namespace {
 
 constexpr int32_t kPassSamples = 12;
 constexpr int32_t kFirmwareReadRetries = 4;
+// The first read waits this long for the user to start sync mode.
+constexpr uint32_t kFirstReadWaitMs = SyncExchangeWaitMs(kFirmwareReadRetries);
 constexpr int32_t kWritePolls = 150;
 constexpr uint32_t kWritePollIntervalMs = 10;
 constexpr int kLastStep = 2;
@@ -335,6 +337,7 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
       return kResultInterrupted;
     }
     PrintFailure("The watch's clock was not set: the watch did not answer.\n");
+    FrameNoteSilentWatch(frame, kFirstReadWaitMs);
     return FrameEnd(frame, run.frame);
   }
   for (int step = 0;; ++step) {

@@ -103,6 +103,20 @@ void IniValueOf(const std::vector<IniEntry>& entries, const char* section, const
                                : ParseIniNumber(text.c_str()).readAs;
 }
 
+std::vector<std::string> IniKeysOf(const std::vector<IniEntry>& entries, const char* section) {
+  std::vector<std::string> keys;
+  bool inside = false;
+  for (const IniEntry& entry : entries) {
+    if (entry.key.empty()) {
+      if (inside) break;
+      inside = SameNameIgnoringCase(entry.section, section);
+      continue;
+    }
+    if (inside && Find(entries, section, entry.key.c_str()) == &entry) keys.push_back(entry.key);
+  }
+  return keys;
+}
+
 IniNumber ParseIniNumber(const char* text) {
   size_t i = 0;
   while (text[i] == ' ' || text[i] == '\t') ++i;

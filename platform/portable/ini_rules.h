@@ -40,6 +40,9 @@ bool IniHasSection(const std::vector<IniEntry>& entries);
 void IniValueOf(const std::vector<IniEntry>& entries, const char* section, const char* key,
                 int32_t defaultValue, OsIniValue* value);
 
+// The keys of `section` as OsIniKeys answers them.
+std::vector<std::string> IniKeysOf(const std::vector<IniEntry>& entries, const char* section);
+
 // The one reading of an INI value as a number.
 struct IniNumber {
   bool whole;       // the text is a whole number as described above

@@ -13,7 +13,8 @@ ProgramRequest RequestOf(const char* argument) {
   // On Linux "/?" could name a file; on Windows it is the usual way to ask.
   if (strcmp(argument, "/?") == 0 && RunningSystem() == SystemKind::kWindows)
     return ProgramRequest::kHelp;
-  if (strcmp(argument, "--version") == 0) return ProgramRequest::kVersion;
+  if (strcmp(argument, "--version") == 0 || strcmp(argument, "-V") == 0)
+    return ProgramRequest::kVersion;
   return ProgramRequest::kRun;
 }
 
@@ -33,4 +34,13 @@ ProgramArgs ParseProgramArgs(int argc, char** argv) {
     if (args.request == ProgramRequest::kRun) args.request = RequestOf(argv[i]);
   }
   return args;
+}
+
+bool IsProgramRequest(const char* argument) {
+  return argument != nullptr && RequestOf(argument) != ProgramRequest::kRun;
+}
+
+const char* ProgramRequestNames() {
+  return RunningSystem() == SystemKind::kWindows ? "-h, --help, --version, -V, /?"
+                                                 : "-h, --help, --version, -V";
 }

@@ -6,9 +6,10 @@
 //   ntp=HOST[:PORT]  an NTP server to measure the PC's clock against (ORV2GET,
 //               ORV2SET); the value is checked by the tools that take it
 //   --help, -h  (and /? on Windows) the program's help instead of a run
-//   --version   the program's version instead of a run
+//   --version, -V  the program's version instead of a run
 // Arguments named here are taken from the whole command line; the setter
-// reads its own options from the same line, and anything else is ignored.
+// reads its own options from the same line. What a program makes of an
+// argument it does not know is its own choice (tools/unknown_arguments.h).
 #pragma once
 
 #include <string>
@@ -27,3 +28,10 @@ struct ProgramArgs {
 // nothing after it names nothing (as without it). Of help and version
 // requests (spelt exactly), the first one on the line counts.
 ProgramArgs ParseProgramArgs(int argc, char** argv);
+
+// Whether `argument` is a help or version request, spelt exactly as above.
+bool IsProgramRequest(const char* argument);
+
+// The requests as a message lists them: "-h, --help, --version, -V", and
+// ", /?" on Windows.
+const char* ProgramRequestNames();

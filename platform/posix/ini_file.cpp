@@ -28,6 +28,8 @@ constexpr size_t kMaxIniBytes = 1 << 20;
 // The entries of the file opened last: a file replaced while its keys are
 // read cannot mix two versions.
 std::vector<IniEntry> g_entries;
+// The path of the file they were read from, as its folder spells it.
+std::string g_openedPath;
 
 // The directory and the file name of a path written with '/' or '\'.
 void SplitPath(const std::string& path, std::string* directory, std::string* name) {
@@ -83,12 +85,12 @@ bool ReadRegularFile(const std::string& path, std::string* text) {
 }
 
 // The entries of the file at path; a file that cannot be found or read reads
-// as an empty one, as on Windows.
-std::vector<IniEntry> ReadIni(const char* path) {
+// as an empty one, as on Windows. `found` is the path of the file read.
+std::vector<IniEntry> ReadIni(const char* path, std::string* found) {
   if (path == nullptr) return {};
-  std::string directory, name, found, text;
+  std::string directory, name, text;
   SplitPath(path, &directory, &name);
-  if (!FindCaseless(directory, name, &found) || !ReadRegularFile(found, &text)) return {};
+  if (!FindCaseless(directory, name, found) || !ReadRegularFile(*found, &text)) return {};
   return ParseIniText(text);
 }
 
@@ -107,9 +109,15 @@ size_t OsCurrentFolder(char* buffer, size_t size) {
 }
 
 bool OsOpenIniFile(const char* path) {
-  g_entries = ReadIni(path);
+  std::string found;
+  g_entries = ReadIni(path, &found);
+  g_openedPath = !found.empty() ? found : path != nullptr ? path : "";
   return IniHasSection(g_entries);
 }
+
+std::string OsOpenedIniPath() { return g_openedPath; }
+
+std::vector<std::string> OsIniKeys(const char* section) { return IniKeysOf(g_entries, section); }
 
 void OsReadIniValue(const char* section, const char* key, int32_t defaultValue, OsIniValue* value) {
   IniValueOf(g_entries, section, key, defaultValue, value);

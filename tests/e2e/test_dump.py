@@ -66,8 +66,9 @@ class DumpTest(harness.WineTestCase):
         self.assertIsNotNone(match, "no banner at the start of %r" % text)
         return match.group(0), text[match.end():]
 
-    def check_run(self, result, sim, lines, groups_sent, complete, redirected=False):
-        """Output, exit status and the wire of a run that reached sync mode."""
+    def check_run(self, result, sim, lines, groups_sent, complete, redirected=False, note=""):
+        """Output, exit status and the wire of a run that reached sync mode; `note`
+        follows the run on standard error."""
         banner, out = self.split_banner(result.stdout)
         expected_out = "".join(printed(i) for i in lines) + ("" if complete else INCOMPLETE)
         self.assertEqual(out, expected_out)
@@ -76,7 +77,7 @@ class DumpTest(harness.WineTestCase):
             expected_err += "." * len(groups_sent)
         if not complete:
             expected_err += INCOMPLETE
-        self.assertEqual(result.stderr, expected_err)
+        self.assertEqual(result.stderr, expected_err + note)
         self.assertEqual(result.exit_code, 0 if complete else -1)
 
         sim.stop()  # every log line is written before the simulator exits
@@ -171,7 +172,11 @@ class DumpTest(harness.WineTestCase):
             with self.subTest(argument):
                 sim = self.start_sim()
                 result = self.run_exe("ORV2DUMP.exe", ["x=1", argument])
-                self.check_run(result, sim, all_lines(), list(range(GROUPS)), complete=True)
+                # An argument it does not know is named after the run, which it left alone.
+                note = ('Arguments not known, ignored: "x=1" (known: port=, -h, --help, '
+                        '--version, -V, /?).\n')
+                self.check_run(result, sim, all_lines(), list(range(GROUPS)), complete=True,
+                               note=note)
         result = self.run_exe("ORV2DUMP.exe", ["port=COM9"])  # nothing behind COM9
         banner, out = self.split_banner(result.stdout)
         self.assertEqual(out, NOT_FOUND)

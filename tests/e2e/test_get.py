@@ -3,6 +3,7 @@
 import statistics
 
 import harness
+import scenarios
 
 BANNER_PREFIX = "ORV2GET / TAMB8GET (accuracy reader) built "
 REMINDER = "Remember that TIMING is USELESS without an ATOMIC SYNC in the last minute!!!\n"
@@ -102,7 +103,8 @@ class AccuracyReaderTest(harness.WineTestCase):
         self.assertTrue(result.stdout.startswith(BANNER_PREFIX))
         banner = result.stdout.split("\n")[0] + "\n"
         self.assertEqual(result.stdout, banner + COMMUNICATION_ERROR)
-        self.assertEqual(result.stderr, banner + REMINDER + WAIT + COMMUNICATION_ERROR)
+        self.assertEqual(result.stderr, banner + REMINDER + WAIT + COMMUNICATION_ERROR
+                         + scenarios.no_answer_note(9))
         # Request 0x07 still went out; the link stopped; no reset afterwards.
         self.assertIn(END_SYNC, sim.rx_frames())
         self.assertEqual(frames_after_end_sync(sim), [bytes.fromhex("ff 09 03")])

@@ -15,6 +15,12 @@ SET_QUESTION = "\nDo you want to set the NEW values?\n(ENTER y or Y to continue)
 FLASH_QUESTION = ("\nDo you want to permanently write the NEW values into FLASH?\n"
                   "(ENTER y or Y to continue):")
 RESET_QUESTION = "\nDo you want to RESET the watch?\n(ENTER y or Y to continue):"
+# The run's closing line: what it did to the watch.
+NOTHING_WRITTEN = "\nNothing was written to the watch.\n"
+STORED = ("\nThe NEW values were written to the watch and read back; they were stored in "
+          "flash%s.\n")
+STORED_NOT_RESET = STORED % "; the watch was not reset"
+STORED_AND_RESET = STORED % " and the watch was reset"
 
 # The simulator's default blocks, as the tool prints them.
 INFO_LINES = ("extra0 info 01 23 45 67 -5 -12\n"
@@ -114,7 +120,7 @@ class HeqParameterToolTest(harness.WineTestCase):
         self.assertEqual(result.exit_code, 0, result)
         rest = self.check_head(result, cwd + "\\ORV2PARAM.INI")
         self.assertEqual(rest, table(WATCH, NEW_SHOWN) + SET_QUESTION + FLASH_QUESTION +
-                         RESET_QUESTION)
+                         RESET_QUESTION + STORED_NOT_RESET)
         self.assertEqual(result.stderr, WAIT + "0123\r45")
         self.check_requests(sim, [WRITE_51, READ_BACK_41, WRITE_52, READ_BACK_42, FLASH_53,
                                   END_SYNC])
@@ -130,7 +136,8 @@ class HeqParameterToolTest(harness.WineTestCase):
     def test_yes_yes_yes_resets_the_watch_after_storing(self):
         result, sim, _ = self.run_param("yes\nyes\nyes\n")
         self.assertEqual(result.exit_code, 0, result)
-        self.assertTrue(result.stdout.endswith(SET_QUESTION + FLASH_QUESTION + RESET_QUESTION))
+        self.assertTrue(result.stdout.endswith(SET_QUESTION + FLASH_QUESTION + RESET_QUESTION
+                                               + STORED_AND_RESET))
         self.check_requests(sim, [WRITE_51, READ_BACK_41, WRITE_52, READ_BACK_42, FLASH_53,
                                   RESET_53, END_SYNC])
         events = sim.events()
@@ -142,7 +149,8 @@ class HeqParameterToolTest(harness.WineTestCase):
         result, sim, cwd = self.run_param("Y\n", ini=WATCH)
         self.assertEqual(result.exit_code, 0, result)
         rest = self.check_head(result, cwd + "\\ORV2PARAM.INI")
-        self.assertEqual(rest, table(WATCH, WATCH) + SET_QUESTION + FLASH_QUESTION)
+        self.assertEqual(rest,
+                         table(WATCH, WATCH) + SET_QUESTION + FLASH_QUESTION + NOTHING_WRITTEN)
         self.assertEqual(result.stderr, WAIT + "0123\rValues already set!\n")
         self.check_requests(sim, [END_SYNC])
 
@@ -151,7 +159,8 @@ class HeqParameterToolTest(harness.WineTestCase):
             with self.subTest(answers=answers):
                 result, sim, _ = self.run_param(answers)
                 self.assertEqual(result.exit_code, 0, result)
-                self.assertTrue(result.stdout.endswith(table(WATCH, NEW_SHOWN) + SET_QUESTION),
+                self.assertTrue(result.stdout.endswith(table(WATCH, NEW_SHOWN) + SET_QUESTION
+                                                       + NOTHING_WRITTEN),
                                 result.stdout)
                 self.assertEqual(result.stderr, WAIT + "0123\r")
                 self.check_requests(sim, [END_SYNC])
@@ -160,7 +169,8 @@ class HeqParameterToolTest(harness.WineTestCase):
     def test_a_long_answer_answers_one_question_only(self):
         result, sim, _ = self.run_param("yyyyyyy\nn\n", ini=WATCH)
         self.assertEqual(result.exit_code, 0, result)
-        self.assertTrue(result.stdout.endswith(SET_QUESTION + FLASH_QUESTION), result.stdout)
+        self.assertTrue(result.stdout.endswith(SET_QUESTION + FLASH_QUESTION + NOTHING_WRITTEN),
+                        result.stdout)
         self.check_requests(sim, [END_SYNC])
 
     def test_only_tc_flags_differs_and_both_blocks_are_written(self):
@@ -241,8 +251,9 @@ class HeqParameterToolTest(harness.WineTestCase):
         files = {"orv1param.ini": ini_text(WATCH), "TAMB5PARAM.INI": ini_text(NEW)}
         result, sim, cwd = self.run_param("n\n", files=files)
         self.assertEqual(result.exit_code, 0, result)
-        rest = self.check_head(result, cwd + "\\ORV1PARAM.INI")
-        self.assertEqual(rest, table(WATCH, WATCH) + SET_QUESTION)
+        # Named as the folder spells it.
+        rest = self.check_head(result, cwd + "\\orv1param.ini")
+        self.assertEqual(rest, table(WATCH, WATCH) + SET_QUESTION + NOTHING_WRITTEN)
 
     def test_the_sample_ini_file_of_the_documentation_is_accepted(self):
         sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
@@ -255,12 +266,13 @@ class HeqParameterToolTest(harness.WineTestCase):
         sample_values = {"heq_a": -1150, "heq_b": 35200, "heq_c": -40, "heq_temp_offset": 245,
                          "inhibition_correction": -2, "TC_flags": 128, "T2_b": -148,
                          "T2_a5": 302}
-        self.assertEqual(rest, table(WATCH, sample_values) + SET_QUESTION)
+        self.assertEqual(rest, table(WATCH, sample_values) + SET_QUESTION + NOTHING_WRITTEN)
 
     def test_a_watch_that_does_not_answer_is_minus_1(self):
         result, sim, _ = self.run_param("y\ny\ny\n", options=["--no-sync"])
         self.assertEqual(result.exit_code, -1, result)
-        self.assertEqual(result.stderr, WAIT + "0\rError communicating with the watch!\n")
+        self.assertEqual(result.stderr, WAIT + "0\rError communicating with the watch!\n"
+                         + scenarios.no_answer_note(3))
         self.assertRegex(result.stdout, r"INI file used: .*\nUTC time = [-0-9 :]+\n"
                                         r"Error communicating with the watch!\n$")
         self.assertEqual([r.hex(" ") for r in sync_sends(sim)],

@@ -197,7 +197,8 @@ class SetterTest(harness.WineTestCase):
         result = self.run_exe("ORV2SET.exe")
         self.assertEqual(result.exit_code, -1, result)
         failure = "The watch's clock was not set: the watch did not answer."
-        self.assertEqual(result.stderr, REMINDER + WAIT + failure + "\n")
+        self.assertEqual(result.stderr, REMINDER + WAIT + failure + "\n"
+                         + scenarios.no_answer_note(9))
         self.assertEqual([r[0] for r in sim.watch_rx()], [0x43] * 5 + [0x07])
         self.assertIn(END_SYNC, sim.rx_frames())
         self.assertEqual(result.stdout.split("\n")[1:], [failure, ""])

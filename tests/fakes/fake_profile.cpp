@@ -13,7 +13,9 @@ namespace {
 
 FakeProfileState g_state;
 std::map<std::string, std::string> g_files;  // by lower-case path
+std::map<std::string, std::string> g_names;  // each file's path as written, by lower-case path
 std::vector<IniEntry> g_opened;              // the reading of the file opened last
+std::string g_openedPath;                    // as OsOpenedIniPath answers
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -35,14 +37,20 @@ FakeProfileState& FakeProfile() { return g_state; }
 void FakeProfileReset() {
   g_state = FakeProfileState();
   g_files.clear();
+  g_names.clear();
   g_opened.clear();
+  g_openedPath.clear();
 }
 
 void FakeProfileWriteFile(const std::string& path, const std::string& text) {
   g_files[Lower(path)] = text;
+  g_names[Lower(path)] = path;
 }
 
-void FakeProfileRemoveFile(const std::string& path) { g_files.erase(Lower(path)); }
+void FakeProfileRemoveFile(const std::string& path) {
+  g_files.erase(Lower(path));
+  g_names.erase(Lower(path));
+}
 
 std::string FakeProfilePath(const std::string& name) { return g_state.currentDirectory + name; }
 
@@ -59,8 +67,14 @@ size_t OsCurrentFolder(char* buffer, size_t size) {
 bool OsOpenIniFile(const char* path) {
   g_state.calls.push_back(std::string("sections ") + path);
   g_opened = Parse(path);
+  const auto written = path ? g_names.find(Lower(path)) : g_names.end();
+  g_openedPath = written != g_names.end() ? written->second : path ? path : "";
   return IniHasSection(g_opened);
 }
+
+std::string OsOpenedIniPath() { return g_openedPath; }
+
+std::vector<std::string> OsIniKeys(const char* section) { return IniKeysOf(g_opened, section); }
 
 void OsReadIniValue(const char* section, const char* key, int32_t defaultValue, OsIniValue* value) {
   g_state.calls.push_back(std::string("value ") + section + " " + key);

@@ -24,7 +24,8 @@ struct FakeProfileState {
 FakeProfileState& FakeProfile();
 void FakeProfileReset();
 
-// Creates or replaces the file at `path` (a full Windows path) with `text`.
+// Creates or replaces the file at `path` (a full Windows path) with `text`;
+// OsOpenedIniPath names it as written here.
 void FakeProfileWriteFile(const std::string& path, const std::string& text);
 void FakeProfileRemoveFile(const std::string& path);
 // The current directory joined with a name beginning with a backslash.

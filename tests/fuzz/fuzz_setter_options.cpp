@@ -85,6 +85,16 @@ void Apply(Settings& s, const std::string& argument) {
     if (option == 1 && s.tempoffGiven) ++s.count;
     return;
   }
+  // Anything else but an empty argument, a value every program reads or a
+  // help or version request (the fakes run as Windows: "/?" is one) is
+  // refused.
+  static const char* const kShared[] = {"port=", "log=", "ntp="};
+  for (const char* name : kShared)
+    if (HasPrefix(argument, name)) return;
+  static const char* const kRequests[] = {"-h", "--help", "--version", "-V", "/?"};
+  for (const char* request : kRequests)
+    if (argument == request) return;
+  if (!argument.empty()) s.refused = true;
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ PARAM_WAIT = "Simplicity protocol started - now start watch in sync mode!\n"
 SET_WAIT = "Simplicity protocol started - now start watch in sync mode and wait about 45s.\n"
 TEMPOFF_WAIT = "Simplicity protocol started - now start watch in sync mode\n"
 
+
+def no_answer_note(seconds):
+    """The note after the failure of a run in which the watch never answered."""
+    return ("The watch did not answer: start its sync mode within about %d s of the prompt "
+            "\"now start watch in sync mode\", then run the program again.\n" % seconds)
+
 END_SYNC = bytes([0x07]) + bytes(18)
 # How far ORV2GET's average may lie from the simulator's truth, and ORV2SET's
 # result from the 25 ms it aims for: timing on a shared machine is noisy (a
@@ -111,7 +117,7 @@ def check_get_standard(t, result, sim, retaken_samples=(0,)):
 def check_get_silent_watch(t, result, sim):
     t.assertTrue(result.stdout.endswith(COMMUNICATION_ERROR), result.stdout)
     t.assertTrue(result.stderr.startswith(REMINDER + GET_WAIT), result.stderr)
-    t.assertTrue(result.stderr.endswith(COMMUNICATION_ERROR), result.stderr)
+    t.assertTrue(result.stderr.endswith(COMMUNICATION_ERROR + no_answer_note(9)), result.stderr)
     t.assertIn(bytes([0xFF, 0x31, 22]) + END_SYNC, sim.rx_frames())
 
 
@@ -147,6 +153,29 @@ def check_param_writes(t, result, sim):
     t.assertIn(PARAM_WRITE_52, heard)
     t.assertEqual(heard[-1], END_SYNC)
     t.assertNotIn("watch-reset", sim.events())
+
+
+# A partial file with a misspelt key: the keys left out keep their defaults in
+# the bytes written (TC_flags 128, the others 0), and are named first.
+PARAM_PARTIAL_INI = "[heq_info]\r\nheq_a=1000\r\nheq_temp_ofset=-12\r\n"
+PARAM_PARTIAL_WRITE_51 = bytes.fromhex("51 00 00 00 e8 03 00 00 00 00 00 00 00 00 00 00 00 3e a5")
+PARAM_PARTIAL_WRITE_52 = bytes.fromhex("52 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 1c c5")
+
+
+def check_param_partial_ini(t, result, sim):
+    first, _, rest = result.stdout.partition("\n")
+    ini_path = rest.split("\n")[0][len("INI file used: "):]
+    missing = ("Not in [heq_info] of %s, so NEW takes the default: heq_b=0, heq_c=0, "
+               "heq_temp_offset=0, inhibition_correction=0, TC_flags=128, T2_b=0, T2_a5=0.\n"
+               % ini_path)
+    unknown = ("In [heq_info] of %s but none of its eight keys, not used: heq_temp_ofset.\n"
+               % ini_path)
+    t.assertEqual(result.stderr, missing + unknown + PARAM_WAIT + "0123\r45", result.stderr)
+    t.assertTrue(result.stdout.endswith("they were not stored in flash (the watch loses them "
+                                        "at its next reset).\n"), result.stdout)
+    heard = sim.watch_rx()
+    t.assertIn(PARAM_PARTIAL_WRITE_51, heard)
+    t.assertIn(PARAM_PARTIAL_WRITE_52, heard)
 
 
 def check_param_flash_refused(t, result, sim):
@@ -186,7 +215,7 @@ def check_set_silent_watch(t, result, sim):
     t.assertTrue(result.stderr.startswith(REMINDER + SET_WAIT), result.stderr)
     failure = "The watch's clock was not set: the watch did not answer.\n"
     t.assertTrue(result.stdout.endswith(failure), result.stdout)
-    t.assertTrue(result.stderr.endswith(failure), result.stderr)
+    t.assertTrue(result.stderr.endswith(failure + no_answer_note(9)), result.stderr)
     t.assertEqual(request_codes(sim)[:5], [0x43] * 5)
     t.assertNotIn(0x50, request_codes(sim))
 
@@ -253,6 +282,25 @@ def check_text_refused(t, result, sim):
     t.assertEqual(sim.rx_frames(), [])
 
 
+def check_unknown_refused(t, result, sim):
+    rest = banner_and_rest(t, result.stdout, "ORV2SET / TAMB8SET (time/TZ/DST setter)")
+    failure = 'Argument "tempof=3" refused: it is none of port=, log=, ntp=, tzoff=, tz=, dst=, '
+    t.assertTrue(rest.startswith(failure), rest)
+    t.assertEqual(rest.count("\n"), 1, rest)
+    t.assertEqual(result.stderr, rest)
+    sim.stop()
+    t.assertEqual(sim.rx_frames(), [])
+
+
+def check_dump_names_unknown(t, result, sim):
+    """The dump runs as without the argument, then names it on standard error."""
+    note = 'Arguments not known, ignored: "log=x.csv" (known: port=, -h, --help, --version, -V'
+    t.assertTrue(result.stderr.startswith(DUMP_WAIT + note), result.stderr)
+    t.assertEqual(result.stderr.count("\n"), 2, result.stderr)
+    t.assertEqual(len(result.stdout.split("\n")), 1 + 48 + 1, result.stdout)
+    t.assertEqual(request_codes(sim), [0x05] * 6 + [0x07])
+
+
 SCENARIOS = [
     # A help or version request anywhere among the arguments starts no run.
     scenario("get_help", "orv2get", 0, check_help_opens_nothing, args=["--help"]),
@@ -263,6 +311,10 @@ SCENARIOS = [
     scenario("get_version", "orv2get", 0, check_version_opens_nothing,
              args=["log=x.csv", "--version"]),
     scenario("tempoff_text_refused", "orv2set", -6, check_text_refused, args=["tempoff=abc"]),
+    # A mistyped option: nothing reaches the access point, not even the link start.
+    scenario("set_unknown_refused", "orv2set", -6, check_unknown_refused,
+             args=["tempof=3", "tz=3"]),
+    scenario("dump_names_unknown", "orv2dump", 0, check_dump_names_unknown, args=["log=x.csv"]),
 
     scenario("dump_complete", "orv2dump", 0, check_dump_complete),
     scenario("dump_link_refused", "orv2dump", -2, check_link_refused, sim=["--ap-status", "0x07=5"]),
@@ -273,6 +325,8 @@ SCENARIOS = [
              sim=["--offset-ms", "250", "--ap-delay-ms", "0x32=150@20"]),
     scenario("param_yes_yes_no", "orv2param", 0, check_param_writes, stdin="y\nY\nn\n",
              ini=PARAM_INI),
+    scenario("param_partial_ini", "orv2param", 0, check_param_partial_ini, stdin="y\nn\n",
+             ini=PARAM_PARTIAL_INI),
     # The ninth sync send is the flash store (four reads, two writes, two read-backs).
     scenario("param_flash_refused", "orv2param", -41, check_param_flash_refused,
              stdin="y\ny\ny\n", ini=PARAM_INI, sim=["--ap-status", "0x31=5@9"]),

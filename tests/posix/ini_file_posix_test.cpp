@@ -67,6 +67,31 @@ TEST_F(PosixProfileTest, TheFileIsFoundWhateverTheLetterCaseOfItsName) {
   EXPECT_STREQ(Value("heq_info", "heq_a").text, "1");
 }
 
+// The programs say which file they read: its name as the folder holds it.
+TEST_F(PosixProfileTest, TheFileOpenedIsNamedAsItsFolderSpellsIt) {
+  Write("orv2param.ini", "[heq_info]\nheq_a=1\n");
+  const struct {
+    std::string asked;
+    std::string opened;
+  } cases[] = {
+      {dir_ + "/ORV2PARAM.INI", dir_ + "/orv2param.ini"},
+      {dir_ + "/Orv2Param.Ini", dir_ + "/orv2param.ini"},
+      {dir_ + "/orv2param.ini", dir_ + "/orv2param.ini"},
+      {dir_ + "/ORV1PARAM.INI", dir_ + "/ORV1PARAM.INI"},  // none found: as asked
+  };
+  for (const auto& c : cases) {
+    OsOpenIniFile(c.asked.c_str());
+    EXPECT_EQ(OsOpenedIniPath(), c.opened) << c.asked;
+  }
+}
+
+TEST_F(PosixProfileTest, TheKeysOfASectionAreListedOnceInTheirOrder) {
+  Write("k.ini", "[other]\nx=1\n[HEQ_info]\nheq_b=2\nheq_a=1\nHEQ_B=3\nbare\n[heq_info]\nlate=4\n");
+  OsOpenIniFile(Path("k.ini").c_str());
+  EXPECT_EQ(OsIniKeys("heq_info"), (std::vector<std::string>{"heq_b", "heq_a", "bare"}));
+  EXPECT_EQ(OsIniKeys("none"), std::vector<std::string>{});
+}
+
 TEST_F(PosixProfileTest, AnExactNameWinsOverOthersThatDifferInCase) {
   Write("ORV2PARAM.INI", "[s]\nk=exact\n");
   Write("orv2param.ini", "[s]\nk=lower\n");

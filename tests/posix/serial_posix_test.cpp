@@ -329,4 +329,47 @@ TEST_F(SerialPosixTest, AFailedOpenNamesThePortAndTheSystemsReason) {
   EXPECT_EQ(status, 0) << "the open of a port the user may not use";
 }
 
+// The advice after "Permission denied" names the device's own group and the
+// command that joins it; a group that is root's, or that may not read and
+// write the device, points to the udev rule instead.
+TEST_F(SerialPosixTest, APermissionProblemNamesTheDevicesRealGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a port to another group";
+  const group* other = getgrnam("dialout");
+  for (const char* name : {"plugdev", "audio", "video", "users"}) {
+    if (getgrnam(name) != nullptr) other = getgrnam(name);
+  }
+  ASSERT_NE(other, nullptr) << "a group besides root's";
+  const std::string otherName = other->gr_name;
+  const gid_t otherGid = other->gr_gid;
+  const std::string rule = "udev rule (70-orv2-access-point.rules, in the package), which gives "
+                           "the access point to the person logged in at the seat.";
+  const struct {
+    gid_t gid;
+    mode_t mode;
+    std::string advice;
+  } cases[] = {
+      {otherGid, 0660,
+       "Join its group " + otherName + " (sudo adduser $USER " + otherName +
+           ", then log in again), or install the access point's " + rule},
+      {0, 0660, "Its group (root) is the administrator's: install the access point's " + rule},
+      {otherGid, 0620,
+       "Its group (" + otherName + ") may not read and write it: install the access point's " +
+           rule},
+  };
+  const std::string path = pty_.slavePath();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.advice);
+    ASSERT_EQ(chown(path.c_str(), 0, c.gid), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    const std::string expected = path + ": Permission denied. " + c.advice;
+    const int status = RunAsAnotherUser([&path, &expected] {
+      const bool refused = !ComOpen(kSlot, path.c_str());
+      const char* problem = ComOpenProblem(kSlot);
+      if (problem != nullptr && expected != problem) fprintf(stderr, "got: %s\n", problem);
+      return refused && problem && expected == problem ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+  }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "rate/rate_log.h"
 #include "rate/utc_text.h"
 #include "rate_test_support.h"
+#include "silent_watch_note.h"
 #include "sync/time_samples.h"
 #include "temp_folder.h"
 #include "tools/tools.h"
@@ -107,12 +108,14 @@ class AccuracyReaderTest : public ::testing::Test {
     };
   }
 
-  void ExpectCommunicationError(int result) {
+  // `note`: what follows the failure on standard error (a watch that never
+  // answered is told when to start sync mode).
+  void ExpectCommunicationError(int result, const std::string& note = "") {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(FakeOs().out, Banner() + kCommunicationError);
-    EXPECT_NE(FakeOs().err.find(kCommunicationError), std::string::npos);
-    EXPECT_EQ(FakeOs().err.substr(FakeOs().err.size() - strlen(kCommunicationError)),
-              kCommunicationError);
+    const std::string end = kCommunicationError + note;
+    ASSERT_GE(FakeOs().err.size(), end.size());
+    EXPECT_EQ(FakeOs().err.substr(FakeOs().err.size() - end.size()), end);
     // Sync mode still ended; the link stopped; no reset, no close.
     ASSERT_FALSE(FakeAp().watchRequests.empty());
     EXPECT_EQ(FakeAp().watchRequests.back()[0], 0x07);
@@ -185,6 +188,7 @@ struct SilentCase {
   int silentAttempts;
   int requestsSent;
   const char* digits;
+  int noteSeconds;  // the no-answer note's bound; 0 when the watch answered once
 };
 
 class AccuracyReaderSilentTest : public AccuracyReaderTest,
@@ -193,20 +197,23 @@ class AccuracyReaderSilentTest : public AccuracyReaderTest,
 TEST_P(AccuracyReaderSilentTest, UnansweredBlockEndsWithCommunicationError) {
   const SilentCase& c = GetParam();
   FakeWatchClock().silentAttempts[c.block] = c.silentAttempts;
-  ExpectCommunicationError(RunAccuracyReader());
+  const std::string note = c.noteSeconds ? SilentWatchNote(c.noteSeconds) : "";
+  ExpectCommunicationError(RunAccuracyReader(), note);
   EXPECT_EQ(FakeWatchClock().requestsOf[0x40 + c.block], c.requestsSent);
   EXPECT_EQ(FakeWatchClock().timeRequests, 0);
-  EXPECT_EQ(FakeOs().err, std::string(kReminder) + kWaitMessage + c.digits + kCommunicationError);
+  EXPECT_EQ(FakeOs().err,
+            std::string(kReminder) + kWaitMessage + c.digits + kCommunicationError + note);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, AccuracyReaderSilentTest,
-                         ::testing::Values(SilentCase{0, 5, 5, ""},      // never enters sync mode
-                                           SilentCase{1, 3, 3, "0"},
-                                           SilentCase{3, 3, 3, "012"}));
+                         ::testing::Values(SilentCase{0, 5, 5, "", 9},  // never enters sync mode
+                                           SilentCase{1, 3, 3, "0", 0},
+                                           SilentCase{3, 3, 3, "012", 0}));
 
 TEST_F(AccuracyReaderTest, WatchThatNeverAnswers) {
   FakeWatchClock().answers = false;
-  ExpectCommunicationError(RunAccuracyReader());
+  // Five attempts of 150 polls at 10 ms after the 2 s pause that follows the prompt.
+  ExpectCommunicationError(RunAccuracyReader(), SilentWatchNote(9));
   EXPECT_EQ(FakeWatchCodes(), "40 40 40 40 40 07");
 }
 

@@ -327,6 +327,19 @@ constexpr const char* kTempoffNoOld =
 
 const Outcome kDone = {0, nullptr};
 
+// A watch never in sync mode: after the failure, the bound the tool's first
+// request gives the user (its pause after the prompt and its polling).
+const Outcome kGetSilent = {
+    -1, kCommError, "The watch did not answer: start its sync mode within about 9 s of"};
+const Outcome kDumpSilent = {
+    -1, kDumpIncomplete, "The watch did not answer: start its sync mode within about 11 s of"};
+const Outcome kParamSilent = {
+    -1, kParamNoWatch, "The watch did not answer: start its sync mode within about 3 s of"};
+const Outcome kSetSilent = {
+    -1, kSetNoWatch, "The watch did not answer: start its sync mode within about 9 s of"};
+const Outcome kTempoffSilent = {
+    -1, kCommError, "The watch did not answer: start its sync mode within about 6 s of"};
+
 // A stopped run: the tool's status without the program around it (the
 // program ends by the signal), and what was and was not done.
 constexpr int kStopped = -130;
@@ -351,8 +364,7 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
     // no fault
     {kDone, kDone, kDone, kDone, kDone, kDone},
     // silence
-    {{-1, kCommError}, {-1, kDumpIncomplete}, {-1, kParamNoWatch}, {-1, kParamNoWatch},
-     {-1, kSetNoWatch}, {-1, kCommError}},
+    {kGetSilent, kDumpSilent, kParamSilent, kParamSilent, kSetSilent, kTempoffSilent},
     // status 5 to every read
     {{-1, kCommError}, {-1, kDumpIncomplete}, {-1, kParamNoWatch}, {-1, kParamNoWatch},
      {-1, kSetNoWatch}, {-5, kTempoffNoOld}},

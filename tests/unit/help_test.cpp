@@ -65,7 +65,7 @@ TEST(Help, EachProgramListsItsArgumentsUnderItsOwnNameOnEachSystem) {
       EXPECT_EQ(lines[0], "Usage: " + name + " [ARGUMENT]...");
       std::vector<std::string> expected = program.arguments;
       expected.push_back(windows ? "/?, -h, --help" : "-h, --help");
-      expected.push_back("--version");
+      expected.push_back("--version, -V");
       EXPECT_EQ(ListedArguments(help), expected);
       EXPECT_NE(help.find("\nExit status:\n  0 "), std::string::npos);
       // The user is pointed at pages that are there, not at the sources.

@@ -31,11 +31,15 @@ struct LookupCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;  // name in the directory, text
   const char* used;  // the name used, or nullptr when none counts as found
+  const char* err = "";  // on standard error when one is used
 };
 
 void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 
-const char kWithSection[] = "[heq_info]\nheq_a=1\n";
+// A file with all eight keys: nothing to note on standard error.
+const char kWithSection[] =
+    "[heq_info]\nheq_a=1\nheq_b=0\nheq_c=0\nheq_temp_offset=0\ninhibition_correction=0\n"
+    "TC_flags=128\nT2_b=0\nT2_a5=0\n";
 
 class HeqIniLookupTest : public HeqIniTest, public ::testing::WithParamInterface<LookupCase> {};
 
@@ -48,7 +52,7 @@ TEST_P(HeqIniLookupTest, UsesTheFirstNameThatHasASection) {
   if (c.used) {
     ASSERT_TRUE(found);
     EXPECT_EQ(FakeOs().out, "INI file used: C:\\work" + std::string(c.used) + "\n");
-    EXPECT_EQ(FakeOs().err, "");
+    EXPECT_EQ(FakeOs().err, c.err);
   } else {
     EXPECT_FALSE(found);
     const std::string message = "Error finding INI file - C:\\work\\TAMB5PARAM.INI\n";
@@ -83,9 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "\\TAMB5PARAM.INI"},
         LookupCase{"a section other than heq_info is enough",
                    {{"\\ORV2PARAM.INI", "[other]\n"}, {"\\ORV1PARAM.INI", kWithSection}},
-                   "\\ORV2PARAM.INI"},
+                   "\\ORV2PARAM.INI",
+                   "Not in [heq_info] of C:\\work\\ORV2PARAM.INI, so NEW takes the default: "
+                   "heq_a=0, heq_b=0, heq_c=0, heq_temp_offset=0, inhibition_correction=0, "
+                   "TC_flags=128, T2_b=0, T2_a5=0.\n"},
+        // The file is named as its folder spells it, not as it was looked for.
         LookupCase{"names match case-insensitively", {{"\\orv2param.ini", kWithSection}},
-                   "\\ORV2PARAM.INI"},
+                   "\\orv2param.ini"},
+        LookupCase{"a mixed-case name", {{"\\Orv1Param.Ini", kWithSection}}, "\\Orv1Param.Ini"},
         LookupCase{"no file", {}, nullptr},
         LookupCase{"only files without sections", {{"\\ORV2PARAM.INI", "heq_a=1\n"},
                                                    {"\\TAMB5PARAM.INI", "\n\n"}}, nullptr},
@@ -140,6 +149,45 @@ TEST_F(HeqIniTest, MissingKeysTakeTheirDefaults) {
   for (int field = 0; field < kHeqFieldCount; ++field)
     EXPECT_EQ(HeqFieldValue(params, field), field == 5 ? 128 : 0) << kHeqFields[field].key;
   EXPECT_EQ(params.TC_flags, 128);
+}
+
+// A partial file keeps the defaults it always had (the bytes sent do not
+// change), but says so before the table shows them; a misspelt key is named.
+TEST_F(HeqIniTest, MissingAndUnknownKeysAreNamedBeforeTheTable) {
+  const std::string path = FakeProfilePath("\\ORV2PARAM.INI");
+  const struct {
+    const char* text;
+    int32_t heqA;
+    const char* err;
+  } cases[] = {
+      {"[heq_info]\nheq_a=1000\nheq_temp_ofset=-12\n", 1000,
+       "Not in [heq_info] of C:\\work\\ORV2PARAM.INI, so NEW takes the default: heq_b=0, "
+       "heq_c=0, heq_temp_offset=0, inhibition_correction=0, TC_flags=128, T2_b=0, T2_a5=0.\n"
+       "In [heq_info] of C:\\work\\ORV2PARAM.INI but none of its eight keys, not used: "
+       "heq_temp_ofset.\n"},
+      // Key names match in any letter case; an empty value is written, not missing.
+      {"[heq_info]\nHEQ_A=7\nheq_b=\nheq_c=0\nheq_temp_offset=0\ninhibition_correction=0\n"
+       "tc_flags=128\nT2_b=0\nT2_a5=0\n[other]\nextra=1\n",
+       7, ""},
+      {"[heq_info]\nheq_a=2\nheq_b=0\nheq_c=0\nheq_temp_offset=0\ninhibition_correction=0\n"
+       "TC_flags=128\nT2_b=0\nT2_a5=0\nT2_a6=1\nnote\n",
+       2,
+       "In [heq_info] of C:\\work\\ORV2PARAM.INI but none of its eight keys, not used: T2_a6, "
+       "note.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeOsReset();
+    FakeProfileWriteFile(path, c.text);
+    HeqParams params{};
+    ASSERT_TRUE(LoadHeqParams(params));
+    HeqParams expected{};
+    expected.heq_a = c.heqA;
+    expected.TC_flags = 128;
+    EXPECT_EQ(memcmp(&params, &expected, sizeof params), 0);
+    EXPECT_EQ(FakeOs().out, "INI file used: " + path + "\n");
+    EXPECT_EQ(FakeOs().err, c.err);
+  }
 }
 
 TEST_F(HeqIniTest, KeysOfOtherSectionsAreNotRead) {
@@ -208,7 +256,11 @@ TEST_P(HeqIniValueTest, AcceptsWhatTheFieldCarriesAndRefusesTheRest) {
     if (std::string(c.key) != "heq_c") {
       EXPECT_EQ(params.heq_c, 9);
     }
-    EXPECT_EQ(FakeOs().err, "");
+    // Only the note of the keys the file leaves out.
+    EXPECT_EQ(FakeOs().err.rfind("Not in [heq_info] of " + path + ", so NEW takes the default: ",
+                                 0),
+              0u);
+    EXPECT_EQ(FakeOs().err.find('\n'), FakeOs().err.size() - 1);
   } else {
     // Named key, value and file, on both streams; nothing of the file taken.
     const std::string message = "Error in INI file - " + path + ": " + c.key + "=" + c.text + " " +

@@ -20,6 +20,7 @@
 #include "platform/portable/output.h"
 #include "platform/portable/startup.h"
 #include "rate/rate_log.h"
+#include "silent_watch_note.h"
 #include "temp_folder.h"
 #include "tools/heq_parameter_tool.h"
 #include "tools/tools.h"
@@ -213,7 +214,9 @@ TEST_F(HeqToolTest, YesYesNoWritesVerifiesAndStoresWithoutReset) {
                 "TC_flags                                  128                  129\n"
                 "T2_b                                     1200                 -300\n"
                 "T2_a5                                    -800                  400\n" +
-                kSetQuestion + kFlashQuestion + kResetQuestion);
+                kSetQuestion + kFlashQuestion + kResetQuestion +
+                "\nThe NEW values were written to the watch and read back; they were stored in "
+                "flash; the watch was not reset.\n");
   EXPECT_EQ(FakeOs().err,
             "Simplicity protocol started - now start watch in sync mode!\n0123\r45");
   // Cues: start cue, then one beep per block read.
@@ -383,6 +386,43 @@ TEST_P(HeqToolRunTest, SendsWhatTheAnswersAndTheWatchAllow) {
 INSTANTIATE_TEST_SUITE_P(HeqRuns, HeqToolRunTest, ::testing::ValuesIn(kRunCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// The last line of a run that ended well says what it did to the watch: the
+// answers decide how far it went.
+TEST_F(HeqToolTest, ARunEndsSayingWhatWasWrittenAndStored) {
+  const struct {
+    std::vector<std::string> answers;
+    Values iniValues;
+    const char* last;
+  } cases[] = {
+      {{"n"}, kNew, "Nothing was written to the watch."},
+      {{"Y"}, kOld, "Nothing was written to the watch."},
+      {{"y", "n"}, kNew,
+       "The NEW values were written to the watch and read back; they were not stored in flash "
+       "(the watch loses them at its next reset)."},
+      {{"y", "y", "n"}, kNew,
+       "The NEW values were written to the watch and read back; they were stored in flash; the "
+       "watch was not reset."},
+      {{"y", "y", "y"}, kNew,
+       "The NEW values were written to the watch and read back; they were stored in flash and "
+       "the watch was reset."},
+      {{"y", "y", "n"}, kOld,
+       "The watch already held the NEW values; they were stored in flash; the watch was not "
+       "reset."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    SetUp();
+    SetWatchValues(kOld);
+    SetIni(c.iniValues);
+    Answers(c.answers);
+    EXPECT_EQ(RunHeqParameterTool(), 0);
+    const std::string& out = FakeOs().out;
+    ASSERT_FALSE(out.empty());
+    const size_t lineStart = out.rfind('\n', out.size() - 2) + 1;
+    EXPECT_EQ(out.substr(lineStart - 2), std::string(":\n") + c.last + "\n");
+  }
+}
+
 // ---- Failures before the watch is reached
 
 TEST_F(HeqToolTest, RedirectedOutputIsRefusedBeforeAnythingElse) {
@@ -454,6 +494,7 @@ struct SilenceCase {
   int failedRead;     // 0x33 frame (1-based) the access point refuses, 0 none
   const char* digits; // written to standard error
   int reads;          // information requests sent
+  std::string note;   // after the failure on standard error
 };
 
 void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
@@ -476,7 +517,7 @@ TEST_P(HeqToolSilenceTest, ShowsNoWatchValuesAndAsksNothing) {
   EXPECT_EQ(SentRequests(), sent);
   EXPECT_EQ(FakeOs().err, std::string("Simplicity protocol started - now start watch in sync "
                                       "mode!\n") +
-                              c.digits + "\rError communicating with the watch!\n");
+                              c.digits + "\rError communicating with the watch!\n" + c.note);
   // The time line and the failure follow the INI line: no info lines, no
   // table, no question.
   const std::string out = FakeOs().out;
@@ -492,13 +533,15 @@ TEST_P(HeqToolSilenceTest, ShowsNoWatchValuesAndAsksNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     HeqSilence, HeqToolSilenceTest,
-    ::testing::Values(SilenceCase{"never enters sync mode", 0, 0, "0", 1},
-                      SilenceCase{"stops after two blocks", 2, 0, "012", 3},
-                      SilenceCase{"stops before extra3", 3, 0, "0123", 4},
+    // A watch never in sync mode: the first read's 150 polls at 10 ms after
+    // the 2 s pause that follows the prompt.
+    ::testing::Values(SilenceCase{"never enters sync mode", 0, 0, "0", 1, SilentWatchNote(3)},
+                      SilenceCase{"stops after two blocks", 2, 0, "012", 3, ""},
+                      SilenceCase{"stops before extra3", 3, 0, "0123", 4, ""},
                       // Status 1 but the reply itself cannot be read: the flushed or
                       // zero buffer must not be shown as the watch's values.
-                      SilenceCase{"extra1 reported but not read", 1000, 3, "01", 2},
-                      SilenceCase{"extra3 reported but not read", 1000, 5, "0123", 4}),
+                      SilenceCase{"extra1 reported but not read", 1000, 3, "01", 2, ""},
+                      SilenceCase{"extra3 reported but not read", 1000, 5, "0123", 4, ""}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // ---- A store or reset request the access point refuses

@@ -13,6 +13,7 @@
 #include "no_access_point_hint.h"
 #include "platform/portable/output.h"
 #include "platform/portable/startup.h"
+#include "silent_watch_note.h"
 #include "sync/requests.h"
 #include "tools/tools.h"
 
@@ -158,6 +159,9 @@ TEST_P(MemoryDumpTest, PrintsLinesAsTheyArriveAndReportsTheOutcome) {
   if (c.result != 0) {
     out += "Memory dump incomplete!\n";
     err += "Memory dump incomplete!\n";
+    // A watch that never answered: the first group's four sends of nine waits
+    // of 50 polls at 5 ms, after the 2.5 s pause that follows the prompt.
+    if (c.printed.empty()) err += SilentWatchNote(11);
   }
   EXPECT_EQ(FakeOs().out, out);
   EXPECT_EQ(FakeOs().err, err);

@@ -112,6 +112,8 @@ TEST(ProgramArgs, HelpAndVersionAnywhereStartNoRun) {
       {SystemKind::kLinux, {"orv2set", "--help"}, ProgramRequest::kHelp},
       {SystemKind::kLinux, {"orv2set", "tz=3", "-h", "port=/dev/ttyACM0"}, ProgramRequest::kHelp},
       {SystemKind::kLinux, {"orv2get", "log=w.csv", "--version"}, ProgramRequest::kVersion},
+      {SystemKind::kLinux, {"orv2dump", "-V"}, ProgramRequest::kVersion},
+      {SystemKind::kWindows, {"ORV2PARAM.exe", "port=COM3", "-V"}, ProgramRequest::kVersion},
       // The first request on the line counts.
       {SystemKind::kLinux, {"orv2get", "--version", "--help"}, ProgramRequest::kVersion},
       {SystemKind::kLinux, {"orv2get", "-h", "--version"}, ProgramRequest::kHelp},

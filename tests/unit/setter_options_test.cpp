@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fakes/fake_os.h"
+#include "fakes/fake_system_kind.h"
 #include "tools/setter_options.h"
 
 namespace {
@@ -101,7 +102,6 @@ INSTANTIATE_TEST_SUITE_P(
                    With([](Settings& s) { s.tzoffQuarters = -22, s.tzoffGiven = true; })},
         OptionCase{"empty and blank values change nothing",
                    {"tzoff=", "tzoff= ", "tz=", "tz=\t", "tempoff= "}, 0, Settings{}},
-        OptionCase{"tzoff without the equals sign is no option", {"tzoff"}, 0, Settings{}},
         OptionCase{"tzoff with a blank before the sign", {"tzoff= -60"}, 0,
                    With([](Settings& s) { s.tzoffQuarters = -4, s.tzoffGiven = true; })},
         OptionCase{"dst without a number means automatic", {"dst=1", "dst="}, 0, Settings{}},
@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                    With([](Settings& s) {
                      s.tzIndex = 7, s.tzGiven = true, s.tempoffValue = 3, s.tempoffGiven = true;
                    })},
-        OptionCase{"unknown arguments ignored", {"hello", "-tz=3", "t=", "", "dstx=1"}, 0,
+        OptionCase{"the values every program reads, requests and empty arguments pass",
+                   {"port=/dev/ttyACM0", "LOG=w.csv", "Ntp=pool.ntp.org", "", "-V", "--help"}, 0,
                    Settings{}},
         OptionCase{"prefix over the option name only", {"tz=4=5", "dst=1dst=0"}, 0,
                    With([](Settings& s) { s.tzIndex = 4, s.tzGiven = true, s.dstMode = 1; })},
@@ -221,6 +222,50 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"tz=300", "tempoff=", "dst=0"},
                     "Argument \"tz=300\" refused: a zone row must be 255 or less.\n",
                     With([](Settings& s) { s.dstMode = 0; })}));
+
+// What the setter knows, as its refusal of an unknown argument lists it.
+const std::string kKnownNames =
+    "port=, log=, ntp=, tzoff=, tz=, dst=, tempoff=, -h, --help, --version, -V";
+
+std::string UnknownRefusal(const std::string& argument, const std::string& known = kKnownNames) {
+  return "Argument \"" + argument + "\" refused: it is none of " + known + ".\n";
+}
+
+// A mistyped name would leave its setting at the PC's value and still write
+// the watch: every argument that matches no name is refused, each named.
+TEST(SetterOptionRefusal, UnknownArgumentsAreRefused) {
+  const FakeSystemKindScope onLinux(SystemKind::kLinux);
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> refused;
+    Settings settings;  // what the known arguments still set
+  } cases[] = {
+      {{"tempof=3"}, {"tempof=3"}, Settings{}},
+      {{"tzoff"}, {"tzoff"}, Settings{}},  // the name without its equals sign
+      {{"--dry-run"}, {"--dry-run"}, Settings{}},
+      {{"hello", "-tz=3", "t=", "", "dstx=1"}, {"hello", "-tz=3", "t=", "dstx=1"}, Settings{}},
+      {{"tz=4", "tz 5", "/?"}, {"tz 5", "/?"},  // "/?" asks for help on Windows only
+       With([](Settings& s) { s.tzIndex = 4, s.tzGiven = true; })},
+      {{"-v", "--HELP"}, {"-v", "--HELP"}, Settings{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Parse(c.args);
+    std::string message;
+    for (const std::string& argument : c.refused) message += UnknownRefusal(argument);
+    EXPECT_TRUE(g_parsed.refused);
+    EXPECT_EQ(FakeOs().out, message);
+    EXPECT_EQ(FakeOs().err, message);
+    EXPECT_EQ(Current(), c.settings);
+  }
+}
+
+TEST(SetterOptionRefusal, OnWindowsSlashQuestionMarkIsKnown) {
+  Parse({"/?"});
+  EXPECT_FALSE(g_parsed.refused);
+  Parse({"/h"});
+  EXPECT_EQ(FakeOs().err, UnknownRefusal("/h", kKnownNames + ", /?"));
+}
 
 TEST(SetterOptionRefusal, EveryRefusedArgumentIsNamed) {
   Parse({"tz=300", "tempoff=40000", "tz=5"});

@@ -10,6 +10,7 @@
 
 #include "rate/rate_log.h"
 #include "no_access_point_hint.h"
+#include "silent_watch_note.h"
 #include "sync/frame.h"
 #include "setter_test_support.h"
 #include "temp_folder.h"
@@ -68,12 +69,15 @@ std::string LastLine(const std::string& text) {
 }
 
 // A failing run ends with its message, the same last line on both streams
-// (on standard error the advice after a failed discovery may follow it).
+// (on standard error the advice after a failed discovery, or the note of a
+// watch that never answered, may follow it).
 void ExpectFailureLastOnBothStreams() {
   std::string err = FakeOs().err;
-  const std::string hint = kNoAccessPointHint;
-  if (err.size() >= hint.size() && err.compare(err.size() - hint.size(), hint.size(), hint) == 0)
-    err.resize(err.size() - hint.size());
+  for (const std::string& advice : {std::string(kNoAccessPointHint), SilentWatchNote(9)}) {
+    if (err.size() >= advice.size() &&
+        err.compare(err.size() - advice.size(), advice.size(), advice) == 0)
+      err.resize(err.size() - advice.size());
+  }
   EXPECT_EQ(LastLine(FakeOs().out), LastLine(err)) << FakeOs().out << FakeOs().err;
   EXPECT_EQ(FakeOs().err.find("DONE!"), std::string::npos);
 }
@@ -200,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SetZone(u"Pacific Standard Time", 480, OS_TIME_ZONE_ID_DAYLIGHT);
                     SetWatch(true, 1);
                   },
-                  {"TZOFF=90", "tz=-3", "dst=0", "unknown"}, 0, 0, "DST0", true,
+                  {"TZOFF=90", "tz=-3", "dst=0", ""}, 0, 0, "DST0", true,
                   Zone(6, 0, 0xFE, 0xA0)},
         CleanCase{"options leave nothing to send: no zone request",
                   [] {
@@ -330,8 +334,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EarlyEndCase{"the watch never answers 0x43",
                      [] { FakeWatchClock().silentAttempts[3] = 5; }, kSetterWatchSilent,
+                     // Five attempts of 150 polls at 10 ms after the 2 s pause that
+                     // follows the prompt.
                      std::string(kSetterReminder) + kSetterWaitMessage +
-                         NotSet("the watch did not answer."),
+                         NotSet("the watch did not answer.") + SilentWatchNote(9),
                      "43 43 43 43 43 07", 0, true, ""},
         EarlyEndCase{"0x43 answered on its fifth attempt",
                      [] { FakeWatchClock().silentAttempts[3] = 4; }, kSetterDone,
@@ -389,6 +395,28 @@ TEST(SetterRun, ARefusedArgumentEndsTheRunBeforeAnythingIsSent) {
   EXPECT_EQ(FakeOs().err, message);
   EXPECT_EQ(FakePorts().calls, 0);
   EXPECT_TRUE(FakeAp().frames.empty());
+}
+
+// A mistyped option would leave its setting at the PC's value and still set
+// the clock: the run ends at the refusal, with the access point untouched.
+TEST(SetterRun, AnUnknownArgumentEndsTheRunBeforeAnythingIsSent) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"tempof=3"},
+      {"--dry-run"},
+      {"tzoff"},
+      {"tz=3", "TZOFF=90", "dts=1"},
+      {"tempoff=3", "log"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.back());
+    ResetSetterWorld();
+    EXPECT_EQ(RunSetter(args), kSetterOptionRefused);
+    const std::string message = "Argument \"" + args.back() + "\" refused: it is none of ";
+    EXPECT_EQ(FakeOs().out.rfind(SetterBanner() + message, 0), 0u) << FakeOs().out;
+    EXPECT_EQ(FakeOs().err.rfind(message, 0), 0u) << FakeOs().err;
+    EXPECT_EQ(FakePorts().calls, 0);
+    EXPECT_TRUE(FakeAp().frames.empty());
+  }
 }
 
 TEST(SetterRun, TheTimeIsSentInTheMillisecondWindowWithHalfTheDelay) {

@@ -9,6 +9,7 @@
 
 #include "rate/rate_log.h"
 #include "no_access_point_hint.h"
+#include "silent_watch_note.h"
 #include "setter_test_support.h"
 #include "temp_folder.h"
 #include "tools/tempoff_routine.h"
@@ -123,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { FakeWatchClock().answers = false; },
                     kTempoffCommunicationError,
                     "Communication error!\n",
-                    std::string(kTempoffWaitMessage) + "Communication error!\n",
+                    // Three attempts of 150 polls at 10 ms after the 2 s pause.
+                    std::string(kTempoffWaitMessage) + "Communication error!\n" +
+                        SilentWatchNote(6),
                     "40 40 40 07",
                     false},
         RoutineCase{"no access point",

@@ -145,7 +145,9 @@ TEST(TrueTimeTools, ReaderThatFailsPrintsNoLineAgainstUtc) {
   FakeWatchClock().answers = false;
   EXPECT_EQ(RunGet({"ntp=time.example"}), -1);
   EXPECT_EQ(FakeOs().out.find("UTC ="), std::string::npos);
-  EXPECT_EQ(LastLine(FakeOs().err), "Communication error!");
+  EXPECT_EQ(LastLine(FakeOs().out), "Communication error!");
+  // The failure, then the note that the watch never answered.
+  EXPECT_EQ(LastLine(FakeOs().err).rfind("The watch did not answer: ", 0), 0u);
 }
 
 class TrueTimeLogTest : public ::testing::Test {
