@@ -55,6 +55,13 @@ void OsBeep(uint32_t frequency, uint32_t durationMs);
 
 // ---- Start-up
 
+// Opens the null device onto each standard stream (descriptors 0, 1 and 2)
+// that is closed, so that no port, file or socket the program opens later is
+// given that number and receives what is written to the stream. Called first
+// in main, before anything else is opened. Returns the streams that were
+// closed: bit n for descriptor n (kStandardOutputClosed for standard output).
+constexpr unsigned kStandardOutputClosed = 1u << 1;
+unsigned OsFillClosedStandardStreams();
 // The finest period, in ms, the system timer can be asked for; 0 when the
 // timer does not say.
 uint32_t OsFinestTimerPeriodMs();

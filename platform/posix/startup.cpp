@@ -4,6 +4,7 @@
 // may have (real-time first, then the lowest nice value), and silently less
 // when that is not allowed, and give it back when they end. The stop
 // handlers turn SIGINT, SIGTERM, SIGHUP and SIGPIPE into a stop request.
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "platform/os.h"
 #include "platform/portable/stop.h"
@@ -129,4 +131,20 @@ bool OsStdoutRedirected() {
   // A closed standard output is a stream of unknown type, as a null handle is.
   if (fstat(STDOUT_FILENO, &info) != 0) return true;
   return !S_ISCHR(info.st_mode);
+}
+
+unsigned OsFillClosedStandardStreams() {
+  unsigned closed = 0;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, as the ones below it are open by now.
+    const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null < 0) continue;
+    if (null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+    closed |= 1u << fd;
+  }
+  return closed;
 }

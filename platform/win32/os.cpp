@@ -156,6 +156,12 @@ bool OsSetTimingPriority(bool on) {
                            on ? THREAD_PRIORITY_TIME_CRITICAL : THREAD_PRIORITY_NORMAL) != 0;
 }
 
+// Nothing to fill: the C runtime takes the standard handles once, at its
+// start, and marks a missing or invalid one as a stream that writes nothing;
+// the port, the files and the sockets the program opens are handles of their
+// own and never become a standard stream.
+unsigned OsFillClosedStandardStreams() { return 0; }
+
 bool OsStdoutRedirected() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   const bool valid = out != INVALID_HANDLE_VALUE;

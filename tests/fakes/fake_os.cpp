@@ -155,6 +155,8 @@ void OsInstallStopHandlers() { g_state.stopHandlersInstalled = true; }
 
 void OsEndByStopSignal() { g_state.endedBySignal = StopSignalNumber(); }
 
+unsigned OsFillClosedStandardStreams() { return g_state.closedStandardStreams; }
+
 bool OsStdoutRedirected() { return g_state.stdoutRedirected; }
 
 void OsWriteStdout(const char* text, size_t length) { Record('O', text, length); }
