@@ -119,7 +119,10 @@ static BOOL WINAPI OnConsoleControl(DWORD event) {
     default:
       return FALSE;  // log-off and shut-down: the system's own handling
   }
-  if (InterlockedIncrement(&consoleEvents) > 1) ExitProcess(kCtrlCExitCode);  // the second
+  // The second: out at once. TerminateProcess, not ExitProcess: the main
+  // thread may hold a lock of the C runtime (a read of standard input) that
+  // ExitProcess's clean-up would wait for.
+  if (InterlockedIncrement(&consoleEvents) > 1) TerminateProcess(GetCurrentProcess(), kCtrlCExitCode);
   RequestStop(StopCause::kSignal, signalNumber);
   SetEvent(stopEvent);
   // Held until the run's stop is done; the main thread then ends the process.
