@@ -1,8 +1,8 @@
 // Program start-up, the portable steps every program takes (each system's own
 // answers are in platform/posix/startup.cpp and platform/win32/os.cpp): no
-// closed standard stream, the finest timer period, the handlers that turn a signal into a stop request,
-// and whether standard output is redirected; and the program's end, by the
-// signal that stopped it.
+// closed standard stream, the finest timer period, the handlers that turn a
+// signal into a stop request, and whether standard output is redirected; and
+// the program's end, by the signal that stopped it.
 #pragma once
 
 #include <cstdint>

@@ -96,14 +96,15 @@ int stopWake[2] = {-1, -1};
 // The stop signals the caller set to be ignored, left so.
 sigset_t ignoredByCaller;
 
-bool MakeStopWake() {
-  if (pipe(stopWake) != 0) return false;
+// Without it (no descriptor left) the waits still end at a signal that
+// interrupts them.
+void MakeStopWake() {
+  if (pipe(stopWake) != 0) return;
   for (int fd : stopWake) {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     // A full pipe drops the byte rather than blocking the handler.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
-  return true;
 }
 
 void OnStopSignal(int signalNumber) {
@@ -141,7 +142,7 @@ void OsInstallStopHandlers() {
   // No SA_RESTART: a read, poll or sleep under way returns EINTR and its
   // caller sees the stop request.
   action.sa_flags = 0;
-  if (stopWake[0] < 0 && !MakeStopWake()) stopWake[0] = stopWake[1] = -1;
+  if (stopWake[0] < 0) MakeStopWake();
   for (int signalNumber : kStopSignals) {
     // A signal the caller set to be ignored stays ignored: `nohup` asks that
     // a hang-up not end the run. A write to a closed pipe then fails with
