@@ -55,6 +55,14 @@ void OsBeep(uint32_t frequency, uint32_t durationMs);
 
 // ---- Start-up
 
+// Opens the null device onto each standard stream (descriptors 0, 1 and 2)
+// that is closed, so that no port, file or socket the program opens later is
+// given that number and receives what is written to the stream. Called first
+// in main, before anything else is opened. Returns the streams that were
+// closed: bit n for descriptor n (kStandardOutputClosed for standard output).
+constexpr unsigned kStandardOutputClosed = 1u << 1;
+unsigned OsFillClosedStandardStreams();
+
 // The finest period, in ms, the system timer can be asked for; 0 when the
 // timer does not say.
 uint32_t OsFinestTimerPeriodMs();
@@ -75,11 +83,13 @@ bool OsStdoutRedirected();
 
 // Turns the user's stop into a stop request (platform/portable/stop.h): SIGINT,
 // SIGTERM, SIGHUP and SIGPIPE on POSIX systems (without SA_RESTART, so a
-// blocked read returns), Ctrl-C, Ctrl-Break and closing the console on
-// Windows. A second signal ends the program at once.
+// blocked read returns), each unless the caller set it to be ignored (then a
+// write's EPIPE stands for SIGPIPE), Ctrl-C, Ctrl-Break and closing the
+// console on Windows. A second signal ends the program at once.
 void OsInstallStopHandlers();
 // After a run a signal stopped, once its stop is done: ends the process by
-// that signal with its default action (a shell sees 128 + the signal), or on
+// that signal with its default action (a shell sees 128 + the signal; a
+// signal the caller ignored is not raised, the status is the same), or on
 // Windows with the exit code of a Ctrl-C. Returns when no signal asked.
 void OsEndByStopSignal();
 

@@ -5,6 +5,7 @@
 #include "tools/unknown_arguments.h"
 
 int main(int argc, char** argv) {
+  InitStandardStreams();
   const ProgramArgs args = ParseProgramArgs(argc, argv);
   // A help or version request opens nothing, not even the timer or the priority.
   if (args.request != ProgramRequest::kRun)

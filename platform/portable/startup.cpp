@@ -6,6 +6,10 @@
 uint32_t TimerPeriodMs = 1;
 bool OutputRedirected = false;
 
+void InitStandardStreams() {
+  if (OsFillClosedStandardStreams() & kStandardOutputClosed) OutputRedirected = true;
+}
+
 void InitProcess() {
   const uint32_t finest = OsFinestTimerPeriodMs();
   if (TimerPeriodMs < finest) TimerPeriodMs = finest;

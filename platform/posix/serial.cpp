@@ -22,6 +22,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,7 @@
 
 #include "platform/serial.h"
 #include "platform/portable/stop.h"
+#include "platform/posix/serial_exit.h"
 
 namespace {
 
@@ -42,6 +44,9 @@ struct PortSlot {
 
 constexpr int32_t kSlotCount = 1;
 PortSlot g_slots[kSlotCount];
+
+// The descriptor that holds TIOCEXCL, for ReleaseSerialExclusiveNow (-1: none).
+std::atomic<int> g_exclusiveFd{-1};
 
 constexpr int64_t kMsPerByte = 20;
 constexpr int64_t kDriverConstantMs = 40;
@@ -148,7 +153,10 @@ Readiness WaitReady(int fd, short events, int64_t deadline) {
 // Clears the exclusive flag this slot set, since the terminal keeps it for as
 // long as any descriptor of it stays open: other users would find the port busy.
 void CloseDescriptor(PortSlot& s) {
-  if (s.exclusive) ioctl(s.fd, TIOCNXCL);
+  if (s.exclusive) {
+    g_exclusiveFd = -1;
+    ioctl(s.fd, TIOCNXCL);
+  }
   close(s.fd);
   s.fd = -1;
   s.exclusive = false;
@@ -184,6 +192,7 @@ bool ComOpen(int32_t slot, const char* path) {
     return false;
   }
   s->exclusive = true;
+  g_exclusiveFd = fd;
   tcflush(fd, TCIOFLUSH);
   if (!ApplyLineSettings(fd)) {
     s->problem = path + std::string(": ") + std::strerror(errno) +
@@ -294,4 +303,9 @@ std::string SerialDevicePath(const std::string& name) { return name; }
 const char* ComOpenProblem(int32_t slot) {
   PortSlot* s = SlotFor(slot);
   return s && !s->problem.empty() ? s->problem.c_str() : nullptr;
+}
+
+void ReleaseSerialExclusiveNow() {
+  const int fd = g_exclusiveFd.load();
+  if (fd >= 0) ioctl(fd, TIOCNXCL);
 }

@@ -3,8 +3,11 @@
 // request; the timed exchanges get the highest scheduling priority the user
 // may have (real-time first, then the lowest nice value), and silently less
 // when that is not allowed, and give it back when they end. The stop
-// handlers turn SIGINT, SIGTERM, SIGHUP and SIGPIPE into a stop request;
-// SIGXFSZ is ignored.
+// handlers turn SIGINT, SIGTERM, SIGHUP and SIGPIPE into a stop request,
+// except where the caller set one to be ignored (nohup), and wake a wait on
+// standard input through a pipe (platform/posix/stop_wake.h); SIGXFSZ is
+// ignored.
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,9 +15,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "platform/os.h"
 #include "platform/portable/stop.h"
+#include "platform/posix/serial_exit.h"
+#include "platform/posix/stop_wake.h"
 
 namespace {
 
@@ -83,12 +89,39 @@ const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 std::atomic<int> userSignals{0};
 static_assert(std::atomic<int>::is_always_lock_free, "signal-safe counter");
 
+// The stop's wake-up pipe, made before the handlers are installed: the
+// handler writes a byte to it, so a wait that polls its read end also sees a
+// stop that came after its last look at the request and before it began.
+int stopWake[2] = {-1, -1};
+
+// The stop signals the caller set to be ignored, left so.
+sigset_t ignoredByCaller;
+
+// Without it (no descriptor left) the waits still end at a signal that
+// interrupts them.
+void MakeStopWake() {
+  if (pipe(stopWake) != 0) return;
+  for (int fd : stopWake) {
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // A full pipe drops the byte rather than blocking the handler.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+}
+
 void OnStopSignal(int signalNumber) {
+  const int savedErrno = errno;
   if (signalNumber != SIGPIPE && userSignals.fetch_add(1) > 0) {
-    // The second: the user wants out now, clean or not.
+    // The second: the user wants out now, clean or not; the port is not left
+    // refusing everyone else.
+    ReleaseSerialExclusiveNow();
     _exit(128 + signalNumber);
   }
   RequestStop(StopCause::kSignal, signalNumber);
+  if (stopWake[1] >= 0) {
+    const char wake = 0;
+    (void)!write(stopWake[1], &wake, 1);
+  }
+  errno = savedErrno;
 }
 
 }  // namespace
@@ -103,22 +136,39 @@ bool OsSetTimingPriority(bool on) {
 }
 
 void OsInstallStopHandlers() {
+  sigemptyset(&ignoredByCaller);
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a read, poll or sleep under way returns EINTR and its
   // caller sees the stop request.
   action.sa_flags = 0;
-  for (int signalNumber : kStopSignals) sigaction(signalNumber, &action, nullptr);
+  if (stopWake[0] < 0) MakeStopWake();
+  for (int signalNumber : kStopSignals) {
+    // A signal the caller set to be ignored stays ignored: `nohup` asks that
+    // a hang-up not end the run. A write to a closed pipe then fails with
+    // EPIPE instead, and the console streams ask for the stop on it.
+    struct sigaction inherited;
+    if (sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+      sigaddset(&ignoredByCaller, signalNumber);
+      continue;
+    }
+    sigaction(signalNumber, &action, nullptr);
+  }
   // A write past the file size limit (ulimit -f) then fails with EFBIG, and
   // the rate log's own failure paths run, instead of the program ending
   // with a record cut short and a temporary plot left behind.
   signal(SIGXFSZ, SIG_IGN);
 }
 
+int StopWakeDescriptor() { return stopWake[0]; }
+
 void OsEndByStopSignal() {
   const int signalNumber = StopSignalNumber();
   if (signalNumber == 0) return;
+  // A stop the caller's ignored signal stood for (SIGPIPE's EPIPE): the
+  // status a shell would show, without the signal the caller refused.
+  if (sigismember(&ignoredByCaller, signalNumber) == 1) _exit(128 + signalNumber);
   signal(signalNumber, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
@@ -134,4 +184,20 @@ bool OsStdoutRedirected() {
   // A closed standard output is a stream of unknown type, as a null handle is.
   if (fstat(STDOUT_FILENO, &info) != 0) return true;
   return !S_ISCHR(info.st_mode);
+}
+
+unsigned OsFillClosedStandardStreams() {
+  unsigned closed = 0;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, as the ones below it are open by now.
+    const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null < 0) continue;
+    if (null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+    closed |= 1u << fd;
+  }
+  return closed;
 }

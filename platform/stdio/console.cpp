@@ -1,50 +1,44 @@
 // The console streams through the C library, the same on Windows and POSIX:
 // linked into both real sides of the seam (not into the portable core, whose
 // tests link the test double instead).
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/os.h"
-#include "platform/portable/stop.h"
-
-void OsWriteStdout(const char* text, size_t length) {
-  fwrite(text, 1, length, stdout);
-  fflush(stdout);
-}
-
-void OsWriteStderr(const char* text, size_t length) {
-  fwrite(text, 1, length, stderr);
-  fflush(stderr);
-}
+#include "platform/stdio/console_side.h"
 
 namespace {
-constexpr int kStopHandlerWaits = 20;  // of 10 ms
+
+void WriteStream(FILE* stream, const char* text, size_t length) {
+  errno = 0;
+  const bool whole = fwrite(text, 1, length, stream) == length;
+  if (fflush(stream) != 0 || !whole) OnConsoleWriteFailed(errno);
+}
+
 }  // namespace
+
+void OsWriteStdout(const char* text, size_t length) { WriteStream(stdout, text, length); }
+
+void OsWriteStderr(const char* text, size_t length) { WriteStream(stderr, text, length); }
 
 bool OsReadStdinLine(char* buffer, size_t capacity) {
   if (capacity == 0) return false;
   buffer[0] = '\0';
-  if (StopRequested()) return false;
   size_t kept = 0;
   bool any = false;
   for (;;) {
-    int c = fgetc(stdin);
-    if (c == EOF && ferror(stdin)) {
-      // A read that failed rather than ended: on Windows, Ctrl-C aborts a
-      // console read before its handler (on a thread of its own) has asked
-      // for the stop. Give the handler a moment; OsSleep ends at the request.
-      for (int wait = 0; wait < kStopHandlerWaits && !StopRequested(); ++wait) OsSleep(10);
-    }
-    if (StopRequested()) {
-      // A signal interrupted the read (no SA_RESTART): no answer was given.
-      clearerr(stdin);
+    char c = 0;
+    const StdinByte got = ReadStdinByte(&c);
+    if (got == StdinByte::kStopped) {
+      // No answer was given.
       buffer[0] = '\0';
       return false;
     }
-    if (c == EOF) break;
+    if (got == StdinByte::kEnd) break;
     any = true;
     if (c == '\n') break;
     if (c == '\r') continue;
-    if (kept + 1 < capacity) buffer[kept++] = static_cast<char>(c);
+    if (kept + 1 < capacity) buffer[kept++] = c;
   }
   buffer[kept] = '\0';
   return any;

@@ -119,7 +119,10 @@ static BOOL WINAPI OnConsoleControl(DWORD event) {
     default:
       return FALSE;  // log-off and shut-down: the system's own handling
   }
-  if (InterlockedIncrement(&consoleEvents) > 1) ExitProcess(kCtrlCExitCode);  // the second
+  // The second: out at once. TerminateProcess, not ExitProcess: the main
+  // thread may hold a lock of the C runtime (a read of standard input) that
+  // ExitProcess's clean-up would wait for.
+  if (InterlockedIncrement(&consoleEvents) > 1) TerminateProcess(GetCurrentProcess(), kCtrlCExitCode);
   RequestStop(StopCause::kSignal, signalNumber);
   SetEvent(stopEvent);
   // Held until the run's stop is done; the main thread then ends the process.
@@ -155,6 +158,12 @@ bool OsSetTimingPriority(bool on) {
   return SetThreadPriority(GetCurrentThread(),
                            on ? THREAD_PRIORITY_TIME_CRITICAL : THREAD_PRIORITY_NORMAL) != 0;
 }
+
+// Nothing to fill: the C runtime takes the standard handles once, at its
+// start, and marks a missing or invalid one as a stream that writes nothing;
+// the port, the files and the sockets the program opens are handles of their
+// own and never become a standard stream.
+unsigned OsFillClosedStandardStreams() { return 0; }
 
 bool OsStdoutRedirected() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

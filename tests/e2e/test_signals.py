@@ -52,6 +52,21 @@ class CtrlCUnderWine(signal_checks.SignalChecks, harness.WineTestCase):
         self.assert_interrupted(out, err, "Interrupted: the watch's clock was not read.")
         self.assert_clean_stop(sim, events_before)
 
+    def test_answers_through_a_pipe_are_read_and_a_stop_ends_the_wait(self):
+        # Ctrl-C ends a console read, not a read of a pipe: the question looks
+        # at the stop itself, or the system ends the process once the handler
+        # stops holding the event, without the clean stop.
+        cases = [
+            ("no answer, a stop", [], "stopped\n"),
+            # What the pipe holds is still read as lines, to the end of input.
+            ("answers, no stop", ["y\r\nno"], "line=y\nline=no\nended\n"),
+        ]
+        for label, args, expected in cases:
+            with self.subTest(label):
+                result = self.run_exe("stdinstop.exe", args, stdout_mode="pipe")
+                self.assertEqual(result.stdout, expected, result)
+                self.assertEqual(result.exit_code, 0, result)
+
 
 if __name__ == "__main__":
     harness.main()

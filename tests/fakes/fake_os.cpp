@@ -69,7 +69,7 @@ uint64_t FakeFileTime(int year, int month, int day, int hour, int minute, int se
 }
 
 uint64_t OsGetSystemTimeAsFileTime() {
-  uint64_t value = g_state.now + static_cast<uint64_t>(g_state.wallStepUnits);
+  uint64_t value = g_state.now;
   g_state.now += g_state.readAdvance;
   ++g_state.clockReads;
   SignalWhenDue();
@@ -79,14 +79,6 @@ uint64_t OsGetSystemTimeAsFileTime() {
 // The same virtual clock, read without advancing it or counting the read (the
 // NTP exchanges' stamps should not move the tools' clock figures).
 uint64_t OsGetPreciseSystemTimeAsFileTime() {
-  SignalWhenDue();
-  const uint64_t wall = g_state.now + static_cast<uint64_t>(g_state.wallStepUnits);
-  return wall - wall % g_state.preciseStepUnits;
-}
-
-uint64_t OsPreciseClockStepUnits() { return g_state.preciseStepUnits; }
-
-uint64_t OsSteadyClockUnits() {
   SignalWhenDue();
   return g_state.now;
 }
@@ -162,6 +154,8 @@ bool OsSetTimingPriority(bool on) {
 void OsInstallStopHandlers() { g_state.stopHandlersInstalled = true; }
 
 void OsEndByStopSignal() { g_state.endedBySignal = StopSignalNumber(); }
+
+unsigned OsFillClosedStandardStreams() { return g_state.closedStandardStreams; }
 
 bool OsStdoutRedirected() { return g_state.stdoutRedirected; }
 

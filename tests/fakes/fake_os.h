@@ -59,6 +59,7 @@ struct FakeOsState {
   uint64_t stoppedAt = 0;
   std::function<void()> onSignal;  // called when the scripted signal comes
   bool stdoutRedirected = false;  // what OsStdoutRedirected answers
+  unsigned closedStandardStreams = 0;  // what OsFillClosedStandardStreams answers
 
   std::string out;  // captured standard output
   std::string err;  // captured standard error

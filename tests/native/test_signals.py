@@ -1,7 +1,8 @@
 """A signal in the middle of a native run, against the simulator: the program ends
 sync mode, stops the link, resets the access point, says "Interrupted" on both
 streams and ends by the same signal; a closed pipe on standard output
-(`orv2get | head`) ends the run the same way."""
+(`orv2get | head`) ends the run the same way, also where the caller set
+SIGPIPE to be ignored; a signal the caller ignored (`nohup`) ends nothing."""
 
 import os
 import pty
@@ -18,13 +19,21 @@ import signal_checks
 
 class SignalsNatively(signal_checks.SignalChecks, native_harness.NativeTestCase):
 
-    def start(self, name, args, stdout=subprocess.PIPE):
-        """Starts a native program; the caller signals it and collects it."""
+    def start(self, name, args, stdout=subprocess.PIPE, wrapper=(), ignored=()):
+        """Starts a native program (under wrapper, a command such as nohup, and
+        with the signals `ignored` set to be ignored); the caller signals it
+        and collects it."""
         env = native_harness.base_env()
-        return subprocess.Popen([native_harness.program_path(name)] + args,
+
+        def ignore_signals():
+            for signal_number in ignored:
+                signal.signal(signal_number, signal.SIG_IGN)
+
+        return subprocess.Popen(list(wrapper) + [native_harness.program_path(name)] + args,
                                 stdin=subprocess.DEVNULL, stdout=stdout,
                                 stderr=subprocess.PIPE, env=env,
-                                cwd=native_harness.run_dir(), start_new_session=True)
+                                cwd=native_harness.run_dir(), start_new_session=True,
+                                preexec_fn=ignore_signals)
 
     def decode_run(self, out, err):
         out, err = super().decode_run(out, err)
@@ -101,19 +110,37 @@ class SignalsNatively(signal_checks.SignalChecks, native_harness.NativeTestCase)
         self.assertFalse([r for r in sim.watch_rx() if 0x50 <= r[0] <= 0x53], "a write went out")
 
     def test_a_closed_pipe_on_standard_output_ends_orv2get_cleanly(self):
+        # Where the caller ignored SIGPIPE the write's error stops the run, and
+        # the program ends with the shell's status for it, not by the signal.
+        cases = [("SIGPIPE as inherited", (), -signal.SIGPIPE),
+                 ("SIGPIPE ignored", (signal.SIGPIPE,), 128 + signal.SIGPIPE)]
+        for label, ignored, returncode in cases:
+            with self.subTest(label):
+                sim = self.start_sim()
+                read_end, write_end = os.pipe()
+                os.close(read_end)  # as `orv2get | head` once head has gone
+                proc = self.start("orv2get", ["port=" + sim.link], stdout=write_end,
+                                  ignored=ignored)
+                os.close(write_end)
+                _, err = self.finish(proc)
+                self.assertEqual(proc.returncode, returncode, err)
+                self.assertIn("Interrupted", err)
+                # The link was started (the access point had not been told
+                # anything before), so it is ended, stopped and the access point reset.
+                events = sim.events()
+                if "link-start" in events:
+                    self.assert_clean_stop(sim, events.index("link-start"))
+                sim.stop()
+
+    def test_a_hang_up_nohup_ignores_leaves_orv2get_reading(self):
         sim = self.start_sim()
-        read_end, write_end = os.pipe()
-        os.close(read_end)  # as `orv2get | head` once head has gone
-        proc = self.start("orv2get", ["port=" + sim.link], stdout=write_end)
-        os.close(write_end)
-        _, err = self.finish(proc)
-        self.assertEqual(proc.returncode, -signal.SIGPIPE, err)
-        self.assertIn("Interrupted", err)
-        # The link was started (the access point had not been told anything
-        # before), so it is ended, stopped and the access point reset.
-        events = sim.events()
-        if "link-start" in events:
-            self.assert_clean_stop(sim, events.index("link-start"))
+        proc = self.start("orv2get", ["port=" + sim.link], wrapper=["nohup"])
+        self.wait_for_log(sim, proc, r"^TRUTH ")
+        proc.send_signal(signal.SIGHUP)
+        out, err = self.finish(proc)
+        self.assertEqual(proc.returncode, 0, out + err)
+        self.assertNotIn("Interrupted", out + err)
+        self.assertIn("diff 02 =", out)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/os.h"
 #include "platform/portable/startup.h"
@@ -166,6 +167,58 @@ TEST(PosixStartupTest, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProgram)
   unlink(path);
   EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The programs' start-up in a child whose standard streams `closed` are
+// closed: whether each of descriptors 0..2 is open afterwards, whether the
+// next file opened got a number above them, and whether standard output
+// counts as redirected ("yyy" "y" "y" for a closed standard output).
+std::string StartUpWithClosedStreams(const std::vector<int>& closed) {
+  int report[2];
+  if (pipe(report) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    for (int fd : closed) close(fd);
+    InitStandardStreams();
+    InitProcess();
+    std::string answer;
+    for (int fd = 0; fd <= 2; ++fd) answer += fcntl(fd, F_GETFD) != -1 ? 'y' : 'n';
+    // As the port or the rate log would be opened next.
+    const int next = open("/dev/zero", O_RDONLY);
+    answer += next > STDERR_FILENO ? 'y' : 'n';
+    answer += OutputRedirected ? 'y' : 'n';
+    _exit(write(report[1], answer.data(), answer.size()) == 5 ? 0 : 1);
+  }
+  close(report[1]);
+  char answer[8] = {};
+  const ssize_t length = read(report[0], answer, sizeof answer);
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  return std::string(answer, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+TEST(PosixStartupTest, AClosedStandardStreamIsNeverTheNumberOfAFileOpenedLater) {
+  const struct {
+    const char* name;
+    std::vector<int> closed;
+  } cases[] = {
+      {"standard input", {STDIN_FILENO}},
+      {"standard output", {STDOUT_FILENO}},
+      {"standard error", {STDERR_FILENO}},
+      {"all three", {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = StartUpWithClosedStreams(c.closed);
+    ASSERT_EQ(got.size(), 5u) << got;
+    EXPECT_EQ(got.substr(0, 4), "yyyy") << "a closed stream left free for the port or the log";
+    // The test run's own standard output may be redirected too (ctest): only
+    // a closed one is sure to count as redirected.
+    const bool outputClosed = c.closed.size() > 1 || c.closed[0] == STDOUT_FILENO;
+    if (outputClosed) {
+      EXPECT_EQ(got[4], 'y') << "a closed standard output counts as redirected";
+    }
+  }
 }
 
 }  // namespace
