@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/portable/calendar.h"
+#include "platform/portable/output.h"
 #include "platform/portable/stop.h"
 #include "platform/precise_clock.h"
 
@@ -57,6 +58,9 @@ void FakeOsSignal(int signalNumber) {
 
 void FakeOsReset() {
   ClearStopRequest();
+  // Ends a line the last test's cues left open on standard error, so that the
+  // next note does not start with the "\n" that would end it.
+  PrintCue("\n");
   g_state = FakeOsState();
   g_state.now = FakeFileTime(2026, 12, 17, 10, 20, 30, 0);
 }
@@ -69,7 +73,7 @@ uint64_t FakeFileTime(int year, int month, int day, int hour, int minute, int se
 }
 
 uint64_t OsGetSystemTimeAsFileTime() {
-  uint64_t value = g_state.now;
+  uint64_t value = g_state.now + static_cast<uint64_t>(g_state.wallStepUnits);
   g_state.now += g_state.readAdvance;
   ++g_state.clockReads;
   SignalWhenDue();
@@ -79,6 +83,14 @@ uint64_t OsGetSystemTimeAsFileTime() {
 // The same virtual clock, read without advancing it or counting the read (the
 // NTP exchanges' stamps should not move the tools' clock figures).
 uint64_t OsGetPreciseSystemTimeAsFileTime() {
+  SignalWhenDue();
+  const uint64_t wall = g_state.now + static_cast<uint64_t>(g_state.wallStepUnits);
+  return wall - wall % g_state.preciseStepUnits;
+}
+
+uint64_t OsPreciseClockStepUnits() { return g_state.preciseStepUnits; }
+
+uint64_t OsSteadyClockUnits() {
   SignalWhenDue();
   return g_state.now;
 }
