@@ -18,6 +18,7 @@ constexpr int kTagPosition = 18;
 
 bool g_bufferStatusAnswered = false;
 bool g_watchReplySeen = false;
+bool g_lastPacketWritten = false;
 
 bool PortOpenOrStatusFive() {
   if (ApPortOpen) return true;
@@ -41,9 +42,13 @@ bool SyncSendCleanUpPacket(const uint8_t* packet) {
 }
 
 bool RUX_SYNC_SendPacket(const uint8_t* packet) {
+  g_lastPacketWritten = false;
   if (StopRequested()) return false;
+  g_lastPacketWritten = ApPortOpen && packet;
   return SyncSendCleanUpPacket(packet);
 }
+
+bool SyncLastPacketWritten() { return g_lastPacketWritten; }
 
 RUX_API bool RUX_SYNC_GetBufferStatus(uint16_t& status) {
   if (!PortOpenOrStatusFive()) return false;

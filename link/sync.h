@@ -16,6 +16,10 @@ constexpr uint16_t kBufferReplyWaiting = 1;
 // Visible to the tools, not exported. After a stop request it sends nothing
 // and returns false: a stopped run asks the watch nothing new.
 bool RUX_SYNC_SendPacket(const uint8_t* packet);
+// Whether the last RUX_SYNC_SendPacket handed its frame to the port: false
+// when a stop request (or a closed port) held it back. A tool reports a write
+// as sent, and marks it in the rate log, only when it went out.
+bool SyncLastPacketWritten();
 // RUX_SYNC_SendPacket, also after a stop request: for the request that ends
 // sync mode, which a stopped run's clean-up sends.
 bool SyncSendCleanUpPacket(const uint8_t* packet);

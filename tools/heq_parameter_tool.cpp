@@ -82,9 +82,11 @@ void PrintUtcTime() {
 // first. Writes `digit` afterwards. True when the read-back's own reply was
 // read: whatever the watch answered to the write is dropped before the
 // read-back is sent, and a reply without the block's tag is never taken.
-bool WriteAndReadBack(FrameRun& run, uint8_t* packet, uint8_t* reply, const char* digit) {
+bool WriteAndReadBack(FrameRun& run, uint8_t* packet, uint8_t* reply, const char* digit,
+                      bool& sent) {
   const uint8_t tag = packet[kBlockTagPos];
   RUX_SYNC_SendPacket(packet);
+  if (SyncLastPacketWritten()) sent = true;
   OsSleep(kReadBackDelayMs);
   DiscardWaitingReplies();
   ToReadBack(packet);
@@ -97,19 +99,20 @@ bool WriteAndReadBack(FrameRun& run, uint8_t* packet, uint8_t* reply, const char
 
 // Writes both blocks, each verified by its read-back; a block counts as
 // written only when its read-back reply was read and carries NEW's fields.
-int32_t WriteBlocks(FrameRun& run, const HeqParams& newParams) {
+// `sent` becomes true when a block's write went out.
+int32_t WriteBlocks(FrameRun& run, const HeqParams& newParams, bool& sent) {
   uint8_t packet[kSyncPacketSize];
   uint8_t reply[kSyncPacketSize];
 
   BuildHeqExtra1Write(newParams, packet);
-  if (!WriteAndReadBack(run, packet, reply, "4") || !HeqExtra1Matches(reply, newParams)) {
+  if (!WriteAndReadBack(run, packet, reply, "4", sent) || !HeqExtra1Matches(reply, newParams)) {
     if (FrameInterrupted()) return kResultInterrupted;  // the caller says what was sent
     PrintFailure("Error setting EXTRA1!\n");
     return kHeqResultNotVerified;
   }
   if (FrameInterrupted()) return kResultInterrupted;  // the second block is not sent
   BuildHeqExtra2Write(newParams, packet);
-  if (!WriteAndReadBack(run, packet, reply, "5") || !HeqExtra2Matches(reply, newParams)) {
+  if (!WriteAndReadBack(run, packet, reply, "5", sent) || !HeqExtra2Matches(reply, newParams)) {
     if (FrameInterrupted()) return kResultInterrupted;
     PrintFailure("Error setting EXTRA2!\n");
     return kHeqResultNotVerified;
@@ -148,8 +151,7 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockW
   if (FrameInterrupted()) return kResultInterrupted;
   if (!setNew) return kHeqResultDone;
   if (DiffersFrom(oldParams, newParams)) {
-    writes.sent = true;
-    const int32_t written = WriteBlocks(run, newParams);
+    const int32_t written = WriteBlocks(run, newParams, writes.sent);
     writes.confirmed = written == kHeqResultDone;
     if (FrameInterrupted()) return kResultInterrupted;
     if (written != kHeqResultDone) return written;

@@ -64,6 +64,7 @@ int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply, int32_t newOffset)
   // before the read-back (which carries the written bytes) asks for the block.
   BuildSetTempoff(newOffset, request);
   RUX_SYNC_SendPacket(request);
+  if (!SyncLastPacketWritten()) return kTempoffNotWritten;
   OsSleep(kReadBackDelayMs);
   DiscardWaitingReplies();
   ToReadBack(request);

@@ -116,9 +116,11 @@ bool SendTime(SetterRun& run, const ClockStatistics& stats) {
     OsSetTimingPriority(false);
     return false;
   }
-  run.timeWriteSent = true;
   RUX_SYNC_SendPacket(request);
   OsSetTimingPriority(false);
+  // A stop that came after the look above held the write back: nothing sent.
+  if (!SyncLastPacketWritten()) return false;
+  run.timeWriteSent = true;
   uint16_t writeStatus = 0;
   AwaitReply(writeStatus, run.writeReply, kWritePolls, kWritePollIntervalMs);
   DiscardWaitingReplies();

@@ -12,6 +12,7 @@
 #include "link/ap_commands.h"
 #include "link/rux.h"
 #include "link/sync.h"
+#include "platform/portable/stop.h"
 
 namespace {
 
@@ -297,6 +298,39 @@ TEST_F(SyncExchangeTest, AStopEndsThePollingAndTheRetriesAtOnce) {
   uint16_t status = 0;
   EXPECT_FALSE(PollForReply(status, 150, 10));
   EXPECT_LE(FakeAp().bufferStatusQueries, 6);  // not one more query
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a request went out, as the tools report a write and mark it in the
+// rate log: a stop request or a closed port holds it back; the access point's
+// refusal does not (the frame was written).
+TEST_F(SyncExchangeTest, ARequestCountsAsWrittenOnlyWhenItsFrameWentOut) {
+  const struct {
+    const char* name;
+    bool stop;
+    bool portOpen;
+    uint8_t apStatus;
+    bool written;
+  } cases[] = {
+      {"accepted", false, true, 6, true},
+      {"refused by the access point", false, true, 5, true},
+      {"after a stop request", true, true, 6, false},
+      {"on a closed port", false, false, 6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    FakeAp().scripts[0x31].status = c.apStatus;
+    if (!c.portOpen) RUX_CloseCOM();
+    if (c.stop) RequestStop(StopCause::kSignal);
+    RUX_SYNC_SendPacket(request_.data());
+    EXPECT_EQ(SyncLastPacketWritten(), c.written);
+    EXPECT_EQ(Sends(), c.written ? 1u : 0u);
+    ClearStopRequest();
+  }
 }
 
 }  // namespace
