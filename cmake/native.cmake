@@ -65,7 +65,7 @@ endif()
 # are not.
 add_library(orv_ptyshim SHARED ${CMAKE_SOURCE_DIR}/tests/wine/ptyshim.c)
 set_target_properties(orv_ptyshim PROPERTIES
-  COMPILE_OPTIONS "-O2;-Wall;-Wextra"
+  COMPILE_OPTIONS "-O2;-Wall;-Wextra;$<$<BOOL:${ORV_WERROR}>:-Werror>"
   LINK_OPTIONS ""
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_libraries(orv_ptyshim PRIVATE ${CMAKE_DL_LIBS})

@@ -24,6 +24,7 @@ struct Command {
   bool purgeFirst;
 };
 
+// Columns: code, guard on a closed port, reply data bytes, pause (ms), purge first.
 constexpr Command kGetStatus = {0x00, Guard::KeepStatus, 1, 1, true};
 constexpr Command kReset = {0x01, Guard::None, 1, 1, false};
 constexpr Command kZelStart = {0x02, Guard::None, 0, 1, false};

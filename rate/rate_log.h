@@ -4,7 +4,7 @@
 //   time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail,pc_offset_ms,...
 //   2026-12-17T04:43:31.123Z,reading,512.3,0.4,4.1,18,standard,
 //   2026-12-18T09:00:02.500Z,clock-set,,,,,,set to the PC's local time
-//   2026-12-18T09:05:10.000Z,params,,,,,,"HEQ1=12, HEQ2=-3"
+//   2026-12-18T09:05:10.000Z,params,,,,,,"heq_a=12, heq_b=-3, heq_c=0, ..., T2_a5=0"
 //
 // time    UTC, ISO 8601 with milliseconds; for a reading the time of its
 //         first counted sample (read in the other UTC forms too, see
@@ -15,7 +15,10 @@
 //         watch minus PC, the spread of the samples and their mean round
 //         trip, in ms with one decimal; empty on a mark
 // samples the samples that entered the figures; empty on a mark
-// firmware the watch's firmware kind; detail: what a mark wrote
+// firmware the watch's firmware kind
+// detail  what a mark wrote: the time the clock was set to, every HEQ
+//         field as key=value, or tempoff=N; with " (sent, not confirmed)"
+//         when the watch did not confirm the write
 //
 // A reading that knows more about the PC's clock carries six more fields at
 // the end; the header names all fourteen, and a record without them has only

@@ -1,27 +1,18 @@
 // The rate log on disk: the one call a tool makes when given `log=FILE`.
 //
-// How the tools use it (each prints what comes back; this module prints
-// nothing):
-//   ORV2GET, after a complete reading has been printed:
-//     RateRecord reading = MakeRateReading(utcTimeOfFirstCountedSample,
-//         averageOffsetUnits, stdDevMs, averageDelayUnits, samplesUsed,
-//         firmwareKind);               // "standard" or "extended"
-//     RateLogUpdate update = UpdateRateLog(path, reading);
-//   ORV2SET, after it has set the watch's clock:
-//     UpdateRateLog(path, MakeRateMark(RateRecordKind::kClockSet, utcNow,
-//                                      "what was set"));
-//   ORV2PARAM, after it has written the HEQ parameters:
-//     UpdateRateLog(path, MakeRateMark(RateRecordKind::kParametersWritten,
-//                                      utcNow, "HEQ1=12, HEQ2=-3"));
-//   Then, in this order (standard error as notes on their own lines):
-//     each of update.notes    -> standard error (damaged lines, skipped)
-//     !update.appended        -> update.error on standard error; the run's
-//                                own result stands (the watch was read or
-//                                set all the same)
-//     update.summary          -> standard error: what went to which file,
-//                                and where the plot is
-//     !update.plotWritten     -> update.plotError on standard error
-//     update.rateLine         -> standard output when not empty
+// The tools reach it through tools/rate_logging.h: AppendToRateLog with
+// ORV2GET's reading once it has been printed, AppendRateMark with the mark of
+// a write that went out (ORV2SET's clock, ORV2PARAM's HEQ parameters,
+// tempoff=). This module prints nothing; AppendToRateLog prints what comes
+// back, in this order:
+//   each of update.notes    -> standard error (damaged lines, skipped)
+//   !update.appended        -> update.error on standard error, and no more;
+//                              the run's own result stands (the watch was
+//                              read or set all the same)
+//   update.summary          -> standard error: what went to which file, and
+//                              where the plot is
+//   !update.plotWritten     -> update.plotError on standard error
+//   update.rateLine         -> standard output when not empty
 //
 // The log is only ever appended to (through platform/log_files.h): the
 // header when the file is new or empty, then the record, in one write. A

@@ -67,7 +67,7 @@ orv_install_packages() {
 orv_build_windows() {
   orv_step "Windows build (MinGW-w64) in $ORV_WIN_BUILD_DIR"
   cmake -S "$ORV_ROOT" -B "$ORV_WIN_BUILD_DIR" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$ORV_ROOT/cmake/mingw-w64-x86_64.cmake" </dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$ORV_ROOT/cmake/mingw-w64-x86_64.cmake" -DORV_WERROR=ON </dev/null
   cmake --build "$ORV_WIN_BUILD_DIR" </dev/null
 }
 
@@ -95,14 +95,14 @@ orv_build_demo() {
 orv_build_native() {
   orv_step "Native build (AddressSanitizer and UBSan) in $ORV_NATIVE_BUILD_DIR"
   cmake -S "$ORV_ROOT" -B "$ORV_NATIVE_BUILD_DIR" -G Ninja -DORV_SANITIZE=ON -DORV_TESTS=ON \
-    -DORV_WIN_BUILD_DIR="$ORV_WIN_BUILD_DIR" </dev/null
+    -DORV_WERROR=ON -DORV_WIN_BUILD_DIR="$ORV_WIN_BUILD_DIR" </dev/null
   cmake --build "$ORV_NATIVE_BUILD_DIR" </dev/null
 }
 
 # The fuzz targets of tests/fuzz (clang, libFuzzer, ASan and UBSan).
 orv_build_fuzz() {
   orv_step "Fuzz build (clang, libFuzzer, AddressSanitizer and UBSan) in $ORV_FUZZ_BUILD_DIR"
-  cmake -S "$ORV_ROOT" -B "$ORV_FUZZ_BUILD_DIR" -G Ninja -DORV_FUZZ=ON \
+  cmake -S "$ORV_ROOT" -B "$ORV_FUZZ_BUILD_DIR" -G Ninja -DORV_FUZZ=ON -DORV_WERROR=ON \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang </dev/null
   cmake --build "$ORV_FUZZ_BUILD_DIR" </dev/null
 }

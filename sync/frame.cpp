@@ -13,34 +13,89 @@
 #include "platform/portable/stop.h"
 #include "sync/requests.h"
 
-// banner, refuses redirected, reminder, wait message, cue Hz, ms, pause,
-// initial result, final test, work buffer status
-const ToolFrameValues kAccuracyReaderFrame = {
-    "ORV2GET / TAMB8GET (accuracy reader) built %s\n", false, true,
-    "Simplicity protocol started - now start watch in sync mode and wait about 25s.\n",
-    200, 200, 2000, -2, true, kBufferReplyWaiting};
+// Each table entry is built field by field in a lambda that is a constant
+// expression, so the five are still constant-initialised.
+
+const ToolFrameValues kAccuracyReaderFrame = [] {
+  ToolFrameValues v{};
+  v.bannerFormat = "ORV2GET / TAMB8GET (accuracy reader) built %s\n";
+  v.refusesRedirectedOutput = false;
+  v.timingReminder = true;
+  v.waitMessage =
+      "Simplicity protocol started - now start watch in sync mode and wait about 25s.\n";
+  v.cueFrequency = 200;
+  v.cueDurationMs = 200;
+  v.cuePauseMs = 2000;
+  v.initialResult = -2;
+  v.finalTest = true;
+  v.workBufferStatus = kBufferReplyWaiting;
+  return v;
+}();
 
 // Our result rule: -2 when the link is not reached, 0 for a complete dump and
 // -1 for an incomplete one (set by the tool).
-const ToolFrameValues kMemoryDumpFrame = {
-    "ORV2DUMP / TAMB8DUMP (internal configuration memory dump) built %s\n", false, false,
-    "Simplicity protocol started - now start watch in sync mode and wait a few seconds.\n",
-    100, 100, 2500, -2, false, 0};
+const ToolFrameValues kMemoryDumpFrame = [] {
+  ToolFrameValues v{};
+  v.bannerFormat = "ORV2DUMP / TAMB8DUMP (internal configuration memory dump) built %s\n";
+  v.refusesRedirectedOutput = false;
+  v.timingReminder = false;
+  v.waitMessage =
+      "Simplicity protocol started - now start watch in sync mode and wait a few seconds.\n";
+  v.cueFrequency = 100;
+  v.cueDurationMs = 100;
+  v.cuePauseMs = 2500;
+  v.initialResult = -2;
+  v.finalTest = false;
+  v.workBufferStatus = 0;
+  return v;
+}();
 
-const ToolFrameValues kHeqParameterToolFrame = {
-    "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set) built %s\n", true, false,
-    "Simplicity protocol started - now start watch in sync mode!\n", 200, 200, 2000, 0, false,
-    kBufferReplyWaiting};
+const ToolFrameValues kHeqParameterToolFrame = [] {
+  ToolFrameValues v{};
+  v.bannerFormat = "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set) built %s\n";
+  v.refusesRedirectedOutput = true;
+  v.timingReminder = false;
+  v.waitMessage = "Simplicity protocol started - now start watch in sync mode!\n";
+  v.cueFrequency = 200;
+  v.cueDurationMs = 200;
+  v.cuePauseMs = 2000;
+  v.initialResult = 0;
+  v.finalTest = false;
+  v.workBufferStatus = kBufferReplyWaiting;
+  return v;
+}();
 
 // An access point that is not reached is a failure of the setter (-2).
-const ToolFrameValues kTimeSetterFrame = {
-    "ORV2SET / TAMB8SET (time/TZ/DST setter) built %s\n", false, true,
-    "Simplicity protocol started - now start watch in sync mode and wait about 45s.\n",
-    200, 200, 2000, -2, false, kBufferReplyWaiting};
+const ToolFrameValues kTimeSetterFrame = [] {
+  ToolFrameValues v{};
+  v.bannerFormat = "ORV2SET / TAMB8SET (time/TZ/DST setter) built %s\n";
+  v.refusesRedirectedOutput = false;
+  v.timingReminder = true;
+  v.waitMessage =
+      "Simplicity protocol started - now start watch in sync mode and wait about 45s.\n";
+  v.cueFrequency = 200;
+  v.cueDurationMs = 200;
+  v.cuePauseMs = 2000;
+  v.initialResult = -2;
+  v.finalTest = false;
+  v.workBufferStatus = kBufferReplyWaiting;
+  return v;
+}();
 
-const ToolFrameValues kTempoffRoutineFrame = {
-    nullptr, true, false, "Simplicity protocol started - now start watch in sync mode\n",
-    200, 200, 2000, -3, true, kBufferReplyWaiting};
+const ToolFrameValues kTempoffRoutineFrame = [] {
+  ToolFrameValues v{};
+  v.bannerFormat = nullptr;
+  v.refusesRedirectedOutput = true;
+  v.timingReminder = false;
+  v.waitMessage = "Simplicity protocol started - now start watch in sync mode\n";
+  v.cueFrequency = 200;
+  v.cueDurationMs = 200;
+  v.cuePauseMs = 2000;
+  v.initialResult = -3;
+  v.finalTest = true;
+  v.workBufferStatus = kBufferReplyWaiting;
+  return v;
+}();
 
 namespace {
 

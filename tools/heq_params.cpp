@@ -5,6 +5,7 @@
 #include "sync/requests.h"
 
 const HeqField kHeqFields[kHeqFieldCount] = {
+    // INI key, width in bytes, signed, INI default, place in HeqParams
     {"heq_a", 4, true, 0, offsetof(HeqParams, heq_a)},
     {"heq_b", 4, true, 0, offsetof(HeqParams, heq_b)},
     {"heq_c", 4, true, 0, offsetof(HeqParams, heq_c)},

@@ -25,8 +25,7 @@ void PrintRefusal(const char* format, ...) ORV_PRINTF(1, 2);
 // when the last text written to standard error did not end with "\n", a "\n"
 // ends that line first. Write the note as one or more whole lines, "\n" at
 // the end. For notes beside a run (the rate log's, the port's, the discovery
-// hint); a failure keeps PrintFailure, which writes both streams as it always
-// has.
+// hint); a failure goes through PrintFailure, which writes both streams.
 void PrintNote(const char* format, ...) ORV_PRINTF(1, 2);
 
 // The program's build date as "Mmm dd yyyy".

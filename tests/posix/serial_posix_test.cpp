@@ -178,10 +178,11 @@ TEST_P(SerialHangUpTest, FailsThatCallAndEveryLaterOneAndAsksTheRunToStop) {
   // A long read: on a device that hung up it must not wait out its 20 s.
   uint8_t buffer[1000];
   const uint8_t frame[3] = {0xFF, 0x32, 0x03};
-  if (c.firstCallReads)
+  if (c.firstCallReads) {
     EXPECT_EQ(ComRead(kSlot, sizeof buffer, buffer), 0);
-  else
+  } else {
     EXPECT_FALSE(ComWrite(kSlot, 3, frame));
+  }
   EXPECT_EQ(StopRequestCause(), StopCause::kDeviceGone);
 
   EXPECT_FALSE(ComWrite(kSlot, 3, frame));

@@ -241,7 +241,9 @@ TEST_P(CommandTest, ShortReplyFailsEvenWithStatusSix) {
     std::string out;
     EXPECT_FALSE(op.call(out)) << delivered << " bytes";
     EXPECT_EQ(ApLastStatus, 0) << delivered << " bytes";
-    if (delivered < 4) EXPECT_EQ(out, op.shortOut) << delivered << " bytes";
+    if (delivered < 4) {
+      EXPECT_EQ(out, op.shortOut) << delivered << " bytes";
+    }
   }
 }
 
@@ -282,7 +284,7 @@ TEST(OpenClose, OpenSetsTheFlagAndStatus) {
 // Win32 channel does the same; tests/e2e/test_link.py checks it under Wine.)
 TEST(OpenClose, OpenWithoutAPathClosesAnOpenPort) {
   ResetLink();
-  char path[] = "\\.\COM7";
+  char path[] = "\\\\.\\COM7";
   ASSERT_TRUE(RUX_OpenCOM(path, 115200, 30, false, false));
   EXPECT_FALSE(RUX_OpenCOM(nullptr, 115200, 30, false, false));
   EXPECT_FALSE(ApPortOpen);

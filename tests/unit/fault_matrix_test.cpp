@@ -488,7 +488,9 @@ void ExpectCleanStop(size_t framesBeforeStop) {
     }
   }
   EXPECT_EQ(after, linkStarted ? "end-sync link-stop reset " : "reset ");
-  if (!flushed) EXPECT_EQ(FakeOs().out.find("now start watch"), std::string::npos) << FakeOs().out;
+  if (!flushed) {
+    EXPECT_EQ(FakeOs().out.find("now start watch"), std::string::npos) << FakeOs().out;
+  }
   EXPECT_FALSE(FakeAp().open);
   ASSERT_NE(FakeOs().stoppedAt, 0u);
   EXPECT_LE((FakeOs().now - FakeOs().stoppedAt) / kFileTimeUnitsPerMs, 3000u)
@@ -620,7 +622,9 @@ TEST_P(SilentServerMatrixTest, TheReadingStandsAndTheSetterSendsNoTime) {
         << FakeOs().err;
     EXPECT_EQ(FakeOs().out.find("UTC ="), std::string::npos);
   }
-  if (c.tool == 1) EXPECT_TRUE(NothingWritten()) << FakeWatchCodes();
+  if (c.tool == 1) {
+    EXPECT_TRUE(NothingWritten()) << FakeWatchCodes();
+  }
   const uint64_t elapsedMs = (FakeOs().now - start) / kFileTimeUnitsPerMs;
   EXPECT_LE(elapsedMs, tool.boundMs);
   EXPECT_FALSE(FakeAp().open && status != -1) << "the port is closed unless the link failed";
@@ -760,8 +764,12 @@ TEST_P(LateReplyMatrixTest, EndsInTheTruthOrAFailure) {
     // A failure says why, last; it is never a claim the truth denies.
     EXPECT_LT(status, 0);
     EXPECT_NE(LastLine(FakeOs().err), "") << FakeOs().err;
-    if (c.tool == kSet) EXPECT_FALSE(SetWorkDone() && status == -7) << FakeOs().out;
-    if (c.tool == kTempoff) EXPECT_FALSE(TempoffWorkDone() && status == -4) << FakeOs().out;
+    if (c.tool == kSet) {
+      EXPECT_FALSE(SetWorkDone() && status == -7) << FakeOs().out;
+    }
+    if (c.tool == kTempoff) {
+      EXPECT_FALSE(TempoffWorkDone() && status == -4) << FakeOs().out;
+    }
   }
   if (c.tool == kGet) {
     const RateLog log = ParseRateLog(ReadWholeFile(args.log));

@@ -199,7 +199,9 @@ TEST_F(TrueTimeLogTest, TheSystemClocksStateIsLoggedAndAnUnsynchronisedClockName
     const RateLog log = Log();
     ASSERT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.records[0].clockState, c.logged);
-    if (c.state.known) EXPECT_EQ(log.records[0].clockMaxErrorTenthsMs, c.state.maxErrorMs * 10);
+    if (c.state.known) {
+      EXPECT_EQ(log.records[0].clockMaxErrorTenthsMs, c.state.maxErrorMs * 10);
+    }
     const std::string line = LastLine(FakeOs().err);
     EXPECT_EQ(line.substr(line.size() - std::string(c.lineEnd).size()), c.lineEnd) << line;
   }
