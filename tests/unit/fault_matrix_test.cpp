@@ -291,6 +291,15 @@ const Fault kFaults[] = {
          return 300;
        };
      }},
+    // The signal comes while a poll sleeps before its status query.
+    {"a signal during a poll's pause",
+     [](ToolId tool) {
+       const size_t after = kTools[tool].vanishAfterFrame;
+       FakeOs().onSleep = [after] {
+         if (FakeAp().frames.size() > after && FakeOs().stoppedAt == 0 && FakeOs().sleeps.back() <= 10)
+           FakeOsSignal();
+       };
+     }},
     {"a signal right after the first write went out",
      [](ToolId) {
        FakeAp().respond = [](const FakeBytes& frame) -> std::optional<FakeBytes> {
@@ -401,6 +410,9 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
      kTempoffStoppedAfterWrite},
     // a signal while a status reply is late
     {kGetStopped, kDumpStopped, kParamStoppedAfterWrite, kParamStopped, kSetStopped,
+     kTempoffStoppedAfterWrite},
+    // a signal during a poll's pause (ORV2PARAM n polls no more after its frame 12)
+    {kGetStopped, kDumpStopped, kParamStoppedAfterWrite, kDone, kSetStopped,
      kTempoffStoppedAfterWrite},
     // a signal right after the first write went out (the readers write nothing)
     {kDone, kDone, kParamStoppedAfterWrite, kDone, kSetStoppedAfterWrite,
