@@ -261,6 +261,15 @@ const Fault kFaults[] = {
        FakeWatchClock().ignoreTempoff = true;
        FakeWatchClock().ignoreHeq = true;
      }},
+    // The setter's watch starts within 2 s of the aim: only that it kept its
+    // clock tells the first set did not take.
+    {"writes ignored by a watch near the aim",
+     [](ToolId tool) {
+       FakeWatchClock().ignoreTime = true;
+       FakeWatchClock().ignoreTempoff = true;
+       FakeWatchClock().ignoreHeq = true;
+       if (tool == kSet) FakeWatchClock().offsetMs = -1500;
+     }},
     {"writes answered by an acknowledgement",
      [](ToolId) { FakeWatchClock().writeAnswer = FakeWriteAnswer::Acknowledgement; }},
     {"writes answered by the updated block",
@@ -395,6 +404,10 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
     // writes ignored
     {kDone, kDone, {-40, "Error setting EXTRA1!"}, kDone,
      {-7, "The watch's clock was not set: after the first set it is still -"},
+     {-4, "The watch did not take the temperature offset: it holds -12, not 12!"}},
+    // writes ignored by a watch near the aim
+    {kDone, kDone, {-40, "Error setting EXTRA1!"}, kDone,
+     {-7, "The watch's clock was not set: after the first set it is still -1500 ms off."},
      {-4, "The watch did not take the temperature offset: it holds -12, not 12!"}},
     // writes answered by an acknowledgement
     {kDone, kDone, kDone, kDone, kDone, kDone},
