@@ -17,6 +17,7 @@ constexpr uint8_t kSyncReadBuffer = 0x33;
 constexpr int kPollsPerAttempt = 150;
 constexpr uint32_t kPollIntervalMs = 10;
 constexpr int kTagPosition = 18;
+constexpr uint64_t kUnitsPerMs = 10000;  // file time counts 100 ns
 
 bool PortOpenOrStatusFive() {
   if (ApPortOpen) return true;
@@ -79,8 +80,10 @@ bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs, bo
     waiting = queryOk && bufferStatus == kBufferReplyWaiting;
     if (window && queryOk) {
       // A failed query tells nothing about the reply.
-      const uint64_t middle = ClockMiddle(asked, OsGetSystemTimeAsFileTime());
-      (waiting ? window->waiting : window->notWaiting) = middle;
+      const uint64_t answered = OsGetSystemTimeAsFileTime();
+      (waiting ? window->waiting : window->notWaiting) = ClockMiddle(asked, answered);
+      if (answered - asked > uint64_t{kSlowQueryMs} * kUnitsPerMs)
+        window->queryMissed = true;
     }
     // A query whose reply went missing (status 0) spent a read's wait and more.
     if (window && !queryOk && ApLastStatus == 0) window->queryMissed = true;
