@@ -74,8 +74,8 @@ bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs, bo
   // A stop ends the polling at once: nothing counts as waiting.
   for (int32_t poll = 0; poll < polls && !waiting && !StopRequested(); ++poll) {
     OsSleepEx(intervalMs, true);
-    if (StopRequested()) break;  // a stop during the pause: no further query
     const uint64_t asked = window ? OsGetSystemTimeAsFileTime() : 0;
+    if (StopRequested()) break;  // a stop during the pause: no further query
     queryOk = RUX_SYNC_GetBufferStatus(bufferStatus);
     waiting = queryOk && bufferStatus == kBufferReplyWaiting;
     if (window && queryOk) {
