@@ -21,7 +21,7 @@ namespace {
 
 // Seeds per tool in the test command: what fits in about two minutes of the
 // sanitizer build on two cores (measured in docs/benchmarks.md).
-constexpr uint64_t kTestRunsPerTool = 400;
+constexpr uint64_t kTestRunsPerTool = 800;
 
 // Runs the campaign found faults in, each run again beside the fixed seeds.
 struct FoundRun {
