@@ -362,7 +362,7 @@ std::string NothingAfterStop(const Run& run) {
 // Once the link started the run ends with 0x07, the link stop, the reset and
 // the close; 0x07 is left out when the device is gone, and the reset and
 // close after a tool's final test failed ("Communication error!").
-std::string CleanUp(const Run& run) {
+std::string CleanUp(const Run&) {
   if (!LinkStartedBefore(FakeAp().frames.size())) {
     return FakeAp().open ? "the port left open before the link started" : "";
   }
@@ -381,7 +381,6 @@ std::string CleanUp(const Run& run) {
            " (want " + want + ")";
   if (FakeAp().open != finalTestFailed)
     return FakeAp().open ? "the port left open" : "the port closed after the final test failed";
-  static_cast<void>(run);
   return "";
 }
 
