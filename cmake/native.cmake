@@ -90,7 +90,11 @@ if(ORV_TESTS)
   target_link_libraries(orv_unit_tests PRIVATE orv_core GTest::gtest GTest::gtest_main)
   # One CTest entry runs the whole binary: a process per case would pay the
   # sanitizers' start-up hundreds of times.
-  add_test(NAME unit COMMAND orv_unit_tests --gtest_brief=1)
+  # The fault campaign has an entry of its own, so that CTest runs it beside
+  # the other unit tests.
+  add_test(NAME unit COMMAND orv_unit_tests --gtest_brief=1 --gtest_filter=-*FaultCampaign*)
+  add_test(NAME unit.campaign COMMAND orv_unit_tests --gtest_brief=1
+                                      --gtest_filter=*FaultCampaign*)
 
   # The POSIX side of the seam against the real system: temporary files, TZ, ICU.
   file(GLOB ORV_POSIX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/posix/*.cpp)

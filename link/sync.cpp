@@ -15,6 +15,7 @@ constexpr uint8_t kSyncSendPacket = 0x31;
 constexpr uint8_t kSyncGetBufferStatus = 0x32;
 constexpr uint8_t kSyncReadBuffer = 0x33;
 constexpr int kTagPosition = 18;
+constexpr uint64_t kUnitsPerMs = 10000;  // file time counts 100 ns
 
 bool g_bufferStatusAnswered = false;
 bool g_watchReplySeen = false;
@@ -80,12 +81,15 @@ bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs, bo
   for (int32_t poll = 0; poll < polls && !waiting && !StopRequested(); ++poll) {
     OsSleepEx(intervalMs, true);
     const uint64_t asked = window ? OsGetSystemTimeAsFileTime() : 0;
+    if (StopRequested()) break;  // a stop during the pause: no further query
     queryOk = RUX_SYNC_GetBufferStatus(bufferStatus);
     waiting = queryOk && bufferStatus == kBufferReplyWaiting;
     if (window && queryOk) {
       // A failed query tells nothing about the reply.
-      const uint64_t middle = ClockMiddle(asked, OsGetSystemTimeAsFileTime());
-      (waiting ? window->waiting : window->notWaiting) = middle;
+      const uint64_t answered = OsGetSystemTimeAsFileTime();
+      (waiting ? window->waiting : window->notWaiting) = ClockMiddle(asked, answered);
+      if (answered - asked > uint64_t{kSlowQueryMs} * kUnitsPerMs)
+        window->queryMissed = true;
     }
     // A query whose reply went missing (status 0) spent a read's wait and more.
     if (window && !queryOk && ApLastStatus == 0) window->queryMissed = true;

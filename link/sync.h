@@ -32,12 +32,18 @@ bool SyncSendCleanUpPacket(const uint8_t* packet);
 // query that finds nothing moves it on.
 // `queryMissed` is set when a query's reply went missing (short, late or out
 // of step): the window then spans that query's wait, and a status read after
-// it may be its late reply, one poll behind.
+// it may be its late reply, one poll behind. It is also set when a query's
+// reply came but took longer than kSlowQueryMs: its middle may then lie half
+// that far from the moment the access point answered.
 struct ReplyWindow {
   uint64_t notWaiting;
   uint64_t waiting;
   bool queryMissed = false;
 };
+
+// A status query slower than this blurs the window (an exchange takes about
+// 2 ms, 40 ms at most on a heavily loaded machine: docs/benchmarks.md).
+constexpr uint32_t kSlowQueryMs = 20;
 
 // Halfway from `before` to `after`, two readings of the PC's clock.
 uint64_t ClockMiddle(uint64_t before, uint64_t after);

@@ -48,7 +48,10 @@ bool TakeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
     // docs/benchmarks.md for the measurements behind the choice).
     const uint64_t sent = OsGetSystemTimeAsFileTime();
     const bool sendTaken = RUX_SYNC_SendPacket(request);
-    ReplyWindow window{ClockMiddle(sent, OsGetSystemTimeAsFileTime()), 0};
+    const uint64_t sendDone = OsGetSystemTimeAsFileTime();
+    ReplyWindow window{ClockMiddle(sent, sendDone), 0};
+    // A slow send blurs the send stamp as a slow query blurs the window.
+    window.queryMissed = sendDone - sent > uint64_t{kSlowQueryMs} * 10000;
     if (!PollForReply(bufferStatus, kSamplePolls, kSamplePollIntervalMs, nullptr, &window)) {
       return false;
     }

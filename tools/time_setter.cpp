@@ -46,6 +46,11 @@ constexpr int kZoneNameSize = 256;
 // this: the set did not take (a watch applying writes up to a second late
 // stays well inside it).
 constexpr int64_t kFirstSetTakenMs = 2000;
+// A watch the second pass measures within this of where the first pass found
+// it kept its clock (a pass's average varies by a few ms): the first set did
+// not take, however close to the aim the watch was. A correction computed
+// from it would aim the second set off by the watch's whole error.
+constexpr int64_t kUnchangedMs = 20;
 // The third pass must find the watch within this of the allowance aimed at:
 // a watch that kept its clock, however close it happened to be, is not set.
 constexpr int64_t kResultToleranceMs = 100;
@@ -67,6 +72,8 @@ struct SetterRun {
   NtpClockReading trueTime;
   int64_t trueTimeUnits;
   bool timeWriteSent;                   // a time write went out: the clock may have changed
+  bool firstPassMeasured;               // the first pass's average is known
+  int64_t firstPassMs;                  // the watch against the PC before the first set
   SetterSettings settings;              // from the command line
 };
 
@@ -137,10 +144,15 @@ enum class Measured { GoesOn, NoUsableTime, FirstSetNotTaken, ResultOff };
 // The passes measure the watch against the PC; with a time server the watch
 // was set to the PC's time plus the offset, so that is where it is expected.
 // `aimMs` is the offset in whole ms (0 without a server).
-Measured JudgeMeasurement(int step, const ClockStatistics& stats, int64_t aimMs) {
+Measured JudgeMeasurement(int step, const ClockStatistics& stats, int64_t aimMs,
+                          const SetterRun& run) {
   if (step == 0) return Measured::GoesOn;
   if (!stats.ok) return Measured::NoUsableTime;
   if (step == 1 && Distance(stats.averageMs, aimMs) > kFirstSetTakenMs)
+    return Measured::FirstSetNotTaken;
+  if (step == 1 && run.firstPassMeasured &&
+      Distance(run.firstPassMs, aimMs) > kResultToleranceMs &&
+      Distance(stats.averageMs, run.firstPassMs) <= kUnchangedMs)
     return Measured::FirstSetNotTaken;
   if (step == kLastStep &&
       Distance(stats.averageMs, kSecondSetAllowanceMs + aimMs) > kResultToleranceMs)
@@ -244,7 +256,11 @@ int32_t RunPass(SetterRun& run, int step) {
   // A pass that ended early sends no time: there is nothing to correct by.
   const bool passComplete = complete && run.frame.bufferStatus == kBufferReplyWaiting;
   const Measured measured =
-      passComplete ? JudgeMeasurement(step, stats, AimMs(run)) : Measured::GoesOn;
+      passComplete ? JudgeMeasurement(step, stats, AimMs(run), run) : Measured::GoesOn;
+  if (step == 0 && passComplete && stats.ok) {
+    run.firstPassMeasured = true;
+    run.firstPassMs = stats.averageMs;
+  }
   bool timeSent = true;
   if (step < kLastStep && passComplete && measured == Measured::GoesOn) {
     if (step == 1) {

@@ -255,6 +255,7 @@ bool ComWrite(int32_t slot, int32_t count, const uint8_t* bytes) {
   }
   TakeInArrivals();
   FakeBytes reply = Answer(frame);
+  if (g_ap.alterReply) reply = g_ap.alterReply(frame, reply);
   SendReply(reply, g_ap.replyDelayMs ? g_ap.replyDelayMs(frame) : 0);
   AdvanceClockMs(g_ap.roundTripMs);
   return true;

@@ -107,6 +107,10 @@ struct FakeAccessPointState {
   // Called for every frame written: how many ms after the frame its reply
   // arrives (0: at once). Unset: every reply at once.
   std::function<uint32_t(const FakeBytes& frame)> replyDelayMs;
+  // Called for every frame written with the reply the access point means to
+  // send (after `respond` and the scripts); returns the bytes that go out:
+  // doubled, cut, with garbage before them, with a wrong byte. Unset: as meant.
+  std::function<FakeBytes(const FakeBytes& frame, const FakeBytes& reply)> alterReply;
   std::vector<FakeBytes> lateReplies;  // every late reply, as it arrived
 
   // ---- Watch behind 0x31 / 0x32 / 0x33

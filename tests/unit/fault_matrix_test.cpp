@@ -261,6 +261,15 @@ const Fault kFaults[] = {
        FakeWatchClock().ignoreTempoff = true;
        FakeWatchClock().ignoreHeq = true;
      }},
+    // The setter's watch starts within 2 s of the aim: only that it kept its
+    // clock tells the first set did not take.
+    {"writes ignored by a watch near the aim",
+     [](ToolId tool) {
+       FakeWatchClock().ignoreTime = true;
+       FakeWatchClock().ignoreTempoff = true;
+       FakeWatchClock().ignoreHeq = true;
+       if (tool == kSet) FakeWatchClock().offsetMs = -1500;
+     }},
     {"writes answered by an acknowledgement",
      [](ToolId) { FakeWatchClock().writeAnswer = FakeWriteAnswer::Acknowledgement; }},
     {"writes answered by the updated block",
@@ -289,6 +298,15 @@ const Fault kFaults[] = {
          *late = true;
          FakeOsSignal();
          return 300;
+       };
+     }},
+    // The signal comes while a poll sleeps before its status query.
+    {"a signal during a poll's pause",
+     [](ToolId tool) {
+       const size_t after = kTools[tool].vanishAfterFrame;
+       FakeOs().onSleep = [after] {
+         if (FakeAp().frames.size() > after && FakeOs().stoppedAt == 0 && FakeOs().sleeps.back() <= 10)
+           FakeOsSignal();
        };
      }},
     {"a signal right after the first write went out",
@@ -399,6 +417,10 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
     {kDone, kDone, {-40, "Error setting EXTRA1!"}, kDone,
      {-7, "The watch's clock was not set: after the first set it is still -"},
      {-4, "The watch did not take the temperature offset: it holds -12, not 12!"}},
+    // writes ignored by a watch near the aim
+    {kDone, kDone, {-40, "Error setting EXTRA1!"}, kDone,
+     {-7, "The watch's clock was not set: after the first set it is still -1500 ms off."},
+     {-4, "The watch did not take the temperature offset: it holds -12, not 12!"}},
     // writes answered by an acknowledgement
     {kDone, kDone, kDone, kDone, kDone, kDone},
     // writes answered by the updated block
@@ -413,6 +435,9 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
      kTempoffStoppedAfterWrite},
     // a signal while a status reply is late
     {kGetStopped, kDumpStopped, kParamStoppedAfterWrite, kParamStopped, kSetStopped,
+     kTempoffStoppedAfterWrite},
+    // a signal during a poll's pause (ORV2PARAM n polls no more after its frame 12)
+    {kGetStopped, kDumpStopped, kParamStoppedAfterWrite, kDone, kSetStopped,
      kTempoffStoppedAfterWrite},
     // a signal right after the first write went out (the readers write nothing)
     {kDone, kDone, kParamStoppedAfterWrite, kDone, kSetStoppedAfterWrite,

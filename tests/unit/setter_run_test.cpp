@@ -578,20 +578,23 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     kSetterNotTaken, kTwoPassesOneSet, 2,
                     "The watch's clock was not set: after the first set it is still -"},
-        VerdictCase{"a watch 1.5 s ahead that keeps its clock: the third pass shows it",
+        // Within 2 s of the aim: the second pass finds the watch where the
+        // first did, and no second set goes out (its correction would aim it
+        // off by the watch's whole error).
+        VerdictCase{"a watch 1.5 s ahead that keeps its clock: no second set",
                     [] {
                       FakeWatchClock().ignoreTime = true;
                       FakeWatchClock().offsetMs = 1500;
                     },
-                    kSetterNotTaken, kThreePasses, 3,
-                    "The watch's clock was not set: the third pass measures it 1"},
-        VerdictCase{"a watch 0.9 s ahead that keeps its clock: the third pass shows it",
+                    kSetterNotTaken, kTwoPassesOneSet, 2,
+                    "The watch's clock was not set: after the first set it is still 1500 ms off."},
+        VerdictCase{"a watch 0.9 s ahead that keeps its clock: no second set",
                     [] {
                       FakeWatchClock().ignoreTime = true;
                       FakeWatchClock().offsetMs = 900;
                     },
-                    kSetterNotTaken, kThreePasses, 3,
-                    "The watch's clock was not set: the third pass measures it 9"},
+                    kSetterNotTaken, kTwoPassesOneSet, 2,
+                    "The watch's clock was not set: after the first set it is still 900 ms off."},
         VerdictCase{"minute 255 in every sample of the first pass: the first set goes out",
                     [] { FakeWatchClock().forcedMinute = std::vector<int>(12, 255); },
                     kSetterDone, kThreePasses, 2, ""},

@@ -196,4 +196,49 @@ TEST_F(TimeSamplingTest, ANewPassStartsAtCountZero) {
   EXPECT_EQ(TimeSamples().count, 12);
 }
 
+// A reply that comes slow but within its read's wait blurs the stamps of the
+// sample it belongs to (the send's or a query's middle moves by half the
+// delay): that sample is taken again, as one whose query went missing is,
+// instead of pulling the average off.
+struct SlowReplyCase {
+  const char* name;
+  uint8_t code;        // the command whose reply comes late
+  bool findingQuery;   // 0x32: only the query that finds the reply waiting
+};
+
+void PrintTo(const SlowReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class SlowReplyTest : public TimeSamplingTest,
+                      public ::testing::WithParamInterface<SlowReplyCase> {};
+
+TEST_P(SlowReplyTest, TheSampleItBlurredIsTakenAgain) {
+  const SlowReplyCase c = GetParam();
+  FakeWatchClock().offsetMs = -37;
+  FakeWatchClock().readDelayMs = 5;
+  FakeWatchClock().replyDelayMs = 10;
+  // The third sample's (the first that counts) reply of that kind comes 60 ms late.
+  int sends = 0;
+  bool slowDone = false, waitingReply = false;
+  FakeAp().alterReply = [&](const FakeBytes& frame, const FakeBytes& reply) {
+    if (frame[1] == 0x31) ++sends;
+    waitingReply = reply.size() > 3 && reply[3] == 1;
+    return reply;
+  };
+  FakeAp().replyDelayMs = [&](const FakeBytes& frame) -> uint32_t {
+    if (slowDone || sends != 3 || frame[1] != c.code || (c.findingQuery && !waitingReply)) return 0;
+    slowDone = true;
+    return 60;
+  };
+  ASSERT_TRUE(TakeTimeSamples(4, 8, bufferStatus));
+  ASSERT_TRUE(slowDone);
+  const ClockStatistics stats = EstimateClock(TimeSamples()).figures;
+  ASSERT_TRUE(stats.ok);
+  EXPECT_NEAR(static_cast<double>(stats.averageUnits) / kMs, -37 + 0.25, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SlowReplyTest,
+                         ::testing::Values(SlowReplyCase{"the send", 0x31, false},
+                                           SlowReplyCase{"the query finding the reply", 0x32, true},
+                                           SlowReplyCase{"a query before it", 0x32, false}));
+
 }  // namespace
