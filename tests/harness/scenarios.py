@@ -222,14 +222,15 @@ def check_set_silent_watch(t, result, sim):
 
 def check_set_clock_kept(t, result, sim):
     """A watch that answers the time writes but keeps its clock 900 ms ahead: the
-    third pass shows it, so the run fails instead of saying DONE!."""
+    second pass finds it unchanged by the first set, so the run fails instead of
+    saying DONE!, and no second set goes out with the whole error in it."""
     failure = result.stdout.rstrip("\n").split("\n")[-1]
-    t.assertRegex(failure, r"^The watch's clock was not set: the third pass measures it 9\d\d ms "
-                           r"off, not 25 ms\.$")
+    t.assertRegex(failure, r"^The watch's clock was not set: after the first set it is still "
+                           r"9\d\d ms off\.$")
     t.assertTrue(result.stderr.endswith(failure + "\n"), result.stderr)
     t.assertNotIn("DONE!", result.stderr)
     codes = request_codes(sim)
-    t.assertEqual(codes.count(0x50), 2)
+    t.assertEqual(codes.count(0x50), 1)
     t.assertEqual(codes[-1], 0x07)
 
 
