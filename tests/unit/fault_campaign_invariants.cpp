@@ -28,8 +28,11 @@
 #include "tools/help.h"
 #include "tools/tools.h"
 #include "zones/clock.h"
+#include "run_bounds.h"
 
 namespace {
+
+using namespace run_bounds;
 
 constexpr int64_t kWatchOffsetMs = -3000;  // the watch's error before a run
 constexpr int64_t kSetAimMs = 25;          // ORV2SET's aim against the PC (or UTC with ntp=)
@@ -38,41 +41,24 @@ constexpr int32_t kNewHeqA = 1000;
 constexpr int16_t kNewT2b = -300;
 constexpr int kStoppedStatus = -130;  // a tool's status when the user stopped it
 
-// ---- Bounds of virtual time
-//
-// A command whose reply never comes costs its read's wait (20 ms a byte +
-// 40 ms, 480 ms for 22 bytes) and as long again for the grace in which a late
-// reply is discarded: 1000 ms covers any command of a run.
-constexpr uint64_t kCommandMs = 1000;
-constexpr uint64_t PollMs(uint64_t intervalMs) { return intervalMs + kCommandMs; }
-// The frame's pauses (1500 + 1500 + 2500 + 1000) and its six commands.
-constexpr uint64_t kFrameMs = 6500 + 6 * kCommandMs;
-// A sync exchange: per attempt the send, 150 polls of 10 ms, the read.
-constexpr uint64_t ExchangeMs(uint64_t attempts) {
-  return attempts * (2 * kCommandMs + 150 * PollMs(10));
-}
-// A time sample: the send, 1500 polls of 1 ms, the read, and up to 101
-// "no sample" answers that each come within a few polls.
-constexpr uint64_t SamplesMs(uint64_t samples) {
-  return samples * (2 * kCommandMs + 1500 * PollMs(1) + 101 * (2 * kCommandMs + 5 * PollMs(1)));
-}
+// ---- Bounds of virtual time (the shared ones are in run_bounds.h)
 // A time server: at most 4 requests, each awaited 1 s, 2 s apart.
 constexpr uint64_t kServerMs = 4 * 1000 + 3 * 2000;
 
 constexpr uint64_t kGetMs = kFrameMs + ExchangeMs(5 + 3 * 4) + SamplesMs(22);
 constexpr uint64_t kSetMs =
     kFrameMs + ExchangeMs(5) +
-    3 * (SamplesMs(12) + 2 * (2 * kCommandMs + 150 * PollMs(10)) + 1100 + 16 * kCommandMs);
+    3 * (SamplesMs(12) + 2 * (2 * kWorstCommandMs + 150 * PollMs(10)) + 1100 + 16 * kWorstCommandMs);
 // Four block reads, two writes with their 500 ms pause, drains of 8 reads and
 // read-backs at 100 ms, the flash store and the reset, each with its pause.
-constexpr uint64_t kParamMs = kFrameMs + 3 * (150 * PollMs(10) + 2 * kCommandMs) +
+constexpr uint64_t kParamMs = kFrameMs + 3 * (150 * PollMs(10) + 2 * kWorstCommandMs) +
                               150 * PollMs(100) +
-                              2 * (500 + 18 * kCommandMs + 150 * PollMs(100)) +
-                              2 * (2500 + 2 * kCommandMs);
+                              2 * (500 + 18 * kWorstCommandMs + 150 * PollMs(100)) +
+                              2 * (2500 + 2 * kWorstCommandMs);
 // Six groups of lines, at most four sends each, nine waits of 50 polls at 5 ms.
-constexpr uint64_t kDumpMs = kFrameMs + 6 * 4 * (kCommandMs + 9 * (50 * PollMs(5) + kCommandMs));
+constexpr uint64_t kDumpMs = kFrameMs + 6 * 4 * (kWorstCommandMs + 9 * (50 * PollMs(5) + kWorstCommandMs));
 // Two reads of three attempts, the write, its pause, the drain, the read-back.
-constexpr uint64_t kTempoffMs = kFrameMs + ExchangeMs(9) + kCommandMs + 500 + 16 * kCommandMs;
+constexpr uint64_t kTempoffMs = kFrameMs + ExchangeMs(9) + kWorstCommandMs + 500 + 16 * kWorstCommandMs;
 
 int RunSetter(std::vector<std::string> options, const ProgramArgs& args) {
   std::string program = "ORV2SET.exe";
