@@ -28,6 +28,10 @@ constexpr int32_t kResultInterrupted = -130;
 // --help, -h, /?, --version or -V: the text printed, nothing opened.
 constexpr int32_t kRequestAnswered = 0;
 
+// What each program's status for an access point that is not reached means.
+constexpr const char kNoAccessPointMeaning[] =
+    "access point not found, its port not opened or its link not started";
+
 // ---- ORV2GET, the accuracy reader
 
 constexpr int32_t kGetDone = 0;
@@ -38,8 +42,7 @@ constexpr int32_t kGetArgumentRefused = -6;  // ntp= or log= refused before the 
 inline constexpr ExitStatusRow kGetExitStatuses[] = {
     {kGetDone, "done"},
     {kGetCommunicationError, "communication error, or no usable time sample"},
-    {kGetNoAccessPoint,
-     "access point not found, its port not opened or its link not started"},
+    {kGetNoAccessPoint, kNoAccessPointMeaning},
     {kGetArgumentRefused,
      "the ntp= value names no server, or the log= FILE cannot be written (a folder, a missing "
      "folder, no permission; nothing sent)"},
@@ -62,8 +65,7 @@ constexpr int32_t kSetNoTrueTime = -8;
 inline constexpr ExitStatusRow kSetExitStatuses[] = {
     {kSetDone, "done: the third pass found the watch within 100 ms of the +25 ms aimed at"},
     {kSetWatchSilent, "the watch did not answer"},
-    {kSetNoAccessPoint,
-     "access point not found, its port not opened or its link not started"},
+    {kSetNoAccessPoint, kNoAccessPointMeaning},
     {kSetArgumentRefused,
      "an argument refused (not known, or its value), or the log= FILE cannot be written "
      "(nothing sent)"},
@@ -84,8 +86,7 @@ constexpr int32_t kTempoffRedirectRefused = kResultRedirectRefused;
 inline constexpr ExitStatusRow kTempoffExitStatuses[] = {
     {kTempoffDone, "done"},
     {kTempoffCommunicationError, "communication error"},
-    {kTempoffNoAccessPoint,
-     "access point not found, its port not opened or its link not started"},
+    {kTempoffNoAccessPoint, kNoAccessPointMeaning},
     {kTempoffNotTaken, "the new offset did not read back"},
     {kTempoffNotWritten, "a read before the write failed (nothing written)"},
     {kTempoffArgumentRefused,
@@ -109,8 +110,7 @@ constexpr int32_t kParamRedirectRefused = kResultRedirectRefused;
 inline constexpr ExitStatusRow kParamExitStatuses[] = {
     {kParamDone, "done, or the user said no"},
     {kParamWatchSilent, "the watch did not answer"},
-    {kParamNoAccessPoint,
-     "access point not found, its port not opened or its link not started"},
+    {kParamNoAccessPoint, kNoAccessPointMeaning},
     {kParamIniFile, "no INI file, or a value refused"},
     {kParamLogRefused,
      "the log= FILE cannot be written: a folder, a missing folder, no permission (nothing "
@@ -132,6 +132,5 @@ constexpr int32_t kDumpNoAccessPoint = -2;
 inline constexpr ExitStatusRow kDumpExitStatuses[] = {
     {kDumpDone, "complete dump"},
     {kDumpIncomplete, "dump incomplete"},
-    {kDumpNoAccessPoint,
-     "access point not found, its port not opened or its link not started"},
+    {kDumpNoAccessPoint, kNoAccessPointMeaning},
 };
