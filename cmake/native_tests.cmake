@@ -43,6 +43,13 @@ if(ORV_NATIVE_PYTHON3)
     COMMAND ${ORV_NATIVE_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/package/check_udev_rule.py
             ${CMAKE_SOURCE_DIR})
   set_tests_properties(packaging.udev_rule PROPERTIES LABELS native TIMEOUT 60)
+  # The man pages, made from --help as the release makes them, list its exit statuses.
+  add_test(NAME packaging.man_pages
+    COMMAND ${ORV_NATIVE_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/package/check_man_pages.py
+            ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(packaging.man_pages PROPERTIES
+    ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/harness;PYTHONDONTWRITEBYTECODE=1"
+    LABELS native TIMEOUT 120)
 endif()
 
 # The programs alone configure without GoogleTest and print no test notices.

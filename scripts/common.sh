@@ -13,12 +13,13 @@ export ORV_FUZZ_BUILD_DIR="${ORV_FUZZ_BUILD_DIR:-$ORV_ROOT/build/fuzz}"
 export ORV_DEMO_BUILD_DIR="${ORV_DEMO_BUILD_DIR:-$ORV_ROOT/build/demo}"
 
 ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libicu-dev libserialport-dev pkgconf
-  g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev faketime
+  g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev faketime help2man
   libcap2 libgnutls30 libnettle8 libseccomp2)
-# The last four are the libraries of chronyd, the real NTP server the client's
-# tests talk to (orv_unpack_chronyd).
+# help2man makes the man pages the tests check (packaging.man_pages). The last
+# four are the libraries of chronyd, the real NTP server the client's tests
+# talk to (orv_unpack_chronyd).
 # What the release command (scripts/package.sh) and its test need beside them.
-ORV_RELEASE_PACKAGES=(dpkg-dev help2man lintian mmdebstrap)
+ORV_RELEASE_PACKAGES=(dpkg-dev lintian mmdebstrap)
 # What the demo needs: the compilers of both builds, the libraries of the native
 # programs, Wine and python3 (no GoogleTest, clang, faketime or chronyd).
 ORV_DEMO_PACKAGES=(build-essential cmake ninja-build pkgconf libicu-dev libserialport-dev

@@ -26,7 +26,7 @@ const ToolFrameValues kAccuracyReaderFrame = [] {
   v.cueFrequency = 200;
   v.cueDurationMs = 200;
   v.cuePauseMs = 2000;
-  v.initialResult = -2;
+  v.initialResult = kGetNoAccessPoint;
   v.finalTest = true;
   v.workBufferStatus = kBufferReplyWaiting;
   return v;
@@ -44,7 +44,7 @@ const ToolFrameValues kMemoryDumpFrame = [] {
   v.cueFrequency = 100;
   v.cueDurationMs = 100;
   v.cuePauseMs = 2500;
-  v.initialResult = -2;
+  v.initialResult = kDumpNoAccessPoint;
   v.finalTest = false;
   v.workBufferStatus = 0;
   return v;
@@ -59,7 +59,7 @@ const ToolFrameValues kHeqParameterToolFrame = [] {
   v.cueFrequency = 200;
   v.cueDurationMs = 200;
   v.cuePauseMs = 2000;
-  v.initialResult = 0;
+  v.initialResult = kParamDone;  // the tool returns kParamNoAccessPoint itself
   v.finalTest = false;
   v.workBufferStatus = kBufferReplyWaiting;
   return v;
@@ -76,7 +76,7 @@ const ToolFrameValues kTimeSetterFrame = [] {
   v.cueFrequency = 200;
   v.cueDurationMs = 200;
   v.cuePauseMs = 2000;
-  v.initialResult = -2;
+  v.initialResult = kSetNoAccessPoint;
   v.finalTest = false;
   v.workBufferStatus = kBufferReplyWaiting;
   return v;
@@ -91,7 +91,7 @@ const ToolFrameValues kTempoffRoutineFrame = [] {
   v.cueFrequency = 200;
   v.cueDurationMs = 200;
   v.cuePauseMs = 2000;
-  v.initialResult = -3;
+  v.initialResult = kTempoffNoAccessPoint;
   v.finalTest = true;
   v.workBufferStatus = kBufferReplyWaiting;
   return v;

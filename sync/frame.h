@@ -31,6 +31,7 @@
 
 #include "link/sync.h"
 #include "platform/portable/program_args.h"
+#include "sync/exit_status.h"
 
 // The per-tool values of the frame.
 struct ToolFrameValues {
@@ -54,13 +55,6 @@ extern const ToolFrameValues kMemoryDumpFrame;       // ORV2DUMP
 extern const ToolFrameValues kHeqParameterToolFrame; // ORV2PARAM
 extern const ToolFrameValues kTimeSetterFrame;       // ORV2SET
 extern const ToolFrameValues kTempoffRoutineFrame;   // ORV2SET "tempoff="
-
-constexpr int32_t kResultRedirectRefused = -100;
-constexpr int32_t kResultCommunicationError = -1;
-// A run the user stopped (a signal, a console event). The process then ends
-// by that signal (FinishProcess), so this status shows only where the tool
-// runs without the program around it.
-constexpr int32_t kResultInterrupted = -130;
 
 // Whether the user stopped the run: its waits have ended early, and the
 // tool ends sync mode, stops the link, resets the access point, closes the

@@ -9,6 +9,7 @@
 
 #include "link/sync.h"
 #include "platform/portable/output.h"
+#include "sync/exit_status.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "sync/time_samples.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int32_t kAccuracySamples = 22;
-constexpr int32_t kResultDone = 0;
 
 // Further attempts of each information request: the first read also waits
 // for the user to start sync mode, so it gets more.
@@ -81,8 +81,8 @@ void ReportAgainstTrueTime(const NtpClockReading& trueTime, const ClockStatistic
 
 int RunAccuracyReader(const ProgramArgs& args) {
   FrameAnnounce(kAccuracyReaderFrame);  // the accuracy reader never refuses
-  if (!CheckLogArgument(args)) return kResultLogRefused;
-  if (!BeginTrueTime(args)) return kResultNtpServerRefused;
+  if (!CheckLogArgument(args)) return kGetArgumentRefused;
+  if (!BeginTrueTime(args)) return kGetArgumentRefused;
   FrameRemindTiming(kAccuracyReaderFrame);
 
   uint8_t replies[kBlockCount][kSyncPacketSize];
@@ -115,7 +115,7 @@ int RunAccuracyReader(const ProgramArgs& args) {
   if (!received) {
     PrintFailure("Communication error!\n");
     FrameNoteSilentWatch(kAccuracyReaderFrame, kFirstReadWaitMs);
-    return kResultCommunicationError;
+    return kGetCommunicationError;
   }
 
   const ClockEstimate estimate = EstimateClock(TimeSamples());
@@ -127,10 +127,10 @@ int RunAccuracyReader(const ProgramArgs& args) {
     PrintResult("irq_err_min = %d irq_err_max = %d\n", estimate.irqErrMin, estimate.irqErrMax);
   }
   PrintInformationLines(replies);
-  run.result = kResultDone;
+  run.result = kGetDone;
   if (!stats.ok) {
     PrintFailure("Error measuring the watch's time: no usable time sample!\n");
-    run.result = kResultCommunicationError;
+    run.result = kGetCommunicationError;
   }
   const int32_t result = FrameClose(run);
   // The server is asked for what is still missing only once the access point

@@ -5,6 +5,7 @@
 
 #include "platform/portable/output.h"
 #include "platform/system_kind.h"
+#include "sync/exit_status.h"
 
 #ifndef ORV_VERSION
 #error "ORV_VERSION comes from the project's version in CMakeLists.txt"
@@ -20,6 +21,8 @@ namespace {
 constexpr const char kSuiteName[] = "ORV2 watch tools";
 constexpr size_t kNameColumn = 19;  // where an argument's description starts
 constexpr size_t kLineWidth = 79;
+constexpr size_t kStatusColumn = 9;  // where an exit status's meaning starts
+constexpr size_t kStatusLineWidth = 76;
 
 // An argument as the help lists it; `onWindows` replaces `description` where
 // the two systems differ (null: the same text).
@@ -79,12 +82,25 @@ const ArgumentText kTempoff = {
     "tempoff=N",
     "set the watch's temperature offset to N, -32768..32767, instead of its time", nullptr};
 
+// A program's exit statuses as the help lists them (sync/exit_status.h), under
+// a heading of their own when the program has two lists (nullptr: none).
+struct StatusList {
+  const char* heading;
+  const ExitStatusRow* rows;
+  size_t count;
+};
+
+template <size_t N>
+constexpr StatusList Statuses(const ExitStatusRow (&rows)[N], const char* heading = nullptr) {
+  return {heading, rows, N};
+}
+
 struct ProgramText {
   const char* linuxName;
   const char* windowsName;
   const char* summary;  // what the program does, one paragraph
   const ArgumentText* arguments[8];  // up to the first null
-  const char* exitStatus;  // one status a line: "  N    meaning"
+  StatusList statuses[2];  // up to the first without rows
 };
 
 const ProgramText kPrograms[] = {
@@ -92,56 +108,24 @@ const ProgramText kPrograms[] = {
      "Measure how far the watch's clock is from the PC's, over the access point\n"
      "with the watch in sync mode, and show the watch's information blocks.\n",
      {&kPort, &kLogReading, &kNtpReading, nullptr},
-     "  0      done\n"
-     "  -1     communication error, or no usable time sample\n"
-     "  -2     access point not found, its port not opened or its link not started\n"
-     "  -6     the ntp= value names no server, or the log= FILE cannot be written\n"
-     "         (a folder, a missing folder, no permission; nothing sent)\n"},
+     {Statuses(kGetExitStatuses)}},
     {"orv2set", "ORV2SET.exe",
      "Set the watch's time, zone and daylight-saving state from the PC's, over\n"
      "the access point with the watch in sync mode; with tempoff= set the\n"
      "watch's temperature offset instead.\n",
      {&kPort, &kLogClockSet, &kNtpSetting, &kTzoff, &kTz, &kDst, &kTempoff, nullptr},
-     "  0      done: the third pass found the watch within 100 ms of the +25 ms\n"
-     "         aimed at\n"
-     "  -1     the watch did not answer\n"
-     "  -2     access point not found, its port not opened or its link not started\n"
-     "  -6     an argument refused (not known, or its value), or the log= FILE\n"
-     "         cannot be written (nothing sent)\n"
-     "  -7     the watch did not take the time\n"
-     "  -8     ntp= given and the server gave no usable time (no time sent)\n"
-     "With tempoff=:\n"
-     "  0      done\n"
-     "  -1     communication error\n"
-     "  -3     access point not found, its port not opened or its link not started\n"
-     "  -4     the new offset did not read back\n"
-     "  -5     a read before the write failed (nothing written)\n"
-     "  -6     an argument refused (not known, or the value), or the log= FILE\n"
-     "         cannot be written (nothing sent)\n"
-     "  -100   standard output redirected\n"},
+     {Statuses(kSetExitStatuses), Statuses(kTempoffExitStatuses, "With tempoff=:")}},
     {"orv2param", "ORV2PARAM.exe",
      "Show the watch's HEQ parameters beside those of ORV2PARAM.INI (or\n"
      "ORV1PARAM.INI, TAMB5PARAM.INI) in the current folder and, on each yes,\n"
      "write them into the watch, store them in its flash memory and reset it.\n",
      {&kPort, &kLogParameters, nullptr},
-     "  0      done, or the user said no\n"
-     "  -1     the watch did not answer\n"
-     "  -2     access point not found, its port not opened or its link not started\n"
-     "  -3     no INI file, or a value refused\n"
-     "  -6     the log= FILE cannot be written: a folder, a missing folder, no\n"
-     "         permission (nothing sent)\n"
-     "  -40    a written block did not read back as written\n"
-     "  -41    the access point refused the flash store (the values are lost at\n"
-     "         the watch's next reset)\n"
-     "  -42    the access point refused the watch's reset\n"
-     "  -100   standard output redirected\n"},
+     {Statuses(kParamExitStatuses)}},
     {"orv2dump", "ORV2DUMP.exe",
      "Print the watch's configuration memory as hexadecimal lines, over the\n"
      "access point with the watch in sync mode.\n",
      {&kPort, nullptr},
-     "  0      complete dump\n"
-     "  -1     dump incomplete\n"
-     "  -2     access point not found, its port not opened or its link not started\n"},
+     {Statuses(kDumpExitStatuses)}},
 };
 
 const ProgramText& TextOf(ProgramId program) { return kPrograms[static_cast<int>(program)]; }
@@ -152,24 +136,26 @@ const char* NameOf(const ProgramText& text) {
   return OnWindows() ? text.windowsName : text.linuxName;
 }
 
-// "  name             description", the description wrapped at word breaks
-// into further lines under its start.
-std::string ArgumentLines(const char* name, const std::string& description) {
-  std::string lines = std::string("  ") + name;
-  if (lines.size() + 2 > kNameColumn) lines += "\n" + std::string(kNameColumn, ' ');
+// "  name             description", the description starting at `nameColumn`
+// and wrapped at word breaks into further lines under its start, none longer
+// than `width`.
+std::string ArgumentLines(const std::string& name, const std::string& description,
+                          size_t nameColumn = kNameColumn, size_t width = kLineWidth) {
+  std::string lines = "  " + name;
+  if (lines.size() + 2 > nameColumn) lines += "\n" + std::string(nameColumn, ' ');
   const size_t lineStart = lines.rfind('\n') == std::string::npos ? 0 : lines.rfind('\n') + 1;
   size_t column = lines.size() - lineStart;
-  lines += std::string(kNameColumn - column, ' ');
-  column = kNameColumn;
+  lines += std::string(nameColumn - column, ' ');
+  column = nameColumn;
   size_t at = 0;
   while (at < description.size()) {
     size_t end = description.find(' ', at);
     if (end == std::string::npos) end = description.size();
     const std::string word = description.substr(at, end - at);
-    if (column > kNameColumn && column + 1 + word.size() > kLineWidth) {
-      lines += "\n" + std::string(kNameColumn, ' ');
-      column = kNameColumn;
-    } else if (column > kNameColumn) {
+    if (column > nameColumn && column + 1 + word.size() > width) {
+      lines += "\n" + std::string(nameColumn, ' ');
+      column = nameColumn;
+    } else if (column > nameColumn) {
       lines += ' ';
       ++column;
     }
@@ -178,6 +164,19 @@ std::string ArgumentLines(const char* name, const std::string& description) {
     at = end + 1;
   }
   return lines + "\n";
+}
+
+// "  -2     meaning" for each status of the program's lists.
+std::string StatusLines(const ProgramText& text) {
+  std::string lines;
+  for (const StatusList& list : text.statuses) {
+    if (list.rows == nullptr) break;
+    if (list.heading != nullptr) lines += std::string(list.heading) + "\n";
+    for (size_t i = 0; i < list.count; ++i)
+      lines += ArgumentLines(std::to_string(list.rows[i].status), list.rows[i].meaning,
+                             kStatusColumn, kStatusLineWidth);
+  }
+  return lines;
 }
 
 // How the rate log is used over a week, with this system's program names.
@@ -215,7 +214,7 @@ std::string HelpText(ProgramId program) {
               : "Other arguments are ignored, and named on standard error after the run.\n";
   if (program != ProgramId::kDump) help += WeekOfRateLog();
   help += "\nExit status:\n";
-  help += text.exitStatus;
+  help += StatusLines(text);
   if (!OnWindows()) help += "A shell shows a negative status N as 256+N (-1 as 255).\n";
   help += OnWindows()
               ? "Ctrl-C, Ctrl-Break or closing the console ends the run cleanly (sync mode\n"
@@ -250,5 +249,5 @@ int AnswerProgramRequest(ProgramId program, ProgramRequest request) {
   const std::string text = request == ProgramRequest::kVersion ? VersionText(program)
                                                                : HelpText(program);
   PrintResult("%s", text.c_str());
-  return 0;
+  return kRequestAnswered;
 }

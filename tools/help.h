@@ -19,5 +19,5 @@ std::string VersionText(ProgramId program);
 std::vector<std::string> ArgumentValueNames(ProgramId program);
 
 // Prints the text the request asks for on standard output, opening nothing;
-// returns the exit status, 0.
+// returns the exit status, kRequestAnswered.
 int AnswerProgramRequest(ProgramId program, ProgramRequest request);

@@ -2,7 +2,6 @@
 // each step on the user's yes, writes them (verifying each block by reading it
 // back), stores them in the watch's flash memory and resets the watch. With
 // log=FILE, written parameters are marked in the watch's rate log.
-#include "tools/heq_parameter_tool.h"
 
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 #include "link/sync.h"
 #include "platform/os.h"
 #include "platform/portable/output.h"
+#include "sync/exit_status.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "tools/heq_ini.h"
@@ -108,16 +108,16 @@ int32_t WriteBlocks(FrameRun& run, const HeqParams& newParams, bool& sent) {
   if (!WriteAndReadBack(run, packet, reply, "4", sent) || !HeqExtra1Matches(reply, newParams)) {
     if (FrameInterrupted()) return kResultInterrupted;  // the caller says what was sent
     PrintFailure("Error setting EXTRA1!\n");
-    return kHeqResultNotVerified;
+    return kParamNotVerified;
   }
   if (FrameInterrupted()) return kResultInterrupted;  // the second block is not sent
   BuildHeqExtra2Write(newParams, packet);
   if (!WriteAndReadBack(run, packet, reply, "5", sent) || !HeqExtra2Matches(reply, newParams)) {
     if (FrameInterrupted()) return kResultInterrupted;
     PrintFailure("Error setting EXTRA2!\n");
-    return kHeqResultNotVerified;
+    return kParamNotVerified;
   }
-  return kHeqResultDone;
+  return kParamDone;
 }
 
 // True when the access point took the request to pass on (status 6).
@@ -136,7 +136,7 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockW
   if (!read) {
     PrintFailure("Error communicating with the watch!\n");
     FrameNoteSilentWatch(kHeqParameterToolFrame, kFirstReadWaitMs);
-    return kHeqResultNoWatch;
+    return kParamWatchSilent;
   }
   PrintExtra0Line(replies[0]);
   PrintExtra1Line(replies[1]);
@@ -149,25 +149,25 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockW
   // A signal during a question gives no answer: the run stops there.
   const bool setNew = AskSetNewValues(oldParams, newParams);
   if (FrameInterrupted()) return kResultInterrupted;
-  if (!setNew) return kHeqResultDone;
+  if (!setNew) return kParamDone;
   if (DiffersFrom(oldParams, newParams)) {
     const int32_t written = WriteBlocks(run, newParams, writes.sent);
-    writes.confirmed = written == kHeqResultDone;
+    writes.confirmed = written == kParamDone;
     if (FrameInterrupted()) return kResultInterrupted;
-    if (written != kHeqResultDone) return written;
+    if (written != kParamDone) return written;
   } else {
     PrintRefusal("Values already set!\n");
   }
 
   const bool store = AskWriteFlash();
   if (FrameInterrupted()) return kResultInterrupted;
-  if (!store) return kHeqResultDone;
+  if (!store) return kParamDone;
   // A request the access point refused never reached the watch. Without the
   // store a reset would throw the new values away, so none is offered.
   if (!SendStoreOrReset(kActionWriteFlash, newParams)) {
     PrintFailure("Error storing the NEW values in FLASH: the access point refused the request; "
                  "the watch loses them at its next reset!\n");
-    return kHeqResultFlashRefused;
+    return kParamFlashRefused;
   }
   writes.stored = true;
 
@@ -177,12 +177,12 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockW
     if (!SendStoreOrReset(kActionResetWatch, newParams)) {
       PrintFailure("Error resetting the watch: the access point refused the request (the NEW "
                    "values are stored in FLASH)!\n");
-      return kHeqResultResetRefused;
+      return kParamResetRefused;
     }
     writes.reset = true;
     OsSleep(kPauseAfterResetMs);
   }
-  return kHeqResultDone;
+  return kParamDone;
 }
 
 // "heq_a=..., heq_b=..., ...": every field of the two blocks, by its INI key.
@@ -241,25 +241,25 @@ void ReportInterrupted(const BlockWrites& writes) {
 }  // namespace
 
 int RunHeqParameterTool(const ProgramArgs& args) {
-  if (!FrameAnnounce(kHeqParameterToolFrame)) return kResultRedirectRefused;
-  if (!CheckLogArgument(args)) return kHeqResultLogRefused;
+  if (!FrameAnnounce(kHeqParameterToolFrame)) return kParamRedirectRefused;
+  if (!CheckLogArgument(args)) return kParamLogRefused;
 
   // The INI file is read before the access point is looked for.
   HeqParams newParams{};
-  if (!LoadHeqParams(newParams)) return kHeqResultIniFile;
+  if (!LoadHeqParams(newParams)) return kParamIniFile;
 
   FrameRemindTiming(kHeqParameterToolFrame);
   Replies replies;
   memset(replies, 0, sizeof replies);
   FrameRun run;
   if (!FrameStart(kHeqParameterToolFrame, run, replies[0], args))
-    return run.result == kResultInterrupted ? kResultInterrupted : kHeqResultNoAccessPoint;
+    return run.result == kResultInterrupted ? kResultInterrupted : kParamNoAccessPoint;
 
   BlockWrites writes{};
   run.result = Work(run, newParams, replies, writes);
   const int32_t result = FrameEnd(kHeqParameterToolFrame, run);
   MarkParametersWritten(args, newParams, writes);
   if (result == kResultInterrupted) ReportInterrupted(writes);
-  if (result == kHeqResultDone) ReportDone(writes);
+  if (result == kParamDone) ReportDone(writes);
   return result;
 }

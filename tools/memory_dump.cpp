@@ -1,15 +1,14 @@
 // ORV2DUMP: reads the watch's configuration memory lines 0x980 to 0x9AF with
 // request 0x05, eight lines per group, and prints each line as it arrives.
-//
-// Exit status: 0 for a complete dump; -1 when a group stayed incomplete after
-// four sends ("Memory dump incomplete!\n" on both streams); -2 when the access
-// point was not found, its port did not open or its link did not start.
+// A group still incomplete after four sends ends the run with "Memory dump
+// incomplete!\n" on both streams (kDumpIncomplete).
 #include <cstdint>
 
 #include "link/sync.h"
 #include "platform/os.h"
 #include "platform/portable/output.h"
 #include "platform/portable/startup.h"
+#include "sync/exit_status.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "tools/tools.h"
@@ -20,7 +19,6 @@ constexpr int kSendsPerGroup = 4;
 constexpr int kWaitsPerSend = 9;
 constexpr int32_t kPollsPerWait = 50;
 constexpr uint32_t kPollIntervalMs = 5;
-constexpr int32_t kResultIncomplete = -1;
 // The first group, the one that waits for the user to start sync mode.
 constexpr uint32_t kFirstGroupWaitMs =
     kSendsPerGroup * kWaitsPerSend * kPollsPerWait * kPollIntervalMs;
@@ -60,7 +58,7 @@ bool DumpGroup(uint16_t first, uint16_t& bufferStatus, uint8_t* reply) {
 }  // namespace
 
 int RunMemoryDump(const ProgramArgs& args) {  // ORV2DUMP keeps no rate log
-  if (!FrameAnnounce(kMemoryDumpFrame)) return kResultRedirectRefused;
+  FrameAnnounce(kMemoryDumpFrame);  // the memory dump never refuses
   FrameRemindTiming(kMemoryDumpFrame);
   uint8_t flushed[kSyncPacketSize] = {};
   FrameRun run;
@@ -80,11 +78,11 @@ int RunMemoryDump(const ProgramArgs& args) {  // ORV2DUMP keeps no rate log
     return kResultInterrupted;
   }
   if (complete) {
-    run.result = 0;
+    run.result = kDumpDone;
   } else {
     PrintFailure("Memory dump incomplete!\n");
     FrameNoteSilentWatch(kMemoryDumpFrame, kFirstGroupWaitMs);
-    run.result = kResultIncomplete;
+    run.result = kDumpIncomplete;
   }
   return FrameClose(run);
 }

@@ -15,16 +15,12 @@
 #include "platform/portable/program_args.h"
 #include "rate/rate_log.h"
 
-// What ORV2GET returns when log= names a path that cannot take the log, as
-// for an argument refused (ORV2SET's kSetterOptionRefused, ORV2PARAM's
-// kHeqResultLogRefused have the same value).
-constexpr int32_t kResultLogRefused = -6;
-
 // Looks at the log= path before the access point is looked for, so that a
 // problem a run can know at its start (a folder, a missing folder, no right
 // to write) ends it with nothing sent rather than shows only after the run:
 // prints "Argument \"log=FILE\" refused: why." (failure message) and returns
-// false. True without log=.
+// false, and the tool ends as for an argument refused (kGetArgumentRefused,
+// kSetArgumentRefused, kParamLogRefused). True without log=.
 bool CheckLogArgument(const ProgramArgs& args);
 
 // A reading's log line on standard error adds, when the system says its clock

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "tools/setter_status.h"  // kSetterOptionRefused
-
 // What the command line asks of the setter.
 struct SetterSettings {
   int32_t tzoffQuarters = 0;  // UTC offset to send, in quarter hours

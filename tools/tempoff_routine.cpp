@@ -5,6 +5,7 @@
 #include "link/sync.h"
 #include "platform/os.h"
 #include "platform/portable/output.h"
+#include "sync/exit_status.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "tools/rate_logging.h"

@@ -15,6 +15,7 @@
 #include "platform/os.h"
 #include "platform/portable/output.h"
 #include "platform/zones.h"
+#include "sync/exit_status.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "sync/time_samples.h"
@@ -22,7 +23,6 @@
 #include "tools/rate_logging.h"
 #include "tools/setter_options.h"
 #include "tools/setter_requests.h"
-#include "tools/setter_status.h"
 #include "tools/tempoff_routine.h"
 #include "tools/tools.h"
 #include "tools/true_time.h"
@@ -281,15 +281,15 @@ int32_t RunPass(SetterRun& run, int step) {
     PrintFailure("The watch's clock was not set: the %s pass ended early (the watch stopped "
                  "answering or sent no time sample).\n",
                  kPassNames[step]);
-    return kSetterWatchSilent;
+    return kSetWatchSilent;
   }
   if (measured != Measured::GoesOn) {
     ReportNotSet(step, measured, stats, AimMs(run));
-    return kSetterNotTaken;
+    return kSetNotTaken;
   }
   if (!timeSent) {
     PrintFailure("The watch's clock was not set: the PC's local time could not be read.\n");
-    return kSetterWatchSilent;
+    return kSetWatchSilent;
   }
   return kPassGoesOn;
 }
@@ -306,7 +306,7 @@ void MarkClockSet(const ProgramArgs& args, const SetterRun& run, int32_t result)
              run.trueTime.server + ")";
   }
   AppendRateMark(args.log, RateRecordKind::kClockSet,
-                 result == kSetterDone ? detail : UnconfirmedDetail(detail));
+                 result == kSetDone ? detail : UnconfirmedDetail(detail));
 }
 
 void ReportInterrupted(const SetterRun& run) {
@@ -324,17 +324,17 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
   FrameAnnounce(frame);  // the setter never refuses redirected output
 
   const SetterCommandLine options = ParseSetterOptions(argc, argv);
-  if (options.refused || !CheckLogArgument(args)) return kSetterOptionRefused;
+  if (options.refused || !CheckLogArgument(args)) return kSetArgumentRefused;
   if (options.tempoffCount > 0) return RunTempoffRoutine(options.settings.tempoffValue, args);
 
-  if (!BeginTrueTime(args)) return kResultNtpServerRefused;
+  if (!BeginTrueTime(args)) return kSetArgumentRefused;
   FrameRemindTiming(frame);
   SetterRun run{};
   run.settings = options.settings;
   if (!FrameStart(frame, run.frame, run.timeReply, args)) return run.frame.result;
   // The server's figure comes first: without it nothing is written.
   if (!TakeTrueTime(run)) {
-    run.frame.result = FrameInterrupted() ? kResultInterrupted : kSetterNoTrueTime;
+    run.frame.result = FrameInterrupted() ? kResultInterrupted : kSetNoTrueTime;
     FrameEnd(frame, run.frame);
     if (run.frame.result == kResultInterrupted) {
       ReportInterrupted(run);
@@ -346,7 +346,7 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
     return run.frame.result;
   }
 
-  run.frame.result = kSetterWatchSilent;
+  run.frame.result = kSetWatchSilent;
   if (!ReadFirmware(run)) {
     if (FrameInterrupted()) {
       run.frame.result = kResultInterrupted;
@@ -366,7 +366,7 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
     }
     if (step == kLastStep) {
       PrintCue("DONE!\n");
-      run.frame.result = kSetterDone;
+      run.frame.result = kSetDone;
       break;
     }
     PrintCue(step == 0 ? "second step\n" : "third step\n");

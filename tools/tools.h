@@ -1,4 +1,4 @@
-// The four tools; each returns its program's exit status.
+// The four tools; each returns its program's exit status (sync/exit_status.h).
 // `args` are the arguments every program takes (port=, log=); the setter also reads
 // its own options from the command line.
 #pragma once

@@ -13,13 +13,10 @@
 #include "ntp/ntp_session.h"
 #include "platform/portable/program_args.h"
 
-// A server name the session cannot take: refused before anything is sent, as
-// the setter refuses an option that does not fit.
-constexpr int32_t kResultNtpServerRefused = -6;
-
 // Without ntp= it does nothing and returns true. Otherwise it checks the
 // server's name: a bad one is refused on both streams ("ntp=...: why") and
-// false is returned; a good one begins the session and gives the frame's
+// false is returned, and the tool ends as for an argument refused, nothing
+// sent; a good one begins the session and gives the frame's
 // pauses to it, and true is returned.
 bool BeginTrueTime(const ProgramArgs& args);
 

@@ -250,9 +250,10 @@ def check_tempoff_not_taken(t, result, sim):
 
 
 def check_help_opens_nothing(t, result, sim):
-    """The help lists what the README's table names for the program; nothing
-    reached the access point."""
+    """The help lists the arguments and the exit statuses the README's tables
+    name for the program; nothing reached the access point."""
     import readme_arguments
+    import readme_statuses
     t.assertTrue(result.stdout.startswith("Usage: "), result.stdout)
     t.assertIn("\nExit status:\n", result.stdout)
     t.assertEqual(result.stderr, "")
@@ -260,6 +261,8 @@ def check_help_opens_nothing(t, result, sim):
     program = name.lower()[:-len(".exe")] if name.endswith(".exe") else name
     readme = readme_arguments.readme_arguments(name.endswith(".exe"))[program]
     t.assertEqual(readme_arguments.help_arguments(result.stdout), readme, program)
+    t.assertEqual(readme_statuses.help_statuses(result.stdout),
+                  readme_statuses.readme_statuses()[program], program)
     if result.modem is not None:  # where modem lines are watched
         t.assertEqual(result.modem, [])  # the port was never opened
     sim.stop()

@@ -2,12 +2,14 @@
 // manual pages are made from.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fakes/fake_os.h"
 #include "fakes/fake_system_kind.h"
 #include "platform/portable/output.h"
+#include "sync/exit_status.h"
 #include "tools/help.h"
 
 namespace {
@@ -89,6 +91,77 @@ TEST(Help, ExitStatusesThatOnlySomeProgramsHave) {
   EXPECT_NE(HelpText(ProgramId::kSet).find("\n  -7 "), std::string::npos);
   EXPECT_NE(HelpText(ProgramId::kSet).find("\nWith tempoff=:\n"), std::string::npos);
   EXPECT_EQ(HelpText(ProgramId::kDump).find("log="), std::string::npos);
+}
+
+// One list of exit statuses as the help shows it: its heading ("" for the
+// first) and "N meaning" a status, the meaning's lines joined.
+struct ListedStatuses {
+  std::string heading;
+  std::vector<std::string> statuses;
+  bool operator==(const ListedStatuses& other) const {
+    return heading == other.heading && statuses == other.statuses;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const ListedStatuses& list) {
+  out << "[" << list.heading << "]";
+  for (const std::string& status : list.statuses) out << " {" << status << "}";
+  return out;
+}
+
+// The lists after "Exit status:": "  N      meaning" starts a status, a line
+// indented further goes on with its meaning, a line ending in ':' starts
+// another list; any other line ends them.
+std::vector<ListedStatuses> ListedExitStatuses(const std::string& help) {
+  std::vector<ListedStatuses> lists;
+  bool listing = false;
+  for (const std::string& line : Lines(help)) {
+    if (line == "Exit status:") {
+      listing = true;
+      lists.push_back({"", {}});
+    } else if (!listing) {
+      continue;
+    } else if (line.rfind("   ", 0) == 0 && !lists.back().statuses.empty()) {
+      lists.back().statuses.back() += " " + line.substr(line.find_first_not_of(' '));
+    } else if (line.rfind("  ", 0) == 0) {
+      const size_t meaning = line.find_first_not_of(' ', line.find(' ', 2));
+      lists.back().statuses.push_back(line.substr(2, line.find(' ', 2) - 2) + " " +
+                                      line.substr(meaning));
+    } else if (!line.empty() && line.back() == ':') {
+      lists.push_back({line, {}});
+    } else {
+      break;
+    }
+  }
+  return lists;
+}
+
+template <size_t N>
+ListedStatuses FromTable(const std::string& heading, const ExitStatusRow (&rows)[N]) {
+  ListedStatuses list{heading, {}};
+  for (const ExitStatusRow& row : rows)
+    list.statuses.push_back(std::to_string(row.status) + " " + row.meaning);
+  return list;
+}
+
+TEST(Help, EachProgramListsTheExitStatusesOfItsTableInOrderOnEachSystem) {
+  const struct {
+    ProgramId program;
+    std::vector<ListedStatuses> lists;
+  } cases[] = {
+      {ProgramId::kGet, {FromTable("", kGetExitStatuses)}},
+      {ProgramId::kSet,
+       {FromTable("", kSetExitStatuses), FromTable("With tempoff=:", kTempoffExitStatuses)}},
+      {ProgramId::kParam, {FromTable("", kParamExitStatuses)}},
+      {ProgramId::kDump, {FromTable("", kDumpExitStatuses)}},
+  };
+  for (SystemKind system : {SystemKind::kLinux, SystemKind::kWindows}) {
+    const FakeSystemKindScope scope(system);
+    for (const auto& program : cases) {
+      SCOPED_TRACE(Lines(HelpText(program.program))[0]);
+      EXPECT_EQ(ListedExitStatuses(HelpText(program.program)), program.lists);
+    }
+  }
 }
 
 TEST(Help, TheProgramsThatLogShowAWeekOfTheRateLogInTheSystemsNames) {

@@ -21,8 +21,8 @@
 #include "platform/portable/startup.h"
 #include "rate/rate_log.h"
 #include "silent_watch_note.h"
+#include "sync/exit_status.h"
 #include "temp_folder.h"
-#include "tools/heq_parameter_tool.h"
 #include "tools/tools.h"
 
 namespace {
@@ -563,10 +563,10 @@ TEST_F(HeqToolTest, ARefusedStoreOrResetIsAFailedStepNamed) {
     std::string failure;
   } cases[] = {
       // No reset is offered: it would throw the unstored values away.
-      {"flash store refused", 0x01, 5, kHeqResultFlashRefused, {}, 2, kFlashFailure},
-      {"flash store answered with status 0", 0x01, 0, kHeqResultFlashRefused, {}, 2,
+      {"flash store refused", 0x01, 5, kParamFlashRefused, {}, 2, kFlashFailure},
+      {"flash store answered with status 0", 0x01, 0, kParamFlashRefused, {}, 2,
        kFlashFailure},
-      {"reset refused", 0xA5, 5, kHeqResultResetRefused, {kFlash53}, 3, kResetFailure},
+      {"reset refused", 0xA5, 5, kParamResetRefused, {kFlash53}, 3, kResetFailure},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -613,9 +613,9 @@ TEST_F(HeqToolTest, WrittenParametersAreMarkedInTheRateLog) {
       {"written, not stored", {"y", "n"}, NoTweak, false, 0, kValues},
       {"the user said no", {"n"}, NoTweak, false, 0, ""},
       {"values already set", {"y", "y", "n"}, NoTweak, true, 0, ""},
-      {"extra1 not taken", {"y"}, Ignore51, false, kHeqResultNotVerified,
+      {"extra1 not taken", {"y"}, Ignore51, false, kParamNotVerified,
        kValues + " (sent, not confirmed)"},
-      {"extra2 not taken", {"y"}, Ignore52, false, kHeqResultNotVerified,
+      {"extra2 not taken", {"y"}, Ignore52, false, kParamNotVerified,
        kValues + " (sent, not confirmed)"},
   };
   for (const auto& c : cases) {

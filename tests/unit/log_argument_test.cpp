@@ -10,10 +10,9 @@
 
 #include "fakes/fake_log_files.h"
 #include "setter_test_support.h"
+#include "sync/exit_status.h"
 #include "temp_folder.h"
-#include "tools/heq_parameter_tool.h"
 #include "tools/rate_logging.h"
-#include "tools/setter_status.h"
 
 namespace {
 
@@ -45,12 +44,12 @@ TEST(LogArgument, APathThatCannotTakeTheLogIsRefusedBeforeAnythingIsOpened) {
     std::function<int(const std::string&)> run;
     int status;
   } tools[] = {
-      {"ORV2GET", RunGet, kResultLogRefused},
+      {"ORV2GET", RunGet, kGetArgumentRefused},
       {"ORV2SET", [](const std::string& log) { return RunSetter({"log=" + log}); },
-       kSetterOptionRefused},
+       kSetArgumentRefused},
       {"ORV2SET tempoff=", [](const std::string& log) { return RunSetter({"tempoff=3", "log=" + log}); },
-       kSetterOptionRefused},
-      {"ORV2PARAM", RunParam, kHeqResultLogRefused},
+       kSetArgumentRefused},
+      {"ORV2PARAM", RunParam, kParamLogRefused},
   };
   const struct {
     std::string log;

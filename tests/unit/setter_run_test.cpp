@@ -11,10 +11,10 @@
 #include "rate/rate_log.h"
 #include "no_access_point_hint.h"
 #include "silent_watch_note.h"
+#include "sync/exit_status.h"
 #include "sync/frame.h"
 #include "setter_test_support.h"
 #include "temp_folder.h"
-#include "tools/setter_status.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST_P(SetterCleanRunTest, SetsTheWatchInThreePasses) {
   c.setUp();
   FakeWatchClock().offsetMs = c.startOffsetMs;
 
-  EXPECT_EQ(RunSetter(c.args), kSetterDone);
+  EXPECT_EQ(RunSetter(c.args), kSetDone);
 
   EXPECT_EQ(FakeOs().err, kStart + Pass("1\nsecond step\n") + Pass("1\nthird step\n") +
                               Pass("") + c.zoneNotes + "\nDONE!\n");
@@ -243,7 +243,7 @@ TEST_P(SetterCarryTest, TheWholeTimeIsCorrected) {
   FakeWatchClock().readDelayMs = c.readDelayMs;
   FakeWatchClock().replyDelayMs = c.replyDelayMs;
 
-  EXPECT_EQ(RunSetter({}), kSetterDone);
+  EXPECT_EQ(RunSetter({}), kSetDone);
 
   const std::string& err = FakeOs().err;
   const size_t notice = err.find("\nms = ");
@@ -313,7 +313,7 @@ TEST_P(SetterEarlyEndTest, EndsWithItsStatus) {
   if (!c.outAfterBanner.empty()) {
     EXPECT_EQ(FakeOs().out, SetterBanner() + c.outAfterBanner);
   }
-  if (c.result != kSetterDone) ExpectFailureLastOnBothStreams();
+  if (c.result != kSetDone) ExpectFailureLastOnBothStreams();
 }
 
 // Swallows every time request from the n-th on (counted from 1): the watch
@@ -333,38 +333,38 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SetterEarlyEndTest,
     ::testing::Values(
         EarlyEndCase{"the watch never answers 0x43",
-                     [] { FakeWatchClock().silentAttempts[3] = 5; }, kSetterWatchSilent,
+                     [] { FakeWatchClock().silentAttempts[3] = 5; }, kSetWatchSilent,
                      // Five attempts of 150 polls at 10 ms after the 2 s pause that
                      // follows the prompt.
                      std::string(kSetterReminder) + kSetterWaitMessage +
                          NotSet("the watch did not answer.") + SilentWatchNote(9),
                      "43 43 43 43 43 07", 0, true, ""},
         EarlyEndCase{"0x43 answered on its fifth attempt",
-                     [] { FakeWatchClock().silentAttempts[3] = 4; }, kSetterDone,
+                     [] { FakeWatchClock().silentAttempts[3] = 4; }, kSetDone,
                      std::string(kSetterReminder) + kSetterWaitMessage + "3\r" + kFirstPass +
                          Pass("1\nthird step\n") + Pass("") + "DST0TZ_NDX3\nDONE!\n",
                      "43 43 43 43 43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 12) +
                          "42 50 " + Repeated("02 ", 12) + "42 52 07",
                      3, true, ""},
         EarlyEndCase{"the link fails during the second pass", TimeRequestsUnansweredFrom(18),
-                     kSetterWatchSilent,
+                     kSetWatchSilent,
                      kStart + kFirstPass + Repeated(".", 5) + "\n\n" + EndedEarly("second"),
                      "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 6) + "07", 2, true,
                      ""},
         EarlyEndCase{"the second pass stores two samples: no statistics, no time sent",
-                     TimeRequestsUnansweredFrom(15), kSetterWatchSilent,
+                     TimeRequestsUnansweredFrom(15), kSetWatchSilent,
                      kStart + kFirstPass + ".." + "\n" +
                          "Too few time samples for statistics (2 stored)\n" + "\n" +
                          EndedEarly("second"),
                      "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 3) + "07", 1, true,
                      ""},
         EarlyEndCase{"the first pass stores nothing",
-                     TimeRequestsUnansweredFrom(1), kSetterWatchSilent,
+                     TimeRequestsUnansweredFrom(1), kSetWatchSilent,
                      kStart + "\n" + "Too few time samples for statistics (0 stored)\n" + "\n" +
                          EndedEarly("first"),
                      "43 02 07", 0, true, ""},
         EarlyEndCase{"the link fails during the third pass: the zone is still sent",
-                     TimeRequestsUnansweredFrom(30), kSetterWatchSilent,
+                     TimeRequestsUnansweredFrom(30), kSetWatchSilent,
                      kStart + kFirstPass + Pass("1\nthird step\n") + Repeated(".", 5) + "\n" +
                          "DST0TZ_NDX3\n" + EndedEarly("third"),
                      "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 12) + "42 50 " +
@@ -374,22 +374,22 @@ INSTANTIATE_TEST_SUITE_P(
         // pass shows the figures of the samples it stored, sends no time and
         // says so.
         EarlyEndCase{"the watch falls silent after eight requests", TimeRequestsUnansweredFrom(8),
-                     kSetterWatchSilent,
+                     kSetWatchSilent,
                      kStart + Repeated(".", 7) + "\n\n" + EndedEarly("first"),
                      "43 " + Repeated("02 ", 8) + "07", 1, true, ""},
-        EarlyEndCase{"no access point", [] { FakePorts().ports.clear(); }, kSetterNoAccessPoint,
+        EarlyEndCase{"no access point", [] { FakePorts().ports.clear(); }, kSetNoAccessPoint,
                      std::string(kSetterReminder) + "Error finding access point!\n" +
                          kNoAccessPointHint,
                      "", 0, false,
                      "Error finding access point!\n"},
         EarlyEndCase{"the link does not start", [] { FakeAp().scripts[0x07].status = 5; },
-                     kSetterNoAccessPoint,
+                     kSetNoAccessPoint,
                      std::string(kSetterReminder) + "Simplicity protocol could NOT be started!\n",
                      "", 0, true, "Simplicity protocol could NOT be started!\n"}));
 
 TEST(SetterRun, ARefusedArgumentEndsTheRunBeforeAnythingIsSent) {
   ResetSetterWorld();
-  EXPECT_EQ(RunSetter({"dst=1", "tz=300"}), kSetterOptionRefused);
+  EXPECT_EQ(RunSetter({"dst=1", "tz=300"}), kSetArgumentRefused);
   const std::string message = "Argument \"tz=300\" refused: a zone row must be 255 or less.\n";
   EXPECT_EQ(FakeOs().out, SetterBanner() + message);
   EXPECT_EQ(FakeOs().err, message);
@@ -410,7 +410,7 @@ TEST(SetterRun, AnUnknownArgumentEndsTheRunBeforeAnythingIsSent) {
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.back());
     ResetSetterWorld();
-    EXPECT_EQ(RunSetter(args), kSetterOptionRefused);
+    EXPECT_EQ(RunSetter(args), kSetArgumentRefused);
     const std::string message = "Argument \"" + args.back() + "\" refused: it is none of ";
     EXPECT_EQ(FakeOs().out.rfind(SetterBanner() + message, 0), 0u) << FakeOs().out;
     EXPECT_EQ(FakeOs().err.rfind(message, 0), 0u) << FakeOs().err;
@@ -433,7 +433,7 @@ TEST(SetterRun, TheTimeIsSentInTheMillisecondWindowWithHalfTheDelay) {
     }
     return std::nullopt;
   };
-  EXPECT_EQ(RunSetter({}), kSetterDone);
+  EXPECT_EQ(RunSetter({}), kSetDone);
   ASSERT_EQ(sentAtMs.size(), 2u);
   const std::vector<PassFigures> passes = AverageLines();
   const std::vector<FakeBytes> writes = WatchRequestsWithCode(0x50);
@@ -467,14 +467,14 @@ TEST(SetterRun, ASentTimeIsMarkedInTheRateLog) {
     int result;
     const char* detail;  // nullptr: nothing appended
   } cases[] = {
-      {"set", [] {}, {}, kSetterDone, "set to the PC's local time"},
-      {"among the options", [] {}, {"dst=1", "tzoff=4"}, kSetterDone, "set to the PC's local time"},
-      {"the link fails after the first set", TimeRequestsUnansweredFrom(18), {}, kSetterWatchSilent,
+      {"set", [] {}, {}, kSetDone, "set to the PC's local time"},
+      {"among the options", [] {}, {"dst=1", "tzoff=4"}, kSetDone, "set to the PC's local time"},
+      {"the link fails after the first set", TimeRequestsUnansweredFrom(18), {}, kSetWatchSilent,
        "set to the PC's local time (sent, not confirmed)"},
-      {"no time sent", TimeRequestsUnansweredFrom(1), {}, kSetterWatchSilent, nullptr},
+      {"no time sent", TimeRequestsUnansweredFrom(1), {}, kSetWatchSilent, nullptr},
       {"the watch never answers 0x43", [] { FakeWatchClock().silentAttempts[3] = 5; }, {},
-       kSetterWatchSilent, nullptr},
-      {"a refused option", [] {}, {"tz=300"}, kSetterOptionRefused, nullptr},
+       kSetWatchSilent, nullptr},
+      {"a refused option", [] {}, {"tz=300"}, kSetArgumentRefused, nullptr},
       // Ctrl-C: the mark of a time that went out is still written.
       {"a signal right after the first time went out", SignalAtFirstTimeWrite, {},
        kResultInterrupted, "set to the PC's local time (sent, not confirmed)"},
@@ -558,25 +558,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SetterVerdictTest,
     ::testing::Values(
         VerdictCase{"writes answered by nothing",
-                    [] { FakeWatchClock().writeAnswer = FakeWriteAnswer::Nothing; }, kSetterDone,
+                    [] { FakeWatchClock().writeAnswer = FakeWriteAnswer::Nothing; }, kSetDone,
                     kThreePasses, 3, ""},
         VerdictCase{"writes answered by an acknowledgement",
                     [] { FakeWatchClock().writeAnswer = FakeWriteAnswer::Acknowledgement; },
-                    kSetterDone, kThreePasses, 3, ""},
+                    kSetDone, kThreePasses, 3, ""},
         VerdictCase{"writes answered by the updated block, 0.4 s late",
-                    [] { FakeWatchClock().writeAnswerDelayMs = 400; }, kSetterDone,
+                    [] { FakeWatchClock().writeAnswerDelayMs = 400; }, kSetDone,
                     kThreePasses, 3, ""},
         // After the setter stopped waiting for it: the answer arrives among
         // the next pass's time replies, and must cost at most that sample.
         VerdictCase{"writes answered by the updated block, 1.6 s late",
-                    [] { FakeWatchClock().writeAnswerDelayMs = 1600; }, kSetterDone,
+                    [] { FakeWatchClock().writeAnswerDelayMs = 1600; }, kSetDone,
                     kThreePasses, 3, ""},
         VerdictCase{"a watch 5 s behind that keeps its clock: no second set",
                     [] {
                       FakeWatchClock().ignoreTime = true;
                       FakeWatchClock().offsetMs = -5000;
                     },
-                    kSetterNotTaken, kTwoPassesOneSet, 2,
+                    kSetNotTaken, kTwoPassesOneSet, 2,
                     "The watch's clock was not set: after the first set it is still -"},
         // Within 2 s of the aim: the second pass finds the watch where the
         // first did, and no second set goes out (its correction would aim it
@@ -586,21 +586,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FakeWatchClock().ignoreTime = true;
                       FakeWatchClock().offsetMs = 1500;
                     },
-                    kSetterNotTaken, kTwoPassesOneSet, 2,
+                    kSetNotTaken, kTwoPassesOneSet, 2,
                     "The watch's clock was not set: after the first set it is still 1500 ms off."},
         VerdictCase{"a watch 0.9 s ahead that keeps its clock: no second set",
                     [] {
                       FakeWatchClock().ignoreTime = true;
                       FakeWatchClock().offsetMs = 900;
                     },
-                    kSetterNotTaken, kTwoPassesOneSet, 2,
+                    kSetNotTaken, kTwoPassesOneSet, 2,
                     "The watch's clock was not set: after the first set it is still 900 ms off."},
         VerdictCase{"minute 255 in every sample of the first pass: the first set goes out",
                     [] { FakeWatchClock().forcedMinute = std::vector<int>(12, 255); },
-                    kSetterDone, kThreePasses, 2, ""},
+                    kSetDone, kThreePasses, 2, ""},
         VerdictCase{"minute 255 in every sample: no usable time after the first set",
                     [] { FakeWatchClock().forcedMinute = std::vector<int>(36, 255); },
-                    kSetterNotTaken, kTwoPassesOneSet, 0,
+                    kSetNotTaken, kTwoPassesOneSet, 0,
                     "The watch's clock was not set: after the first set the second pass found "
                     "no usable time"}));
 

@@ -256,7 +256,7 @@ TEST(TempoffRoutine, AValueThatDoesNotFitIsRefusedBeforeAnythingIsSent) {
   };
   for (const auto& c : cases) {
     ResetSetterWorld();
-    EXPECT_EQ(RunSetter({c.argument}), kSetterOptionRefused) << c.argument;
+    EXPECT_EQ(RunSetter({c.argument}), kSetArgumentRefused) << c.argument;
     EXPECT_EQ(FakeOs().out, SetterBanner() + c.message) << c.argument;
     EXPECT_EQ(FakeOs().err, c.message) << c.argument;
     EXPECT_EQ(FakePorts().calls, 0) << c.argument;

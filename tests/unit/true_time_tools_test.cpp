@@ -16,10 +16,10 @@
 #include "ntp/ntp_session.h"
 #include "rate/rate_log.h"
 #include "setter_test_support.h"
+#include "sync/exit_status.h"
 #include "sync/frame.h"
 #include "sync/time_samples.h"
 #include "temp_folder.h"
-#include "tools/setter_status.h"
 #include "tools/true_time.h"
 #include "zones/clock.h"
 
@@ -83,7 +83,7 @@ TEST(TrueTimeTools, AServerNameThatNamesNoServerIsRefusedBeforeAnythingIsSent) {
     SCOPED_TRACE(setter ? "ORV2SET" : "ORV2GET");
     ResetWorld();
     const int status = setter ? RunSetter({"ntp=time.example:0"}) : RunGet({"ntp=time.example:0"});
-    EXPECT_EQ(status, setter ? kSetterOptionRefused : kResultNtpServerRefused);
+    EXPECT_EQ(status, setter ? kSetArgumentRefused : kGetArgumentRefused);
     EXPECT_EQ(status, -6);
     EXPECT_EQ(LastLine(FakeOs().out).rfind("ntp=time.example:0 names no time server: ", 0), 0u)
         << FakeOs().out;
@@ -226,7 +226,7 @@ TEST(TrueTimeTools, SetterSendsThePcsTimeCorrectedByTheServersOffset) {
     ResetWorld();
     SetterWatch().offsetMs = -3000;
     ServeShiftedTime(shift);
-    ASSERT_EQ(RunSetter({"ntp=time.example"}), kSetterDone) << FakeOs().out << FakeOs().err;
+    ASSERT_EQ(RunSetter({"ntp=time.example"}), kSetDone) << FakeOs().out << FakeOs().err;
     // Without a server the watch ends 25 ms ahead of the PC (the allowance);
     // with one, 25 ms ahead of the server's time.
     EXPECT_NEAR(static_cast<double>(SetterWatch().offsetMs), 25 + shift, 2.0);
@@ -248,7 +248,7 @@ TEST(TrueTimeTools, TheSettersLastLinesCountThePcClocksDriftSinceTheReply) {
     slowed = true;
     FakeOs().now += 100000 * kFileTimeUnitsPerMs;
   };
-  ASSERT_EQ(RunSetter({"ntp=time.example"}), kSetterDone) << FakeOs().out << FakeOs().err;
+  ASSERT_EQ(RunSetter({"ntp=time.example"}), kSetDone) << FakeOs().out << FakeOs().err;
   FakeOs().onSleep = nullptr;
   // The reply's own bound: 1 ms each way, the fake's root delay and dispersion,
   // the server's precision (2^-20 s) and the clock's step (100 ns).
@@ -268,7 +268,7 @@ TEST(TrueTimeTools, TheSettersLastLinesCountThePcClocksDriftSinceTheReply) {
 TEST(TrueTimeTools, SetterWithoutServerPrintsAndSendsWhatItDidBefore) {
   ResetWorld();
   SetterWatch().offsetMs = -3000;
-  ASSERT_EQ(RunSetter({}), kSetterDone);
+  ASSERT_EQ(RunSetter({}), kSetDone);
   EXPECT_EQ(FakeOs().out.find("UTC ="), std::string::npos);
   EXPECT_NEAR(static_cast<double>(SetterWatch().offsetMs), 25, 2.0);
 }
@@ -277,8 +277,8 @@ TEST(TrueTimeTools, SetterWithoutAUsableReplySendsNoTimeAndSaysWhy) {
   ResetWorld();
   SetterWatch().offsetMs = -3000;
   ServeNothing();
-  EXPECT_EQ(RunSetter({"ntp=time.example"}), kSetterNoTrueTime);
-  EXPECT_EQ(kSetterNoTrueTime, -8);
+  EXPECT_EQ(RunSetter({"ntp=time.example"}), kSetNoTrueTime);
+  EXPECT_EQ(kSetNoTrueTime, -8);
   EXPECT_FALSE(AnyTimeWritten());
   EXPECT_EQ(SetterWatch().offsetMs, -3000);
   const std::string line = LastLine(FakeOs().out);
@@ -300,7 +300,7 @@ TEST(TrueTimeTools, SetterMarksTrueTimeInTheRateLog) {
   ASSERT_TRUE(folder.ok());
   const std::string log = folder.File("watch.csv");
   ServeShiftedTime(-20);
-  ASSERT_EQ(RunSetter({"ntp=time.example", "log=" + log}), kSetterDone);
+  ASSERT_EQ(RunSetter({"ntp=time.example", "log=" + log}), kSetDone);
   const RateLog parsed = ParseRateLog(ReadWholeFile(log));
   ASSERT_EQ(parsed.records.size(), 1u);
   EXPECT_EQ(parsed.records[0].detail, "set to true local time (PC clock +20.0 ms from time.example)");
