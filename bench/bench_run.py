@@ -6,18 +6,17 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "harness"))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402
+import wine_e2e  # noqa: E402
 
 
 def run_timed(program, zone, sim_options):
     """Runs program once; returns (result, stopped simulator, wall time in ms).
     Ends the benchmark when the program fails."""
     env = {"TZ": zone}
-    sim = harness.start_sim(sim_options, env=env)
+    sim = wine_e2e.start_sim(sim_options, env=env)
     try:
         started = time.monotonic()
-        result = harness.run_exe(program, env=env)
+        result = wine_e2e.run_exe(program, env=env)
         wall_ms = (time.monotonic() - started) * 1000.0
     finally:
         sim.stop()

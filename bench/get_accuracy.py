@@ -28,8 +28,7 @@ import statistics
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "harness"))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402
+import wine_e2e  # noqa: E402
 from bench_run import run_timed  # noqa: E402
 
 FIXED_PAUSES_MS = 1500 + 1500 + 2000 + 1000
@@ -72,10 +71,10 @@ def run_row(offset_ms, zone, to_watch, to_pc):
 
 
 def breakdown(offset_ms, to_watch, to_pc):
-    sim = harness.start_sim(["--offset-ms", str(offset_ms), "--radio-to-watch-ms", str(to_watch),
-                             "--radio-to-pc-ms", str(to_pc)])
+    sim = wine_e2e.start_sim(["--offset-ms", str(offset_ms), "--radio-to-watch-ms", str(to_watch),
+                              "--radio-to-pc-ms", str(to_pc)])
     try:
-        result = harness.run_exe("bench_get_timing.exe", ["\\\\.\\COM%d" % harness.DEFAULT_PORT])
+        result = wine_e2e.run_exe("bench_get_timing.exe", ["\\\\.\\COM%d" % wine_e2e.DEFAULT_PORT])
     finally:
         sim.stop()
     if result.exit_code != 0:
@@ -99,7 +98,7 @@ def main():
     print("|---|---|---|---|---|---|---|---|---|---|")
     worst = {}
     try:
-        harness.session()  # starts Wine and its services before any timed run
+        wine_e2e.session()  # starts Wine and its services before any timed run
         for to_watch, to_pc in delays:
             for label, offset, zone in OFFSETS:
                 for _ in range(args.repeat):
@@ -124,7 +123,7 @@ def main():
             for offset in (250, -37):
                 breakdown(offset, to_watch, to_pc)
     finally:
-        harness.teardown()
+        wine_e2e.teardown()
     for (to_watch, to_pc), value in sorted(worst.items()):
         print("worst |error| at %g / %g ms: %.3f ms" % (to_watch, to_pc, value))
 

@@ -19,10 +19,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "harness"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "native"))
-import harness  # noqa: E402
-import native_harness  # noqa: E402
+import wine_e2e  # noqa: E402
+import native_e2e  # noqa: E402
 
 FIXED_PAUSES_MS = 1500 + 1500 + 2000 + 1000
 SAMPLES = 22
@@ -33,14 +31,14 @@ DELAYS = ["--radio-to-watch-ms", "2", "--radio-to-pc-ms", "2"]
 
 def round_trip(native, count):
     if native:
-        sim = native_harness.start_sim()
-        result = native_harness.run_program("bench_getstatus_native", [sim.link, str(count)],
-                                            stdout_mode="pipe", timeout=900)
+        sim = native_e2e.start_sim()
+        result = native_e2e.run_program("bench_getstatus_native", [sim.link, str(count)],
+                                        stdout_mode="pipe", timeout=900)
     else:
-        sim = harness.start_sim()
-        result = harness.run_exe("bench_getstatus.exe",
-                                 [r"\\.\COM%d" % harness.DEFAULT_PORT, str(count)],
-                                 stdout_mode="pipe", timeout=900)
+        sim = wine_e2e.start_sim()
+        result = wine_e2e.run_exe("bench_getstatus.exe",
+                                  [r"\\.\COM%d" % wine_e2e.DEFAULT_PORT, str(count)],
+                                  stdout_mode="pipe", timeout=900)
     sim.stop()
     figures = {}
     for line in result.stdout.split("\n"):
@@ -60,13 +58,13 @@ def accuracy(native, offset_ms):
     options = ["--offset-ms", str(offset_ms)] + DELAYS
     started = None
     if native:
-        sim = native_harness.start_sim(options)
+        sim = native_e2e.start_sim(options)
         started = time.monotonic()
-        result = native_harness.run_program("orv2get", ["port=" + sim.link])
+        result = native_e2e.run_program("orv2get", ["port=" + sim.link])
     else:
-        sim = harness.start_sim(options)
+        sim = wine_e2e.start_sim(options)
         started = time.monotonic()
-        result = harness.run_exe("ORV2GET.exe")
+        result = wine_e2e.run_exe("ORV2GET.exe")
     wall_ms = (time.monotonic() - started) * 1000.0
     sim.stop()
     average = stddev = None
@@ -86,7 +84,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--count", type=int, default=1000, help="round trips (default 1000)")
     args = parser.parse_args()
-    harness.session()
+    wine_e2e.session()
     print("| Round trip | Calls | Median | 99th percentile | Min | Max |")
     print("|---|---|---|---|---|---|")
     for native in (True, False):
@@ -110,5 +108,5 @@ if __name__ == "__main__":
     try:
         status = main()
     finally:
-        harness.teardown()
+        wine_e2e.teardown()
     sys.exit(status)

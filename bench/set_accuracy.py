@@ -39,8 +39,7 @@ import statistics
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "harness"))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402
+import wine_e2e  # noqa: E402
 from bench_run import run_timed  # noqa: E402
 
 ALLOWANCE_MS = 25.0
@@ -116,7 +115,7 @@ def main():
     print("|---|---|---|---|---|---|---|---|---|---|---|")
     worst = {}
     try:
-        harness.session()  # starts Wine and its services before any timed run
+        wine_e2e.session()  # starts Wine and its services before any timed run
         for (to_watch, to_pc, process), (label, offset, zone) in jobs:
             row = run_row(offset, zone, to_watch, to_pc, process)
             unseen = (to_watch - to_pc) / 2.0  # the asymmetry the method cannot see
@@ -139,7 +138,7 @@ def main():
             w["residuals"].append(residual)
             w["seens"].append(seen - unseen)
     finally:
-        harness.teardown()
+        wine_e2e.teardown()
     for (to_watch, to_pc, process), w in sorted(worst.items()):
         print("%g / %g / %g ms: final within 2 ms of the prediction in %d of %d runs (median %+.2f),"
               " worst %.3f ms; reported - truth - unseen asymmetry median %+.2f, worst %.3f ms"

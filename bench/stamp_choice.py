@@ -24,8 +24,7 @@ import statistics
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "harness"))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402
+import wine_e2e  # noqa: E402
 
 SAMPLES = 22
 DELAYS = [(2, 2), (10, 10), (2, 20)]  # (radio to watch, radio to PC) ms
@@ -59,11 +58,11 @@ CANDIDATES = [
 
 
 def run(offset, to_watch, to_pc):
-    sim = harness.start_sim(["--offset-ms", str(offset), "--radio-to-watch-ms", str(to_watch),
-                             "--radio-to-pc-ms", str(to_pc)])
+    sim = wine_e2e.start_sim(["--offset-ms", str(offset), "--radio-to-watch-ms", str(to_watch),
+                              "--radio-to-pc-ms", str(to_pc)])
     try:
-        result = harness.run_exe("bench_stamp_choice.exe",
-                                 ["\\\\.\\COM%d" % harness.DEFAULT_PORT, str(SAMPLES)])
+        result = wine_e2e.run_exe("bench_stamp_choice.exe",
+                                  ["\\\\.\\COM%d" % wine_e2e.DEFAULT_PORT, str(SAMPLES)])
     finally:
         sim.stop()
     if result.exit_code != 0:
@@ -86,7 +85,7 @@ def main():
     parser.add_argument("--runs", type=int, default=2, help="runs of 20 samples per delay")
     args = parser.parse_args()
     try:
-        harness.session()
+        wine_e2e.session()
         for to_watch, to_pc in DELAYS:
             samples = []
             for run_number in range(args.runs):
@@ -109,7 +108,7 @@ def main():
                       % (name, statistics.mean(errors), statistics.pstdev(errors)))
             print(flush=True)
     finally:
-        harness.teardown()
+        wine_e2e.teardown()
 
 
 if __name__ == "__main__":

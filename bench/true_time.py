@@ -23,10 +23,8 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "harness"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "native"))
-import harness  # noqa: E402
-import native_harness  # noqa: E402
+import wine_e2e  # noqa: E402
+import native_e2e  # noqa: E402
 import true_time_runs  # noqa: E402
 
 SAMPLES = 22
@@ -39,14 +37,14 @@ WATCH_LINE = re.compile(r"^watch minus UTC = ([-+]\d+\.\d) ms \(within (\d+\.\d)
 
 def run(native, program, sim, server):
     if native:
-        return native_harness.run_program(program.lower(), ["port=" + sim.link,
-                                                            "ntp=" + server.address])
-    return harness.run_exe(program + ".exe", ["ntp=" + server.address])
+        return native_e2e.run_program(program.lower(), ["port=" + sim.link,
+                                                        "ntp=" + server.address])
+    return wine_e2e.run_exe(program + ".exe", ["ntp=" + server.address])
 
 
 def start_sim(native, watch_ms):
     options = ["--offset-ms", str(watch_ms)]
-    return native_harness.start_sim(options) if native else harness.start_sim(options)
+    return native_e2e.start_sim(options) if native else wine_e2e.start_sim(options)
 
 
 def run_against_server(native, program, watch_ms, shift_ms):
@@ -81,7 +79,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--count", type=int, default=3, help="runs per row and build (default 3)")
     args = parser.parse_args()
-    harness.session()
+    wine_e2e.session()
     print("| ORV2GET: watch, server shift | build | error (reported - truth), mean | worst | bound |")
     print("|---|---|---|---|---|")
     for watch_ms, shift_ms in READINGS:
@@ -109,5 +107,5 @@ if __name__ == "__main__":
     try:
         status = main()
     finally:
-        harness.teardown()
+        wine_e2e.teardown()
     sys.exit(status)

@@ -63,7 +63,7 @@ endif()
 # that the Windows programs see the simulator's pseudo-terminal as a serial
 # port: built without the sanitizers, since it is loaded into processes that
 # are not.
-add_library(orv_ptyshim SHARED ${CMAKE_SOURCE_DIR}/tests/wine/ptyshim.c)
+add_library(orv_ptyshim SHARED ${CMAKE_SOURCE_DIR}/tests/e2e/wine_shim/ptyshim.c)
 set_target_properties(orv_ptyshim PROPERTIES
   COMPILE_OPTIONS "-O2;-Wall;-Wextra;$<$<BOOL:${ORV_WERROR}>:-Werror>"
   LINK_OPTIONS ""
@@ -117,7 +117,7 @@ if(ORV_TESTS)
                                        ${CMAKE_SOURCE_DIR}/tests/layers/test_check_layers.py)
   endif()
 
-  # Wine harness pieces and end-to-end tests register themselves here.
+  # The simulator's tests and the end-to-end tests of both builds register themselves here.
   include(${CMAKE_SOURCE_DIR}/tests/sim/sim.cmake OPTIONAL)
   include(${CMAKE_SOURCE_DIR}/tests/e2e/e2e.cmake OPTIONAL)
   include(${CMAKE_SOURCE_DIR}/cmake/native_tests.cmake)

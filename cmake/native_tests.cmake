@@ -1,6 +1,6 @@
 # The tests of the native programs and of the link library (ORV_TESTS only):
-# the library's exports, a C program using it, and the programs end to end
-# against the simulator on a pseudo-terminal.
+# the library's exports and a C program using it (the end-to-end tests of the
+# native programs are registered by tests/e2e/e2e.cmake).
 find_program(ORV_NATIVE_PYTHON3 python3)
 if(ORV_NATIVE_PYTHON3)
   # The library exports exactly the operations link/rux.h declares.
@@ -8,23 +8,12 @@ if(ORV_NATIVE_PYTHON3)
     COMMAND ${ORV_NATIVE_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/harness/check_exports.py
             $<TARGET_FILE:orv2link> ${CMAKE_SOURCE_DIR}/link/rux.h)
   set_tests_properties(native.exports PROPERTIES LABELS native TIMEOUT 60)
-  # The native programs end to end against the simulator on a pseudo-terminal, on the
-  # harness both builds share (tests/harness).
-  file(GLOB ORV_NATIVE_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/test_*.py)
-  foreach(test_file ${ORV_NATIVE_E2E_TESTS})
-    get_filename_component(test_name ${test_file} NAME_WE)
-    string(REGEX REPLACE "^test_" "" test_name "${test_name}")
-    add_test(NAME native-e2e.${test_name} COMMAND ${ORV_NATIVE_PYTHON3} ${test_file})
-    set_tests_properties(native-e2e.${test_name} PROPERTIES
-      ENVIRONMENT "ORV_NATIVE_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/harness;PYTHONDONTWRITEBYTECODE=1"
-      LABELS native-e2e TIMEOUT 1200)
-  endforeach()
 endif()
 
 # A C99 program built against the header as installed (<orv2/rux.h>) and the
-# shared library; tests/native/test_c_client.py runs it against the simulator.
+# shared library; tests/e2e/native/test_c_client.py runs it against the simulator.
 configure_file(${CMAKE_SOURCE_DIR}/link/rux.h ${CMAKE_BINARY_DIR}/include/orv2/rux.h COPYONLY)
-add_executable(orv2link_c_client ${CMAKE_SOURCE_DIR}/tests/native/c_client.c)
+add_executable(orv2link_c_client ${CMAKE_SOURCE_DIR}/tests/e2e/native/c_client.c)
 set_target_properties(orv2link_c_client PROPERTIES
   C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
 target_compile_options(orv2link_c_client PRIVATE -Wall -Wextra -pedantic-errors -Werror)
@@ -32,8 +21,8 @@ target_include_directories(orv2link_c_client PRIVATE ${CMAKE_BINARY_DIR}/include
 target_link_libraries(orv2link_c_client PRIVATE orv2link)
 
 # The NTP probe (one session, its reading printed) from the Windows probe's
-# source: tests/native/test_ntp.py runs it against chronyd and the scripted server.
-add_executable(ntpprobe ${CMAKE_SOURCE_DIR}/tests/win/ntpprobe.cpp)
+# source: tests/e2e/both/test_ntp.py runs it against chronyd and the scripted server.
+add_executable(ntpprobe ${CMAKE_SOURCE_DIR}/tests/e2e/windows_programs/ntpprobe.cpp)
 target_compile_options(ntpprobe PRIVATE ${ORV_WARNINGS})
 target_link_libraries(ntpprobe PRIVATE orv_native)
 

@@ -23,7 +23,7 @@ orv_windows_program(ORV2PARAM ${CMAKE_SOURCE_DIR}/tools/main_orv2param.cpp)
 orv_windows_program(ORV2DUMP ${CMAKE_SOURCE_DIR}/tools/main_orv2dump.cpp)
 
 # Windows test and benchmark programs: one executable per source.
-file(GLOB ORV_WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp
+file(GLOB ORV_WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/windows_programs/*.cpp
   ${CMAKE_SOURCE_DIR}/bench/win/*.cpp)
 foreach(src ${ORV_WIN_TEST_SOURCES})
   get_filename_component(name ${src} NAME_WE)

@@ -10,7 +10,7 @@ Three rules:
   private-profile readers, locale item numbers, code-page conversion, the
   Windows version, the Windows zone record). Comments are not looked at.
 - Only the Windows side of the seam, platform/win32/, includes a Windows-only
-  system header; tests/win/ and bench/win/ are Windows programs themselves.
+  system header; tests/e2e/windows_programs/ and bench/win/ are Windows programs themselves.
 tests/, sim/ and bench/ are not layers; only the last rule looks at them.
 
 Usage: check_layers.py [REPOSITORY_ROOT]   (default: this script's parent)
@@ -34,7 +34,7 @@ WINDOWS_HEADERS = {
     "ws2def.h", "mswsock.h", "iphlpapi.h", "setupapi.h", "devguid.h", "cfgmgr32.h", "mmsystem.h",
     "timeapi.h", "initguid.h", "objbase.h", "shlobj.h", "tchar.h", "conio.h", "io.h", "direct.h",
 }
-WINDOWS_PROGRAM_FOLDERS = ("platform/win32/", "tests/win/", "bench/win/")
+WINDOWS_PROGRAM_FOLDERS = ("platform/win32/", "tests/e2e/windows_programs/", "bench/win/")
 SKIPPED_FOLDERS = {".git", "build", "dist"}
 COMMENT = re.compile(r"//.*?$|/\*.*?\*/", re.DOTALL | re.MULTILINE)
 STRING = re.compile(r'"(?:\\.|[^"\\\n])*"')

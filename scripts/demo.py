@@ -9,11 +9,10 @@ output, standard error, the exit status and how many frames the access point
 received. The demo fails (exit 1) when a program's exit status is not the one
 its step expects.
 
-Uses the Wine harness of the end-to-end tests (tests/e2e/harness.py, on the
-parts both builds share in tests/harness/): a Wine
-prefix in the native build tree, the access point registered there as a
+Uses the harness of the end-to-end tests (tests/harness/): under Wine
+(wine_e2e.py) a Wine prefix in the native build tree, the access point registered there as a
 Ports-class device on COM5, the simulator's pseudo-terminal linked as COM5.
-The native programs (tests/native/native_harness.py) are given the simulator's
+The native programs (native_e2e.py) are given the simulator's
 pseudo-terminal with port=.
 """
 
@@ -23,10 +22,8 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "harness"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "native"))
-import harness  # noqa: E402
-import native_harness  # noqa: E402
+import wine_e2e  # noqa: E402
+import native_e2e  # noqa: E402
 
 
 def show(title, text):
@@ -47,9 +44,9 @@ def run_program(sim, program, args=(), stdin=None, cwd=None, expect=0):
     sys.stdout.flush()
     frames_before = len(sim.rx_frames())
     if native:
-        result = native_harness.run_program(program, args, stdin=stdin, cwd=cwd, timeout=300)
+        result = native_e2e.run_program(program, args, stdin=stdin, cwd=cwd, timeout=300)
     else:
-        result = harness.run_exe(program, args, stdin=stdin, cwd=cwd, timeout=300)
+        result = wine_e2e.run_exe(program, args, stdin=stdin, cwd=cwd, timeout=300)
     show("standard output", result.stdout)
     show("standard error", result.stderr)
     print("--- exit status %d; the access point received %d frames ---"
@@ -68,7 +65,7 @@ def run_step(heading, runs, sim_options=(), native=False):
     """One simulated access point and watch for a list of program runs
     (dicts of run_program's arguments); True when every run went as expected."""
     print("\n=== %s ===" % heading)
-    sim = native_harness.start_sim(sim_options) if native else harness.start_sim(sim_options)
+    sim = native_e2e.start_sim(sim_options) if native else wine_e2e.start_sim(sim_options)
     try:
         return all([run_program(sim, **run) for run in runs])
     finally:
@@ -77,7 +74,7 @@ def run_step(heading, runs, sim_options=(), native=False):
 
 def param_folder():
     """A folder holding a sample ORV2PARAM.INI, the tool's current directory."""
-    folder = os.path.join(harness.run_dir(), "param")
+    folder = os.path.join(wine_e2e.run_dir(), "param")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "ORV2PARAM.INI"), "w", newline="") as f:
         f.write("[heq_info]\r\n"
@@ -87,10 +84,10 @@ def param_folder():
 
 
 def main():
-    harness.session()
-    print("Wine prefix: %s" % harness.prefix_dir())
+    wine_e2e.session()
+    print("Wine prefix: %s" % wine_e2e.prefix_dir())
     print("Access point registered as \"%s\" on COM%d; the simulator answers on that port."
-          % (harness.DEVICE_DESC, harness.DEFAULT_PORT))
+          % (wine_e2e.DEVICE_DESC, wine_e2e.DEFAULT_PORT))
     ok = True
 
     # The memory dump: 48 lines of the watch's configuration memory.
@@ -131,5 +128,5 @@ if __name__ == "__main__":
     try:
         status = main()
     finally:
-        harness.teardown()
+        wine_e2e.teardown()
     sys.exit(status)

@@ -1,6 +1,6 @@
 // What the Win32 serial channel applies to the access point's port at every
 // open, as functions of their own so that a Windows test program can show
-// exactly what ComOpen passes to the system (tests/win/serialsettings.cpp).
+// exactly what ComOpen passes to the system (tests/e2e/windows_programs/serialsettings.cpp).
 #pragma once
 
 #include <windows.h>

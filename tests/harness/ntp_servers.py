@@ -3,7 +3,7 @@ the scripted server orv2ntpsim (sim/ntp/) and a real chronyd from Debian, run in
 the foreground with its files in a temporary folder, `-x` so that it never
 touches the machine's clock, and `local stratum 8` so that it answers as
 synchronised. Both are stopped when the process ends. Also the reading of
-ntpprobe's output (tests/win/ntpprobe.cpp)."""
+ntpprobe's output (tests/e2e/windows_programs/ntpprobe.cpp)."""
 
 import atexit
 import os

@@ -1,6 +1,6 @@
 """The watch's rate log (log=FILE) end to end, for both builds: the Windows
-programs under Wine (tests/e2e/test_rate.py) and the native programs
-(tests/native/test_rate.py) run these checks.
+programs under Wine (tests/e2e/wine/test_rate.py) and the native programs
+(tests/e2e/native/test_rate.py) run these checks.
 
 The rate needs readings at least an hour apart on the PC's clock. The runs
 take the PC's clock from libfaketime (Debian's faketime package), shifted by
@@ -22,7 +22,7 @@ SVG = "{http://www.w3.org/2000/svg}svg"
 RATE_LINE = re.compile(r"^rate = ([+-]\d+\.\d\d) s/day \(([+-]\d+\.\d) ppm\)(.*)$")
 
 # How far a reading may lie from the simulator's truth on this shared machine
-# (tests/e2e/test_get.py explains the figure); over two days it is worth
+# (tests/e2e/wine/test_get.py explains the figure); over two days it is worth
 # 0.0125 s/day of rate at most.
 TOLERANCE_MS = 25.0
 RATE_S_PER_DAY = 1.5

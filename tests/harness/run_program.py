@@ -1,6 +1,6 @@
 """Running a program for the end-to-end tests of both builds (_run): its standard output on a
 pseudo-terminal, a file, a pipe or /dev/null, its modem-line log read back, and a bounded run
-time. The Wine side (tests/e2e/wine_run.py) and the native side (tests/native/native_harness.py)
+time. The Wine side (tests/harness/wine_run.py) and the native side (tests/harness/native_e2e.py)
 each build the command and its environment."""
 
 import errno

@@ -1,12 +1,11 @@
-"""Scenarios that hold for both builds: the Windows programs under Wine
-(tests/e2e/test_scenarios.py, through discovery) and the native programs
-(tests/native/test_scenarios.py, through port=) run this one table.
+"""Scenarios that hold for both builds: tests/e2e/both/test_scenarios.py runs this one table
+with the Windows programs under Wine and with the native programs (through port=).
 
 A scenario names the program by its native name ("orv2get"; under Wine
 "ORV2GET.exe"), its arguments, the simulator's options, the answers on
 standard input, an ORV2PARAM.INI for the current directory, the exit status
 and a check of the result and the simulator's log. Texts are compared with
-line ends "\\n" (the Wine harness turns "\\r\\n" into "\\n").
+line ends "\\n" (the harness under Wine turns "\\r\\n" into "\\n").
 """
 
 import collections

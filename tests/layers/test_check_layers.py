@@ -24,7 +24,7 @@ CASES = [
     ("platform/win32/registry.cpp", "#include <windows.h>\nOsRegOpenKeyExA(k, s, &r);\n", None),
     ("platform/posix/sock.cpp", "#include <winsock2.h>\n", "Windows-only header <winsock2.h>"),
     ("tools/main.cpp", "#include <Windows.h>\n", "Windows-only header <Windows.h>"),
-    ("tests/win/probe.cpp", "#include <windows.h>\n", None),
+    ("tests/e2e/windows_programs/probe.cpp", "#include <windows.h>\n", None),
     ("tests/unit/probe.cpp", "#include <windows.h>\n", "Windows-only header"),
 ]
 

@@ -53,7 +53,7 @@ mount --make-rslave "$TARGET/dev"
 # What the root gets from here: the package and the clients' sources.
 mkdir -p "$TARGET/root/release"
 cp "$DEB" "$TARGET/root/release/"
-cp "$ORV_ROOT/tests/native/c_client.c" "$ORV_ROOT/tests/package/cpp_client.cpp" \
+cp "$ORV_ROOT/tests/e2e/native/c_client.c" "$ORV_ROOT/tests/package/cpp_client.cpp" \
    "$ORV_ROOT/tests/package/CMakeLists.txt" "$TARGET/root/release/"
 cp "$ORV_ROOT/tests/package/in_root.sh" "$TARGET/root/release/"
 

@@ -281,7 +281,7 @@ TEST(OpenClose, OpenSetsTheFlagAndStatus) {
 
 // A failed open always leaves the port closed, also when it failed for want
 // of a path: no command reaches the access point over the old handle. (The
-// Win32 channel does the same; tests/e2e/test_link.py checks it under Wine.)
+// Win32 channel does the same; tests/e2e/wine/test_link.py checks it under Wine.)
 TEST(OpenClose, OpenWithoutAPathClosesAnOpenPort) {
   ResetLink();
   char path[] = "\\\\.\\COM7";

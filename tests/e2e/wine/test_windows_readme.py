@@ -1,0 +1,40 @@
+"""The zip's README.txt lists each Windows program's arguments and exit statuses
+as the program's own --help under Wine does: the README.txt scripts/package.sh
+writes (packaging/windows_readme.py over orv2windowshelp of the native build),
+and not the template alone."""
+
+import os
+import subprocess
+import sys
+
+import wine_e2e
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "packaging"))
+import windows_readme  # noqa: E402
+
+TEMPLATE = os.path.join(ROOT, "packaging", "README-windows.txt")
+
+
+class ReadmeTxtAgainstHelp(wine_e2e.WineTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        helper = os.path.join(wine_e2e.native_build_dir(), "orv2windowshelp")
+        cls.readme = subprocess.run(
+            [sys.executable, os.path.join(ROOT, "packaging", "windows_readme.py"), TEMPLATE,
+             helper, "0.0.0"], check=True, capture_output=True, text=True).stdout
+
+    def test_each_program_lists_what_its_help_lists(self):
+        listed = windows_readme.listed(self.readme)
+        for program in windows_readme.PROGRAMS:
+            with self.subTest(program=program):
+                result = self.run_exe(program, ["--help"])
+                self.assertEqual(result.exit_code, 0, result.stderr)
+                arguments, statuses = listed[program]
+                self.assertEqual(arguments, windows_readme.argument_lines(result.stdout))
+                self.assertEqual(statuses, windows_readme.status_lines(result.stdout))
+
+
+if __name__ == "__main__":
+    wine_e2e.main()
