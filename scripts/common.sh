@@ -13,7 +13,7 @@ export ORV_FUZZ_BUILD_DIR="${ORV_FUZZ_BUILD_DIR:-$ORV_ROOT/build/fuzz}"
 export ORV_DEMO_BUILD_DIR="${ORV_DEMO_BUILD_DIR:-$ORV_ROOT/build/demo}"
 
 ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libicu-dev libserialport-dev pkgconf
-  g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev faketime
+  g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev faketime clang-format-14
   libcap2 libgnutls30 libnettle8 libseccomp2)
 # The last four are the libraries of chronyd, the real NTP server the client's
 # tests talk to (orv_unpack_chronyd).
