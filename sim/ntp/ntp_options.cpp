@@ -77,8 +77,9 @@ bool Text(const std::string& text, std::string* out) {
   return true;
 }
 
-// One option: its name, its value's name, how it applies and its help, a line each after the first.
-// The help and the parsing both come from this table.
+// One option: its name, the name of its value, how it applies (nullptr for --help, which takes no
+// value) and its description, whose further lines the help indents to the description column.
+// --help and the parsing both read this table.
 struct NtpSimOption {
   const char* name;
   const char* value;
