@@ -116,6 +116,9 @@ if(ORV_TESTS)
     add_test(NAME layers.rules COMMAND ${ORV_LAYER_PYTHON3}
                                        ${CMAKE_SOURCE_DIR}/tests/layers/test_check_layers.py)
   endif()
+  # Every C and C++ file laid out as .clang-format says (skipped without clang-format-14).
+  add_test(NAME format COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/check_format.sh ${CMAKE_SOURCE_DIR})
+  set_tests_properties(format PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 
   # The simulator's tests and the end-to-end tests of both builds register themselves here.
   include(${CMAKE_SOURCE_DIR}/tests/sim/sim.cmake OPTIONAL)

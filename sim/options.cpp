@@ -1,9 +1,10 @@
 #include "options.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <limits>
 
 #include "command_table.h"
 #include "text_util.h"
@@ -184,6 +185,11 @@ bool ParseCodeCount(const std::string& item, int low_code, int high_code,
   return true;
 }
 
+// One --silent-first item: CODE=COUNT.
+bool ParseSilentFirstItem(const std::string& item, SimOptions* options) {
+  return ParseCodeCount(item, 0, 255, &options->silent_first);
+}
+
 // "G:L[:S]" with '*' for any; for kMemOrder "G:S:DIGITS".
 bool ParseMemFaultItem(const std::string& item, MemFaultKind kind, SimOptions* options) {
   std::vector<std::string> parts = SplitText(item, ':');
@@ -238,7 +244,7 @@ struct OptionCall {
   std::string* error;
 };
 
-using ApplyFn = bool (*)(const OptionCall& call, SimOptions* o);
+using ApplyFn = std::function<bool(const OptionCall& call, SimOptions* o)>;
 
 struct OptionSpec {
   const char* name;
@@ -293,14 +299,64 @@ bool ReadScenario(const std::string& path, SimOptions* o, int depth, std::string
   return true;
 }
 
-bool SetPath(const std::string& value, std::string* path) {
-  *path = value;
-  return !value.empty();
+// The shapes most options share, each made from the field it sets.
+
+ApplyFn FlagOption(bool SimOptions::*field) {
+  return [field](const OptionCall& call, SimOptions* o) {
+    o->*field = call.flag_on;
+    return true;
+  };
 }
 
-bool ApFaultOption(const OptionCall& call, SimOptions* o, ApFaultKind kind) {
-  return EachItem(call.value,
-                  [&](const std::string& item) { return ParseApFaultItem(item, kind, o); });
+ApplyFn PathOption(std::string SimOptions::*field) {
+  return [field](const OptionCall& call, SimOptions* o) {
+    o->*field = call.value;
+    return !call.value.empty();
+  };
+}
+
+// The smallest double above zero, as the low bound of a number that must be more than 0.
+constexpr double kAboveZero = std::numeric_limits<double>::denorm_min();
+
+// A decimal number within low..high.
+ApplyFn DecimalOption(double SimOptions::*field, double low, double high) {
+  return [=](const OptionCall& call, SimOptions* o) {
+    double value = 0;
+    if (!ParseDecimal(call.value, &value) || value < low || value > high) return false;
+    o->*field = value;
+    return true;
+  };
+}
+
+// An integer within low..high.
+template <typename Field>
+ApplyFn IntegerOption(Field SimOptions::*field, long long low, long long high) {
+  return [=](const OptionCall& call, SimOptions* o) {
+    long long value = 0;
+    if (!ParseRangedInteger(call.value, low, high, &value)) return false;
+    o->*field = static_cast<Field>(value);
+    return true;
+  };
+}
+
+// A comma-separated list whose items parse_item adds one by one; repeating the option adds more.
+ApplyFn ItemListOption(bool (*parse_item)(const std::string& item, SimOptions* o)) {
+  return [parse_item](const OptionCall& call, SimOptions* o) {
+    return EachItem(call.value, [&](const std::string& item) { return parse_item(item, o); });
+  };
+}
+
+// A list of faults of one kind, as ItemListOption.
+template <typename Kind>
+ApplyFn FaultListOption(bool (*parse_item)(const std::string& item, Kind kind, SimOptions* o),
+                        Kind kind) {
+  return [parse_item, kind](const OptionCall& call, SimOptions* o) {
+    return EachItem(call.value, [&](const std::string& item) { return parse_item(item, kind, o); });
+  };
+}
+
+bool ScenarioOption(const OptionCall& call, SimOptions* o) {
+  return ReadScenario(call.value, o, call.depth, call.error);
 }
 
 bool ApDataOption(const OptionCall& call, SimOptions* o) {
@@ -368,13 +424,16 @@ bool IrqErrOption(const OptionCall& call, SimOptions* o) {
   });
 }
 
-bool RangesOption(const std::string& value, std::vector<NumberRange>* list) {
-  return EachItem(value, [&](const std::string& item) {
-    NumberRange range{};
-    if (!ParseNumberRange(item, &range)) return false;
-    list->push_back(range);
-    return true;
-  });
+// A list of N, N-M or N- items.
+ApplyFn RangeListOption(std::vector<NumberRange> SimOptions::*field) {
+  return [field](const OptionCall& call, SimOptions* o) {
+    return EachItem(call.value, [&](const std::string& item) {
+      NumberRange range{};
+      if (!ParseNumberRange(item, &range)) return false;
+      (o->*field).push_back(range);
+      return true;
+    });
+  };
 }
 
 // --extra0 .. --extra4: the block's number is the last letter of the name.
@@ -408,150 +467,74 @@ bool NoReadbackOption(const OptionCall& call, SimOptions* o) {
   });
 }
 
-bool MemFaultOption(const OptionCall& call, SimOptions* o, MemFaultKind kind) {
-  return EachItem(call.value,
-                  [&](const std::string& item) { return ParseMemFaultItem(item, kind, o); });
-}
-
 // Every option once: its name, its value, how it applies and its help line. The help output
 // and docs/simulator.md list them in this order.
 const OptionSpec kOptionSpecs[] = {
     // Process and port.
-    {"pty-link", "PATH",
-     [](const OptionCall& c, SimOptions* o) { return SetPath(c.value, &o->pty_link); },
+    {"pty-link", "PATH", PathOption(&SimOptions::pty_link),
      "make PATH a symbolic link to the pseudo-terminal"},
-    {"log", "FILE",
-     [](const OptionCall& c, SimOptions* o) { return SetPath(c.value, &o->log_path); },
+    {"log", "FILE", PathOption(&SimOptions::log_path),
      "write the event log to FILE ('-': standard output)"},
-    {"log-time", nullptr,
-     [](const OptionCall& c, SimOptions* o) {
-       o->log_time = c.flag_on;
-       return true;
-     },
+    {"log-time", nullptr, FlagOption(&SimOptions::log_time),
      "prefix every log line with the seconds since the start"},
-    {"ready", "FILE",
-     [](const OptionCall& c, SimOptions* o) { return SetPath(c.value, &o->ready_path); },
+    {"ready", "FILE", PathOption(&SimOptions::ready_path),
      "once ready, write the process id and the port's path to FILE"},
-    {"max-seconds", "S",
-     [](const OptionCall& c, SimOptions* o) {
-       return ParseDecimal(c.value, &o->max_seconds) && o->max_seconds > 0 && o->max_seconds <= 1e7;
-     },
+    {"max-seconds", "S", DecimalOption(&SimOptions::max_seconds, kAboveZero, 1e7),
      "exit by itself after S seconds (default 900)"},
-    {"scenario", "FILE",
-     [](const OptionCall& c, SimOptions* o) { return ReadScenario(c.value, o, c.depth, c.error); },
+    {"scenario", "FILE", ScenarioOption,
      "read further options from FILE, one name=value per line"},
-    {"help", nullptr,
-     [](const OptionCall& c, SimOptions* o) {
-       o->show_help = c.flag_on;
-       return true;
-     },
-     "print this list and exit"},
+    {"help", nullptr, FlagOption(&SimOptions::show_help), "print this list and exit"},
 
     // Access point.
-    {"ap-status", "CODE=ST[SEL]",
-     [](const OptionCall& c, SimOptions* o) { return ApFaultOption(c, o, kApFaultStatus); },
+    {"ap-status", "CODE=ST[SEL]", FaultListOption(ParseApFaultItem, kApFaultStatus),
      "answer CODE with status ST instead of 6 (refused)"},
-    {"ap-silent", "CODE[SEL]",
-     [](const OptionCall& c, SimOptions* o) { return ApFaultOption(c, o, kApFaultSilent); },
+    {"ap-silent", "CODE[SEL]", FaultListOption(ParseApFaultItem, kApFaultSilent),
      "send no reply to command CODE (it still takes effect)"},
-    {"ap-short", "CODE=N[SEL]",
-     [](const OptionCall& c, SimOptions* o) { return ApFaultOption(c, o, kApFaultShort); },
+    {"ap-short", "CODE=N[SEL]", FaultListOption(ParseApFaultItem, kApFaultShort),
      "send only the first N bytes of the reply"},
-    {"ap-delay-ms", "CODE=MS[SEL]",
-     [](const OptionCall& c, SimOptions* o) { return ApFaultOption(c, o, kApFaultDelay); },
+    {"ap-delay-ms", "CODE=MS[SEL]", FaultListOption(ParseApFaultItem, kApFaultDelay),
      "send the reply MS milliseconds late"},
-    {"ap-garbage", "CODE=N[SEL]",
-     [](const OptionCall& c, SimOptions* o) { return ApFaultOption(c, o, kApFaultGarbage); },
+    {"ap-garbage", "CODE=N[SEL]", FaultListOption(ParseApFaultItem, kApFaultGarbage),
      "send N garbage bytes before the reply"},
     {"ap-data", "CODE=HEX", ApDataOption, "fixed reply data for command CODE"},
-    {"vanish-after", "N",
-     [](const OptionCall& c, SimOptions* o) {
-       long long n = 0;
-       return ParseRangedInteger(c.value, 1, INT64_MAX, &n) &&
-              (o->vanish_after = static_cast<uint64_t>(n), true);
-     },
+    {"vanish-after", "N", IntegerOption(&SimOptions::vanish_after, 1, INT64_MAX),
      "vanish once the N-th frame was answered"},
 
     // Watch: radio and sync mode.
-    {"radio-to-watch-ms", "MS",
-     [](const OptionCall& c, SimOptions* o) {
-       return ParseNonNegativeMs(c.value, 60000, &o->radio_to_watch_ms);
-     },
+    {"radio-to-watch-ms", "MS", DecimalOption(&SimOptions::radio_to_watch_ms, 0, 60000),
      "delay of a request on its way to the watch (default 2)"},
-    {"radio-to-pc-ms", "MS",
-     [](const OptionCall& c, SimOptions* o) {
-       return ParseNonNegativeMs(c.value, 60000, &o->radio_to_pc_ms);
-     },
+    {"radio-to-pc-ms", "MS", DecimalOption(&SimOptions::radio_to_pc_ms, 0, 60000),
      "delay of a watch reply on its way to the access point (default 2)"},
-    {"sync-delay-ms", "MS",
-     [](const OptionCall& c, SimOptions* o) {
-       return ParseNonNegativeMs(c.value, 3600000, &o->sync_delay_ms);
-     },
+    {"sync-delay-ms", "MS", DecimalOption(&SimOptions::sync_delay_ms, 0, 3600000),
      "the watch joins sync mode MS after the link started"},
-    {"queue-size", "N",
-     [](const OptionCall& c, SimOptions* o) {
-       long long n = 0;
-       return ParseRangedInteger(c.value, 1, 256, &n) &&
-              (o->queue_size = static_cast<int>(n), true);
-     },
+    {"queue-size", "N", IntegerOption(&SimOptions::queue_size, 1, 256),
      "watch replies the access point can hold (default 32)"},
-    {"no-sync", nullptr,
-     [](const OptionCall& c, SimOptions* o) {
-       o->no_sync = c.flag_on;
-       return true;
-     },
-     "the watch never enters sync mode"},
-    {"stop-after", "N",
-     [](const OptionCall& c, SimOptions* o) {
-       return ParseRangedInteger(c.value, 0, INT64_MAX, &o->stop_after);
-     },
+    {"no-sync", nullptr, FlagOption(&SimOptions::no_sync), "the watch never enters sync mode"},
+    {"stop-after", "N", IntegerOption(&SimOptions::stop_after, 0, INT64_MAX),
      "the watch hears only the first N requests of each link session"},
-    {"silent-first", "CODE=N",
-     [](const OptionCall& c, SimOptions* o) {
-       return EachItem(c.value, [&](const std::string& item) {
-         return ParseCodeCount(item, 0, 255, &o->silent_first);
-       });
-     },
+    {"silent-first", "CODE=N", ItemListOption(ParseSilentFirstItem),
      "the first N requests with CODE in each link session get no reply"},
     {"wrong-tag-first", "N|CODE=N", WrongTagOption,
      "the first N replies to block reads (or to CODE) carry a wrong tag"},
     {"write-ack", "auto|all|none", WriteAckOption, "which writes are answered with their block"},
     {"write-reply", "WRITE=none|ack|block", WriteReplyOption,
      "how the watch answers a kind of write"},
-    {"late-reply", "CODE=MS[SEL]",
-     [](const OptionCall& c, SimOptions* o) {
-       return EachItem(c.value,
-                       [&](const std::string& item) { return ParseLateReplyItem(item, o); });
-     },
+    {"late-reply", "CODE=MS[SEL]", ItemListOption(ParseLateReplyItem),
      "the replies to request CODE come MS milliseconds later"},
 
     // Watch: clock and time samples.
-    {"offset-ms", "MS",
-     [](const OptionCall& c, SimOptions* o) {
-       return ParseDecimal(c.value, &o->offset_ms) && std::fabs(o->offset_ms) <= 1e10;
-     },
+    {"offset-ms", "MS", DecimalOption(&SimOptions::offset_ms, -1e10, 1e10),
      "the watch's clock starts MS ahead of the host's local time"},
-    {"offset-hours", "H",
-     [](const OptionCall& c, SimOptions* o) {
-       return ParseDecimal(c.value, &o->offset_hours) && std::fabs(o->offset_hours) <= 1e5;
-     },
+    {"offset-hours", "H", DecimalOption(&SimOptions::offset_hours, -1e5, 1e5),
      "further offset in hours"},
-    {"rate-ppm", "P",
-     [](const OptionCall& c, SimOptions* o) {
-       return ParseDecimal(c.value, &o->rate_ppm) && std::fabs(o->rate_ppm) <= 1e5;
-     },
+    {"rate-ppm", "P", DecimalOption(&SimOptions::rate_ppm, -1e5, 1e5),
      "the watch's clock runs fast by P parts per million"},
-    {"process-delay-ms", "MS",
-     [](const OptionCall& c, SimOptions* o) {
-       return ParseNonNegativeMs(c.value, 60000, &o->process_delay_ms);
-     },
+    {"process-delay-ms", "MS", DecimalOption(&SimOptions::process_delay_ms, 0, 60000),
      "a time write takes effect MS after it reached the watch"},
     {"irq-err", "LIST", IrqErrOption, "irq_err byte of the samples: V (every sample) or N=V items"},
-    {"no-sample", "LIST",
-     [](const OptionCall& c, SimOptions* o) { return RangesOption(c.value, &o->no_sample); },
+    {"no-sample", "LIST", RangeListOption(&SimOptions::no_sample),
      "samples answered with 0x55 (no sample): N, N-M or N- items"},
-    {"subsec-flag", "LIST",
-     [](const OptionCall& c, SimOptions* o) { return RangesOption(c.value, &o->subsec_flag); },
+    {"subsec-flag", "LIST", RangeListOption(&SimOptions::subsec_flag),
      "samples whose sub-second count has bit 0x8000 set"},
 
     // Watch: information blocks and writes.
@@ -561,37 +544,23 @@ const OptionSpec kOptionSpecs[] = {
     {"extra3", "HEX", BlockOption, "the initial block extra3"},
     {"extra4", "HEX", BlockOption, "the initial block extra4"},
     {"firmware-kind", "BYTE", FirmwareKindOption, "extra3 byte 12 (default 0xCC; 'other': 0x20)"},
-    {"table-type", "1|2",
-     [](const OptionCall& c, SimOptions* o) {
-       long long type = 0;
-       return ParseRangedInteger(c.value, 1, 2, &type) &&
-              (o->table_type = static_cast<int>(type), true);
-     },
+    {"table-type", "1|2", IntegerOption(&SimOptions::table_type, 1, 2),
      "clear (1) or set (2) bit 0x10 of extra3 byte 13"},
     {"ignore-write", "LIST", IgnoreWriteOption, "writes the watch receives but does not store"},
     {"no-readback", "LIST", NoReadbackOption,
      "block reads not answered once the block was written"},
 
     // Memory lines.
-    {"memory-file", "FILE",
-     [](const OptionCall& c, SimOptions* o) { return SetPath(c.value, &o->memory_file); },
-     "memory line contents from FILE"},
-    {"mem-gap-ms", "MS",
-     [](const OptionCall& c, SimOptions* o) {
-       return ParseNonNegativeMs(c.value, 10000, &o->mem_gap_ms);
-     },
+    {"memory-file", "FILE", PathOption(&SimOptions::memory_file), "memory line contents from FILE"},
+    {"mem-gap-ms", "MS", DecimalOption(&SimOptions::mem_gap_ms, 0, 10000),
      "time between consecutive line replies (default 1)"},
-    {"mem-drop", "G:L[:S]",
-     [](const OptionCall& c, SimOptions* o) { return MemFaultOption(c, o, kMemDrop); },
+    {"mem-drop", "G:L[:S]", FaultListOption(ParseMemFaultItem, kMemDrop),
      "line L of group G is not sent"},
-    {"mem-duplicate", "G:L[:S]",
-     [](const OptionCall& c, SimOptions* o) { return MemFaultOption(c, o, kMemDuplicate); },
+    {"mem-duplicate", "G:L[:S]", FaultListOption(ParseMemFaultItem, kMemDuplicate),
      "line L of group G is sent twice"},
-    {"mem-order", "G:S:DIGITS",
-     [](const OptionCall& c, SimOptions* o) { return MemFaultOption(c, o, kMemOrder); },
+    {"mem-order", "G:S:DIGITS", FaultListOption(ParseMemFaultItem, kMemOrder),
      "group G's lines go out in the order of DIGITS on send S"},
-    {"mem-late", "G:L[:S]",
-     [](const OptionCall& c, SimOptions* o) { return MemFaultOption(c, o, kMemLate); },
+    {"mem-late", "G:L[:S]", FaultListOption(ParseMemFaultItem, kMemLate),
      "a copy of line L of group G comes with the next request's replies"},
 };
 

@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(NtpSimUsage(), stdout);
+    std::fputs(NtpSimUsage().c_str(), stdout);
     return 0;
   }
   std::vector<std::string> binds = options.binds;

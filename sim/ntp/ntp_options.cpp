@@ -65,31 +65,128 @@ bool FaultRule(const std::string& text, NtpSimFaultRule* out) {
   return true;
 }
 
+bool Integer(const std::string& text, double low, double high, int* out) {
+  double number = 0;
+  if (!Number(text, low, high, &number) || number != std::floor(number)) return false;
+  *out = static_cast<int>(number);
+  return true;
+}
+
+bool Text(const std::string& text, std::string* out) {
+  *out = text;
+  return true;
+}
+
+// One option: its name, the name of its value, how it applies (nullptr for --help, which takes no
+// value) and its description, whose further lines the help indents to the description column.
+// --help and the parsing both read this table.
+struct NtpSimOption {
+  const char* name;
+  const char* value;
+  bool (*apply)(const std::string& value, NtpSimOptions* out);
+  const char* help;
+};
+
+const NtpSimOption kOptions[] = {
+    {"--port", "N",
+     [](const std::string& v, NtpSimOptions* o) { return Integer(v, 0, 65535, &o->port); },
+     "UDP port (default 0: the system picks; see --ready)"},
+    {"--bind", "ADDR",
+     [](const std::string& v, NtpSimOptions* o) {
+       o->binds.push_back(v);
+       return true;
+     },
+     "address to answer on (repeatable; default 127.0.0.1 and ::1)"},
+    {"--shift-ms", "MS",
+     [](const std::string& v, NtpSimOptions* o) { return Number(v, -1e9, 1e9, &o->shiftMs); },
+     "the server's clock minus the system clock (decimal allowed)"},
+    {"--hold-ms", "MS",
+     [](const std::string& v, NtpSimOptions* o) { return Number(v, 0, 60000, &o->holdMs); },
+     "hold every reply this long after stamping it (asymmetric path)"},
+    {"--claim-hold-ms", "MS",
+     [](const std::string& v, NtpSimOptions* o) {
+       o->claimsHold = true;
+       return Number(v, -60000, 60000, &o->claimedHoldMs);
+     },
+     "stamp every reply's transmit time MS after its receive time\n"
+     "(negative allowed), whatever the hold, and answer at once"},
+    {"--precision", "N",
+     [](const std::string& v, NtpSimOptions* o) { return Integer(v, -32, 8, &o->precision); },
+     "the precision it declares, log2 seconds, -32..8 (default -20)"},
+    {"--root-delay-ms", "MS",
+     [](const std::string& v, NtpSimOptions* o) { return Number(v, 0, 60000, &o->rootDelayMs); },
+     "root delay it reports (default 0)"},
+    {"--root-dispersion-ms", "MS",
+     [](const std::string& v, NtpSimOptions* o) {
+       return Number(v, 0, 60000, &o->rootDispersionMs);
+     },
+     "root dispersion it reports (default 0)"},
+    {"--stratum", "N",
+     [](const std::string& v, NtpSimOptions* o) {
+       unsigned long count = 0;
+       if (!Count(v, &count) || count > 15) return false;
+       o->stratum = static_cast<int>(count);
+       return true;
+     },
+     "its stratum, 1..15 (default 1)"},
+    {"--fault", "NAME[@N|@N-|@N-M]",
+     [](const std::string& v, NtpSimOptions* o) {
+       NtpSimFaultRule rule;
+       if (!FaultRule(v, &rule)) return false;
+       o->faults.push_back(rule);
+       return true;
+     },
+     "answer the requests so numbered (from 1) with a fault:\n"
+     "silent, kod-rate, kod-deny, kod-rstr, kod-other, stratum0, li3,\n"
+     "stratum16, bad-mode, bad-version, wrong-origin, zero-transmit,\n"
+     "far-root, truncated, zero-receive, runt (a 4-byte datagram\n"
+     "before the reply), empty (an empty datagram before the reply),\n"
+     "none (repeatable; the last that covers wins)"},
+    {"--truncate-bytes", "N",
+     [](const std::string& v, NtpSimOptions* o) {
+       unsigned long count = 0;
+       if (!Count(v, &count) || count >= 48) return false;
+       o->truncateBytes = count;
+       return true;
+     },
+     "bytes a truncated reply keeps (default 40)"},
+    {"--ready", "FILE", [](const std::string& v, NtpSimOptions* o) { return Text(v, &o->readyPath); },
+     "when answering, write FILE: the process id, then the port"},
+    {"--log", "FILE", [](const std::string& v, NtpSimOptions* o) { return Text(v, &o->logPath); },
+     "one line per request and reply ('-': standard output)"},
+    {"--max-seconds", "N",
+     [](const std::string& v, NtpSimOptions* o) { return Number(v, 0.001, 1e7, &o->maxSeconds); },
+     "exit by itself after N seconds (default 900)"},
+    {"--help", nullptr, nullptr, "print this list and exit"},
+};
+
+// The help's column for the options' descriptions.
+constexpr size_t kHelpColumn = 26;
+
+const NtpSimOption* FindValueOption(const std::string& name) {
+  for (const NtpSimOption& option : kOptions) {
+    if (option.apply != nullptr && name == option.name) return &option;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-const char* NtpSimUsage() {
-  return "orv2ntpsim: a scripted NTP server on the loopback addresses\n"
-         "  --port N                UDP port (default 0: the system picks; see --ready)\n"
-         "  --bind ADDR             address to answer on (repeatable; default 127.0.0.1 and ::1)\n"
-         "  --shift-ms MS           the server's clock minus the system clock (decimal allowed)\n"
-         "  --hold-ms MS            hold every reply this long after stamping it (asymmetric path)\n"
-         "  --claim-hold-ms MS      stamp every reply's transmit time MS after its receive time\n"
-         "                          (negative allowed), whatever the hold, and answer at once\n"
-         "  --precision N           the precision it declares, log2 seconds, -32..8 (default -20)\n"
-         "  --root-delay-ms MS      root delay it reports (default 0)\n"
-         "  --root-dispersion-ms MS root dispersion it reports (default 0)\n"
-         "  --stratum N             its stratum, 1..15 (default 1)\n"
-         "  --fault NAME[@N|@N-|@N-M]  answer the requests so numbered (from 1) with a fault:\n"
-         "                          silent, kod-rate, kod-deny, kod-rstr, kod-other, stratum0, li3,\n"
-         "                          stratum16, bad-mode, bad-version, wrong-origin, zero-transmit,\n"
-         "                          far-root, truncated, zero-receive, runt (a 4-byte datagram\n"
-         "                          before the reply), empty (an empty datagram before the reply),\n"
-         "                          none (repeatable; the last that covers wins)\n"
-         "  --truncate-bytes N      bytes a truncated reply keeps (default 40)\n"
-         "  --ready FILE            when answering, write FILE: the process id, then the port\n"
-         "  --log FILE              one line per request and reply ('-': standard output)\n"
-         "  --max-seconds N         exit by itself after N seconds (default 900)\n"
-         "  --help                  print this list and exit\n";
+std::string NtpSimUsage() {
+  std::string text = "orv2ntpsim: a scripted NTP server on the loopback addresses\n";
+  for (const NtpSimOption& option : kOptions) {
+    std::string head = std::string("  ") + option.name;
+    if (option.value != nullptr) head += std::string(" ") + option.value;
+    // A description starts at its column, or two spaces past a longer head.
+    head += std::string(head.size() < kHelpColumn ? kHelpColumn - head.size() : 2, ' ');
+    text += head;
+    for (const char* c = option.help; *c != '\0'; ++c) {
+      text += *c;
+      if (*c == '\n') text += std::string(kHelpColumn, ' ');
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions* out, std::string* why) {
@@ -110,49 +207,12 @@ bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions* out, std::string* 
       *why = name + " needs a value";
       return false;
     }
-    double number = 0;
-    unsigned long count = 0;
-    bool good = true;
-    if (name == "--port") {
-      good = Number(value, 0, 65535, &number) && number == std::floor(number);
-      out->port = static_cast<int>(number);
-    } else if (name == "--bind") {
-      out->binds.push_back(value);
-    } else if (name == "--shift-ms") {
-      good = Number(value, -1e9, 1e9, &out->shiftMs);
-    } else if (name == "--hold-ms") {
-      good = Number(value, 0, 60000, &out->holdMs);
-    } else if (name == "--claim-hold-ms") {
-      good = Number(value, -60000, 60000, &out->claimedHoldMs);
-      out->claimsHold = true;
-    } else if (name == "--precision") {
-      good = Number(value, -32, 8, &number) && number == std::floor(number);
-      out->precision = static_cast<int>(number);
-    } else if (name == "--root-delay-ms") {
-      good = Number(value, 0, 60000, &out->rootDelayMs);
-    } else if (name == "--root-dispersion-ms") {
-      good = Number(value, 0, 60000, &out->rootDispersionMs);
-    } else if (name == "--stratum") {
-      good = Count(value, &count) && count <= 15;
-      out->stratum = static_cast<int>(count);
-    } else if (name == "--fault") {
-      NtpSimFaultRule rule;
-      good = FaultRule(value, &rule);
-      out->faults.push_back(rule);
-    } else if (name == "--truncate-bytes") {
-      good = Count(value, &count) && count < 48;
-      out->truncateBytes = count;
-    } else if (name == "--ready") {
-      out->readyPath = value;
-    } else if (name == "--log") {
-      out->logPath = value;
-    } else if (name == "--max-seconds") {
-      good = Number(value, 0.001, 1e7, &out->maxSeconds);
-    } else {
+    const NtpSimOption* option = FindValueOption(name);
+    if (option == nullptr) {
       *why = "unknown option " + name;
       return false;
     }
-    if (!good) {
+    if (!option->apply(value, out)) {
       *why = "bad value '" + value + "' for " + name;
       return false;
     }

@@ -56,4 +56,5 @@ bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions* out, std::string* 
 // The fault for request number n (from 1): the last rule that covers it.
 NtpSimFault NtpSimFaultFor(const NtpSimOptions& options, unsigned long n);
 const char* NtpSimFaultName(NtpSimFault fault);
-const char* NtpSimUsage();
+// The option list for --help, from the same table the parsing uses.
+std::string NtpSimUsage();
