@@ -15,10 +15,10 @@ export ORV_DEMO_BUILD_DIR="${ORV_DEMO_BUILD_DIR:-$ORV_ROOT/build/demo}"
 ORV_PACKAGES=(build-essential cmake ninja-build libgtest-dev libgmock-dev libicu-dev libserialport-dev pkgconf
   g++-mingw-w64-x86-64 wine wine64 python3 clang libclang-rt-14-dev faketime help2man clang-format-14
   libcap2 libgnutls30 libnettle8 libseccomp2)
-# help2man makes the man pages the tests check (packaging.man_pages); clang-format-14
-# is the formatter the check 'format' pins. The last
-# four are the libraries of chronyd, the real NTP server the client's tests
-# talk to (orv_unpack_chronyd).
+# help2man makes the man pages the tests check (packaging.man_pages);
+# clang-format-14 is the formatter the check 'format' pins. The last four are
+# the libraries of chronyd, the real NTP server the client's tests talk to
+# (orv_unpack_chronyd).
 # What the release command (scripts/package.sh) and its test need beside them.
 ORV_RELEASE_PACKAGES=(dpkg-dev lintian mmdebstrap)
 # What the demo needs: the compilers of both builds, the libraries of the native
