@@ -7,7 +7,7 @@
 #include "platform/portable/text.h"
 #include "tools/unknown_arguments.h"
 
-const SetterOption SetterOptionTable[kSetterOptionCount] = {
+const SetterOption kSetterOptionTable[kSetterOptionCount] = {
     {"tzoff=", OnTzoffOption},
     {"tempoff=", OnTempoffOption},
     {"tz=", OnTzOption},
@@ -145,7 +145,7 @@ SetterCommandLine ParseSetterOptions(int argc, char** argv) {
                    KnownArgumentNames(ProgramId::kSet).c_str());
       continue;
     }
-    for (const SetterOption& option : SetterOptionTable) {
+    for (const SetterOption& option : kSetterOptionTable) {
       const char* rest = AfterPrefixIgnoringCase(argument, option.name);
       if (rest == nullptr) continue;
       g_refusalReason = nullptr;

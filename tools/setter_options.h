@@ -36,7 +36,7 @@ struct SetterOption {
   bool (*handler)(const char* rest, SetterSettings& settings);
 };
 constexpr int kSetterOptionCount = 4;
-extern const SetterOption SetterOptionTable[kSetterOptionCount];
+extern const SetterOption kSetterOptionTable[kSetterOptionCount];
 
 struct SetterCommandLine {
   SetterSettings settings;

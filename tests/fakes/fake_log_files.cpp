@@ -11,7 +11,7 @@
 
 namespace {
 
-FakeLogFilesState state;
+FakeLogFilesState g_state;
 
 // False with the reason when the name exists and is not a regular file.
 bool RegularOrMissing(const std::string& path, std::string& reason) {
@@ -30,12 +30,12 @@ bool RegularOrMissing(const std::string& path, std::string& reason) {
 
 }  // namespace
 
-FakeLogFilesState& FakeLogFiles() { return state; }
-void FakeLogFilesReset() { state = FakeLogFilesState(); }
+FakeLogFilesState& FakeLogFiles() { return g_state; }
+void FakeLogFilesReset() { g_state = FakeLogFilesState(); }
 
 LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::string& text,
                                std::string& reason) {
-  state.calls.push_back("read " + path);
+  g_state.calls.push_back("read " + path);
   text.clear();
   if (!RegularOrMissing(path, reason)) return LogFileResult::kNotAFile;
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -59,7 +59,7 @@ LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::st
 }
 
 LogFileResult CheckLogFilePath(const std::string& path, std::string& reason) {
-  state.calls.push_back("check " + path);
+  g_state.calls.push_back("check " + path);
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
     reason = "a folder";
@@ -77,9 +77,9 @@ LogFileResult CheckLogFilePath(const std::string& path, std::string& reason) {
 
 LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
                               std::string& reason) {
-  state.calls.push_back("append " + path);
-  if (!state.appendFails.empty()) {
-    reason = state.appendFails;
+  g_state.calls.push_back("append " + path);
+  if (!g_state.appendFails.empty()) {
+    reason = g_state.appendFails;
     return LogFileResult::kFailed;
   }
   if (!RegularOrMissing(path, reason)) return LogFileResult::kNotAFile;
@@ -88,10 +88,10 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
     reason = std::strerror(errno);
     return LogFileResult::kFailed;
   }
-  if (!state.appendLeavesPart.empty()) {
+  if (!g_state.appendLeavesPart.empty()) {
     std::fwrite(bytes.data(), 1, bytes.size() / 2, file);
     std::fclose(file);
-    reason = state.appendLeavesPart;
+    reason = g_state.appendLeavesPart;
     return LogFileResult::kPartlyAppended;
   }
   std::error_code error;
@@ -108,9 +108,9 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
 
 LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes,
                                std::string& reason) {
-  state.calls.push_back("replace " + path);
-  if (!state.replaceFails.empty()) {
-    reason = state.replaceFails;
+  g_state.calls.push_back("replace " + path);
+  if (!g_state.replaceFails.empty()) {
+    reason = g_state.replaceFails;
     return LogFileResult::kFailed;
   }
   const std::string temporary = path + ".fake.tmp";

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SetterOptionsTable, NamesAndOrder) {
   const char* names[] = {"tzoff=", "tempoff=", "tz=", "dst="};
-  for (int i = 0; i < kSetterOptionCount; ++i) EXPECT_STREQ(SetterOptionTable[i].name, names[i]);
+  for (int i = 0; i < kSetterOptionCount; ++i) EXPECT_STREQ(kSetterOptionTable[i].name, names[i]);
 }
 
 TEST(SetterOptionsHandlers, Results) {
