@@ -154,6 +154,35 @@ TEST(SetterOptionsHandlers, Results) {
   EXPECT_TRUE(OnTempoffOption("x", settings));  // tempoffGiven stays true
 }
 
+// Each handler's refusal is told beside its bool, and the next handler called
+// starts without it.
+TEST(SetterOptionsHandlers, TheLastRefusalIsToldBesideTheResult) {
+  struct Call {
+    bool (*handler)(const char*, SetterSettings&);
+    const char* rest;
+    bool result;
+    const char* refusal;  // nullptr: taken or ignored
+  };
+  const Call calls[] = {
+      {OnTzOption, "300", false, "a zone row must be 255 or less"},
+      {OnTzOption, "3", false, nullptr},
+      {OnTempoffOption, "40000", false, "a temperature offset must lie within -32768..32767"},
+      {OnTempoffOption, "4", true, nullptr},
+      {OnTzoffOption, "abc", false, "the value does not begin with a number"},
+      {OnTzoffOption, "", false, nullptr},
+      {OnDstOption, "99999999999", false, "the number does not fit in 32 bits"},
+      {OnDstOption, "auto", false, nullptr},
+  };
+  SetterSettings settings;
+  for (const Call& c : calls) {
+    EXPECT_EQ(c.handler(c.rest, settings), c.result) << c.rest;
+    const char* refusal = SetterOptionRefusal();
+    EXPECT_EQ(refusal == nullptr ? std::string("(none)") : std::string(refusal),
+              c.refusal == nullptr ? std::string("(none)") : std::string(c.refusal))
+        << c.rest;
+  }
+}
+
 struct RefusalCase {
   std::vector<std::string> args;
   const char* message;  // the whole message, on both streams
