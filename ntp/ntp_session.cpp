@@ -76,12 +76,12 @@ bool Connect() {
   if (s.resolved) return true;
   UdpAddress address;
   std::string why;
-  if (!UdpResolve(s.server.host, s.server.port, kResolveWaitMs, &address, &why)) {
+  if (!UdpResolve(s.server.host, s.server.port, kResolveWaitMs, &address, why)) {
     StopAsking(StopRequested() ? "stopped before " + s.server.text + " answered"
                                : "cannot resolve " + s.server.host + ": " + why);
     return false;
   }
-  s.socket = UdpOpen(address, &why);
+  s.socket = UdpOpen(address, why);
   if (s.socket == kNoUdpSocket) {
     StopAsking("no socket for " + s.server.text + ": " + why);
     return false;

@@ -23,7 +23,7 @@ struct NtpServerAddress {
 
 // "HOST", "HOST:PORT", "[IPV6]", "[IPV6]:PORT" or a bare IPv6 literal.
 // False with the reason in why (empty host, a bad or zero port, an unclosed bracket).
-bool ParseNtpServer(const std::string& text, NtpServerAddress* out, std::string* why);
+bool ParseNtpServer(const std::string& text, NtpServerAddress* out, std::string& why);
 
 struct NtpClockReading {
   bool usable = false;     // at least one reply passed every check

@@ -10,7 +10,7 @@ bool BeginTrueTime(const ProgramArgs& args) {
   if (args.ntp.empty()) return true;
   NtpServerAddress server;
   std::string why;
-  if (!ParseNtpServer(args.ntp, &server, &why)) {
+  if (!ParseNtpServer(args.ntp, &server, why)) {
     PrintFailure("ntp=%s names no time server: %s\n", args.ntp.c_str(), why.c_str());
     return false;
   }

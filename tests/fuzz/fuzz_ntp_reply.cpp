@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = input.ConsumeRandomLengthString(64);
   NtpServerAddress server;
   std::string why;
-  if (ParseNtpServer(text, &server, &why)) {
+  if (ParseNtpServer(text, &server, why)) {
     FUZZ_CHECK(!server.host.empty() && server.port != 0 && server.text == text);
     FUZZ_CHECK(server.host.find_first_of("[] /") == std::string::npos);
   } else {

@@ -67,7 +67,7 @@ class ScriptedServer {
 NtpClockReading Measure(const std::string& server) {
   NtpServerAddress address;
   std::string why;
-  EXPECT_TRUE(ParseNtpServer(server, &address, &why)) << why;
+  EXPECT_TRUE(ParseNtpServer(server, &address, why)) << why;
   NtpSessionBegin(address);
   // As a tool run does: an exchange in each long pause (the pacing below spaces
   // them), then the rest at the end. Of up to 4 replies the least delayed
@@ -240,11 +240,11 @@ TEST_F(NtpSockets, ANameThatDoesNotExistIsReportedWithoutARequest) {
 TEST(UdpSeam, AWaitWithoutADatagramEndsAtItsBoundAndOnAStop) {
   UdpAddress address;
   std::string why;
-  ASSERT_TRUE(UdpResolve("127.0.0.1", 9, 2000, &address, &why)) << why;
+  ASSERT_TRUE(UdpResolve("127.0.0.1", 9, 2000, &address, why)) << why;
   EXPECT_FALSE(address.ipv6);
   EXPECT_EQ(address.ip[0], 127);
   EXPECT_EQ(address.port, 9);
-  const UdpSocket socket = UdpOpen(address, &why);
+  const UdpSocket socket = UdpOpen(address, why);
   ASSERT_NE(socket, kNoUdpSocket) << why;
   uint8_t buffer[64];
   EXPECT_EQ(UdpReceive(socket, buffer, sizeof buffer, 100), kUdpNoDatagram);
@@ -295,8 +295,8 @@ TEST(UdpSeam, AnEmptyDatagramATimeOutAndARefusalAreToldApart) {
   LoopbackPeer peer;
   UdpAddress address;
   std::string why;
-  ASSERT_TRUE(UdpResolve("127.0.0.1", peer.port(), 2000, &address, &why)) << why;
-  const UdpSocket socket = UdpOpen(address, &why);
+  ASSERT_TRUE(UdpResolve("127.0.0.1", peer.port(), 2000, &address, why)) << why;
+  const UdpSocket socket = UdpOpen(address, why);
   ASSERT_NE(socket, kNoUdpSocket) << why;
   const uint8_t request[4] = {1, 2, 3, 4};
   uint8_t buffer[64];
@@ -324,12 +324,12 @@ TEST(UdpSeam, ALinkLocalAddressKeepsItsZone) {
   if (loopback == 0) GTEST_SKIP() << "no interface named lo";
   UdpAddress address;
   std::string why;
-  if (!UdpResolve("fe80::1%lo", 123, 2000, &address, &why)) GTEST_SKIP() << "no IPv6: " << why;
+  if (!UdpResolve("fe80::1%lo", 123, 2000, &address, why)) GTEST_SKIP() << "no IPv6: " << why;
   EXPECT_TRUE(address.ipv6);
   EXPECT_EQ(address.ip[0], 0xFE);
   EXPECT_EQ(address.ip[1], 0x80);
   EXPECT_EQ(address.scope, loopback);
-  const UdpSocket socket = UdpOpen(address, &why);
+  const UdpSocket socket = UdpOpen(address, why);
   EXPECT_EQ(why.find("Invalid argument"), std::string::npos) << why;
   if (socket != kNoUdpSocket) UdpClose(socket);
 }

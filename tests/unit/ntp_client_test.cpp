@@ -31,7 +31,7 @@ class NtpClient : public ::testing::Test {
   static void Begin(const std::string& text = "time.example:123") {
     NtpServerAddress server;
     std::string why;
-    ASSERT_TRUE(ParseNtpServer(text, &server, &why)) << why;
+    ASSERT_TRUE(ParseNtpServer(text, &server, why)) << why;
     NtpSessionBegin(server);
   }
 
@@ -80,7 +80,7 @@ TEST(NtpServerText, GoodAndBadServers) {
   for (const auto& c : kCases) {
     NtpServerAddress address;
     std::string why;
-    const bool good = ParseNtpServer(c.text, &address, &why);
+    const bool good = ParseNtpServer(c.text, &address, why);
     EXPECT_EQ(good, c.good) << c.text << ": " << why;
     if (good && c.good) {
       EXPECT_EQ(address.host, c.host) << c.text;

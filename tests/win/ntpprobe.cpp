@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   }
   NtpServerAddress server;
   std::string why;
-  if (!ParseNtpServer(argv[1], &server, &why)) {
+  if (!ParseNtpServer(argv[1], &server, why)) {
     std::fprintf(stderr, "ntpprobe: %s\n", why.c_str());
     return 2;
   }
