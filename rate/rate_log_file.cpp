@@ -17,37 +17,37 @@ std::string NotAFile(const std::string& path, const std::string& kind) {
 
 }  // namespace
 
-bool ReadRateLogFile(const std::string& path, std::string& text, std::string& error) {
+bool ReadRateLogFile(const std::string& path, std::string& text, std::string& why) {
   std::string reason;
   switch (ReadWholeLogFile(path, static_cast<size_t>(kMaxRateLogBytes), text, reason)) {
     case LogFileResult::kDone:
     case LogFileResult::kMissing:
       return true;
     case LogFileResult::kNotAFile:
-      error = NotAFile(path, reason);
+      why = NotAFile(path, reason);
       return false;
     case LogFileResult::kTooLarge:
-      error = path + " is larger than " + std::to_string(kMaxRateLogBytes / (1024 * 1024)) +
-              " MiB: not a rate log this program reads";
+      why = path + " is larger than " + std::to_string(kMaxRateLogBytes / (1024 * 1024)) +
+            " MiB: not a rate log this program reads";
       return false;
     case LogFileResult::kFailed:
     case LogFileResult::kPartlyAppended:
       break;
   }
-  error = "cannot read " + path + ": " + reason;
+  why = "cannot read " + path + ": " + reason;
   return false;
 }
 
-bool CheckRateLogPath(const std::string& logPath, std::string& error) {
+bool CheckRateLogPath(const std::string& logPath, std::string& why) {
   std::string reason;
   switch (CheckLogFilePath(logPath, reason)) {
     case LogFileResult::kDone:
       return true;
     case LogFileResult::kNotAFile:
-      error = logPath + " is " + reason;
+      why = logPath + " is " + reason;
       return false;
     default:
-      error = "cannot write " + logPath + ": " + reason;
+      why = "cannot write " + logPath + ": " + reason;
       return false;
   }
 }

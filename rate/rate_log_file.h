@@ -55,13 +55,13 @@ bool UpdateRateLog(const std::string& logPath, const RateRecord& record, RateLog
                    std::string& why);
 
 // Whether `logPath` can take the log, told before a run starts without
-// opening or creating anything (CheckLogFilePath): false, with why in
-// `error`, for a folder ("watch.csv is a folder"), a folder that does not
+// opening or creating anything (CheckLogFilePath): false, with the reason in
+// `why`, for a folder ("watch.csv is a folder"), a folder that does not
 // exist, or a file or folder that may not be written ("cannot write
 // watch.csv: Permission denied").
-bool CheckRateLogPath(const std::string& logPath, std::string& error);
+bool CheckRateLogPath(const std::string& logPath, std::string& why);
 
 // The file's whole text. A missing file reads as empty (true). False, with
-// the reason in `error`, when it cannot be read, is not a regular file or is
+// the reason in `why`, when it cannot be read, is not a regular file or is
 // larger than kMaxRateLogBytes.
-bool ReadRateLogFile(const std::string& path, std::string& text, std::string& error);
+bool ReadRateLogFile(const std::string& path, std::string& text, std::string& why);
