@@ -80,6 +80,8 @@ bool ApExchange(uint16_t payloadLength, uint16_t replyDataLength, uint16_t pause
 }
 
 uint32_t ApReplyWord() {
-  return static_cast<uint32_t>(g_apReplyBuffer[3]) | static_cast<uint32_t>(g_apReplyBuffer[4]) << 8 |
-         static_cast<uint32_t>(g_apReplyBuffer[5]) << 16 | static_cast<uint32_t>(g_apReplyBuffer[6]) << 24;
+  return static_cast<uint32_t>(g_apReplyBuffer[3]) |
+         static_cast<uint32_t>(g_apReplyBuffer[4]) << 8 |
+         static_cast<uint32_t>(g_apReplyBuffer[5]) << 16 |
+         static_cast<uint32_t>(g_apReplyBuffer[6]) << 24;
 }

@@ -53,7 +53,8 @@ NtpVerdict CheckNtpReply(const uint8_t* data, size_t length, const NtpRequestSta
   }
   if (reply.version != 3 && reply.version != 4) {
     return Verdict(NtpVerdict::kUnusable,
-                   "a reply of protocol version " + std::to_string(reply.version) + " (3 or 4 expected)",
+                   "a reply of protocol version " + std::to_string(reply.version) +
+                       " (3 or 4 expected)",
                    why);
   }
   if (reply.stratum == 0) {

@@ -122,7 +122,9 @@ static BOOL WINAPI OnConsoleControl(DWORD event) {
   // The second: out at once. TerminateProcess, not ExitProcess: the main
   // thread may hold a lock of the C runtime (a read of standard input) that
   // ExitProcess's clean-up would wait for.
-  if (InterlockedIncrement(&g_consoleEvents) > 1) TerminateProcess(GetCurrentProcess(), kCtrlCExitCode);
+  if (InterlockedIncrement(&g_consoleEvents) > 1) {
+    TerminateProcess(GetCurrentProcess(), kCtrlCExitCode);
+  }
   RequestStop(StopCause::kSignal, signalNumber);
   SetEvent(g_stopEvent);
   // Held until the run's stop is done; the main thread then ends the process.
