@@ -89,7 +89,7 @@ RUX_API bool RUX_GetStatus(uint16_t& status) {
     return false;
   }
   if (!RunWithZeroByte(kGetStatus)) return false;
-  status = ApReplyBuffer[3];
+  status = g_apReplyBuffer[3];
   return true;
 }
 
@@ -129,13 +129,13 @@ RUX_API bool RUX_WBSL_Stop() { return Run(kWbslStop); }
 
 RUX_API bool RUX_WBSL_GetStatus(uint32_t& status) {
   if (!RunWithZeroByte(kWbslGetStatus)) return false;
-  status = ApReplyBuffer[3];
+  status = g_apReplyBuffer[3];
   return true;
 }
 
 RUX_API bool RUX_WBSL_GetPacketStatus(uint32_t& packetStatus) {
   if (!RunWithZeroByte(kWbslGetPacketStatus)) return false;
-  packetStatus = ApReplyBuffer[3];
+  packetStatus = g_apReplyBuffer[3];
   return true;
 }
 

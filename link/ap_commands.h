@@ -20,8 +20,8 @@ extern bool ApPortOpen;
 // close; 5 after a failed open or a guarded command on a closed port; else the
 // reply's status byte (0 when the reply was missing or short).
 extern uint8_t ApLastStatus;
-extern uint8_t ApSendBuffer[kApFrameCapacity];
-extern uint8_t ApReplyBuffer[kApFrameCapacity];
+extern uint8_t g_apSendBuffer[kApFrameCapacity];
+extern uint8_t g_apReplyBuffer[kApFrameCapacity];
 
 // Fills the send buffer with FF, code, payloadLength + 3 and the payload, and
 // clears the reply buffer. False (nothing built) for a length outside 0..28 or

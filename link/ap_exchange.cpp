@@ -18,24 +18,24 @@ constexpr uint32_t kReadConstantMs = 40;
 // reply to another command) or garbage.
 bool ReplyFits(int32_t bytesRead, uint16_t replyDataLength) {
   const int32_t length = kFrameHeader + replyDataLength;
-  return bytesRead == length && ApReplyBuffer[0] == kFrameStart && ApReplyBuffer[2] == length;
+  return bytesRead == length && g_apReplyBuffer[0] == kFrameStart && g_apReplyBuffer[2] == length;
 }
 }  // namespace
 
 bool ApPortOpen = false;
 uint8_t ApLastStatus = kApStatusOk;
-uint8_t ApSendBuffer[kApFrameCapacity];
-uint8_t ApReplyBuffer[kApFrameCapacity];
+uint8_t g_apSendBuffer[kApFrameCapacity];
+uint8_t g_apReplyBuffer[kApFrameCapacity];
 
 bool ApBuildFrame(uint8_t code, int32_t payloadLength, const uint8_t* payload) {
   if (payloadLength < 0 || payloadLength > kApMaxPayload) return false;
   if (payloadLength > 0 && !payload) return false;
-  ApSendBuffer[0] = 0xFF;
-  ApSendBuffer[1] = code;
-  ApSendBuffer[2] = static_cast<uint8_t>(payloadLength + kFrameHeader);
-  if (payloadLength > 0) std::memcpy(ApSendBuffer + kFrameHeader, payload, payloadLength);
+  g_apSendBuffer[0] = 0xFF;
+  g_apSendBuffer[1] = code;
+  g_apSendBuffer[2] = static_cast<uint8_t>(payloadLength + kFrameHeader);
+  if (payloadLength > 0) std::memcpy(g_apSendBuffer + kFrameHeader, payload, payloadLength);
   // Any byte the access point does not send reads as 0.
-  std::memset(ApReplyBuffer, 0, sizeof ApReplyBuffer);
+  std::memset(g_apReplyBuffer, 0, sizeof g_apReplyBuffer);
   return true;
 }
 
@@ -46,10 +46,10 @@ int32_t ApTransact(uint16_t payloadLength, uint16_t replyDataLength, uint16_t pa
   // Whatever waits now answered an earlier command: the reply read below must
   // be this command's own.
   ComPurgeInput(kSlot);
-  ComWrite(kSlot, kFrameHeader + payloadLength, ApSendBuffer);
+  ComWrite(kSlot, kFrameHeader + payloadLength, g_apSendBuffer);
   if (pauseMs != 0) OsSleep(pauseMs);
   const int32_t replyLength = kFrameHeader + replyDataLength;
-  int32_t bytesRead = ComRead(kSlot, replyLength, ApReplyBuffer);
+  int32_t bytesRead = ComRead(kSlot, replyLength, g_apReplyBuffer);
   // A reply that came short or out of step may still be on its way, or be
   // followed by the rest of one: the port is given as long again as the read
   // waited for the stragglers to arrive, so the purge below discards them
@@ -73,13 +73,15 @@ bool ApExchange(uint16_t payloadLength, uint16_t replyDataLength, uint16_t pause
   // are cleared so that no reader takes them for data (a stray 1 in byte 3
   // would read as "a reply is waiting").
   if (bytesRead == kFrameHeader + replyDataLength && !ReplyFits(bytesRead, replyDataLength)) {
-    std::memset(ApReplyBuffer, 0, sizeof ApReplyBuffer);
+    std::memset(g_apReplyBuffer, 0, sizeof g_apReplyBuffer);
   }
-  ApLastStatus = ReplyFits(bytesRead, replyDataLength) ? ApReplyBuffer[1] : 0;
+  ApLastStatus = ReplyFits(bytesRead, replyDataLength) ? g_apReplyBuffer[1] : 0;
   return ApLastStatus == kApStatusOk;
 }
 
 uint32_t ApReplyWord() {
-  return static_cast<uint32_t>(ApReplyBuffer[3]) | static_cast<uint32_t>(ApReplyBuffer[4]) << 8 |
-         static_cast<uint32_t>(ApReplyBuffer[5]) << 16 | static_cast<uint32_t>(ApReplyBuffer[6]) << 24;
+  return static_cast<uint32_t>(g_apReplyBuffer[3]) |
+         static_cast<uint32_t>(g_apReplyBuffer[4]) << 8 |
+         static_cast<uint32_t>(g_apReplyBuffer[5]) << 16 |
+         static_cast<uint32_t>(g_apReplyBuffer[6]) << 24;
 }

@@ -56,7 +56,7 @@ RUX_API bool RUX_SYNC_GetBufferStatus(uint16_t& status) {
   ApBuildFrame(kSyncGetBufferStatus, 0, nullptr);
   bool ok = ApExchange(0, 1, 0);
   // Written before the status test: a missing reply leaves 0 here.
-  status = ApReplyBuffer[3];
+  status = g_apReplyBuffer[3];
   return ok;
 }
 
@@ -65,7 +65,7 @@ RUX_API bool RUX_SYNC_ReadBuffer(uint8_t* packet) {
   if (!packet) return false;
   ApBuildFrame(kSyncReadBuffer, 0, nullptr);
   if (!ApExchange(0, kSyncPacketSize, 0)) return false;
-  std::memcpy(packet, ApReplyBuffer + 3, kSyncPacketSize);
+  std::memcpy(packet, g_apReplyBuffer + 3, kSyncPacketSize);
   return true;
 }
 

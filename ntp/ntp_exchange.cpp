@@ -9,11 +9,9 @@ namespace {
 
 constexpr uint64_t kUnitsPerMs = 10000;
 
-NtpExchangeResult Failed(NtpVerdict verdict, const std::string& why) {
-  NtpExchangeResult result;
-  result.verdict = verdict;
-  result.why = why;
-  return result;
+NtpExchangeResult Failed(const std::string& reason, std::string& why) {
+  why = reason;
+  return NtpExchangeResult();
 }
 
 // A transmit timestamp nobody can predict; never 0, which a server would take
@@ -26,7 +24,8 @@ NtpTimestamp Nonce() {
 
 }  // namespace
 
-NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs, double clockStepMs) {
+NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs, double clockStepMs,
+                              std::string& why) {
   NtpRequestStamps stamps;
   stamps.nonce = Nonce();
   stamps.clockStepMs = clockStepMs;
@@ -35,7 +34,7 @@ NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs, double clockSte
   const uint64_t start = OsSteadyClockUnits();
   stamps.sentAt = NtpFromFileTime(OsGetPreciseSystemTimeAsFileTime());
   if (!UdpSend(socket, request, sizeof request)) {
-    return Failed(NtpVerdict::kUnusable, "the request could not be sent");
+    return Failed("the request could not be sent", why);
   }
   // Room for extension fields and a digest after the header; more is cut off and
   // the header still read.
@@ -48,33 +47,32 @@ NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs, double clockSte
     const int length = UdpReceive(socket, reply, sizeof reply, waitMs - static_cast<uint32_t>(spentMs));
     const NtpTimestamp arrivedAt = NtpFromFileTime(OsGetPreciseSystemTimeAsFileTime());
     const uint64_t arrivedSteady = OsSteadyClockUnits();
-    if (StopRequested()) return Failed(NtpVerdict::kUnusable, "stopped");
+    if (StopRequested()) return Failed("stopped", why);
     if (length == kUdpNoDatagram) break;
     if (length == kUdpRefused) {
-      NtpExchangeResult refused = Failed(NtpVerdict::kUnusable, "refused");
+      NtpExchangeResult refused = Failed("refused", why);
       refused.refused = true;
       return refused;
     }
-    if (length < 0) return Failed(NtpVerdict::kUnusable, "the reply could not be received");
-    NtpReplyCheck check = CheckNtpReply(reply, static_cast<size_t>(length), stamps, arrivedAt);
-    if (check.verdict == NtpVerdict::kNotOurs) {
-      strayWhy = check.why;
+    if (length < 0) return Failed("the reply could not be received", why);
+    NtpExchangeResult result;
+    std::string replyWhy;
+    result.verdict = CheckNtpReply(reply, static_cast<size_t>(length), stamps, arrivedAt,
+                                   result.sample, replyWhy);
+    if (result.verdict == NtpVerdict::kNotOurs) {
+      strayWhy = replyWhy;
       ++strays;
       continue;
     }
-    NtpExchangeResult result;
-    result.verdict = check.verdict;
-    result.sample = check.sample;
     result.arrivedAt = arrivedSteady;
-    result.why = check.why;
+    why = replyWhy;
     return result;
   }
   if (strays == kNtpStrayDatagramsPerExchange) {
-    return Failed(NtpVerdict::kUnusable, "no reply among " + std::to_string(strays) +
-                                             " datagrams; the last was " + strayWhy);
+    return Failed(
+        "no reply among " + std::to_string(strays) + " datagrams; the last was " + strayWhy, why);
   }
   const std::string wait = waitMs % 1000 == 0 ? std::to_string(waitMs / 1000) + " s"
                                               : std::to_string(waitMs) + " ms";
-  return Failed(NtpVerdict::kUnusable,
-                "no reply within " + wait + (strayWhy.empty() ? "" : "; only " + strayWhy));
+  return Failed("no reply within " + wait + (strayWhy.empty() ? "" : "; only " + strayWhy), why);
 }

@@ -12,7 +12,6 @@ struct NtpExchangeResult {
   NtpSample sample;                            // for kUsable
   uint64_t arrivedAt = 0;                      // for kUsable: the steady clock when it came
   bool refused = false;                        // the server's system said nothing listens there
-  std::string why;                             // otherwise
 };
 
 // The longest an exchange waits for its reply.
@@ -25,5 +24,7 @@ constexpr int kNtpStrayDatagramsPerExchange = 8;
 // must echo what only the server saw and it tells nothing of our clock; t1 is
 // kept here. Datagrams that are not the reply (too short, empty, another
 // origin) are passed over and the wait goes on. clockStepMs is the step of our
-// clock, which the bound includes.
-NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs, double clockStepMs);
+// clock, which the bound includes. Unless the verdict is kUsable, `why` says
+// what came instead of a usable reply.
+NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs, double clockStepMs,
+                              std::string& why);

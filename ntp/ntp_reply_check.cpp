@@ -7,11 +7,9 @@
 
 namespace {
 
-NtpReplyCheck Verdict(NtpVerdict verdict, std::string why) {
-  NtpReplyCheck check;
-  check.verdict = verdict;
-  check.why = std::move(why);
-  return check;
+NtpVerdict Verdict(NtpVerdict verdict, std::string reason, std::string& why) {
+  why = std::move(reason);
+  return verdict;
 }
 
 // The kiss code's four letters; anything unprintable as '?'.
@@ -34,48 +32,56 @@ std::string Ms(double ms) {
 
 }  // namespace
 
-NtpReplyCheck CheckNtpReply(const uint8_t* data, size_t length, const NtpRequestStamps& request,
-                            NtpTimestamp arrivedAt) {
+NtpVerdict CheckNtpReply(const uint8_t* data, size_t length, const NtpRequestStamps& request,
+                         NtpTimestamp arrivedAt, NtpSample& sample, std::string& why) {
   NtpPacket reply;
-  if (length == 0) return Verdict(NtpVerdict::kNotOurs, "an empty datagram");
+  if (length == 0) return Verdict(NtpVerdict::kNotOurs, "an empty datagram", why);
   if (!DecodeNtpPacket(data, length, &reply)) {
     return Verdict(NtpVerdict::kNotOurs,
                    "a truncated reply (" + std::to_string(length) + " bytes of " +
-                       std::to_string(kNtpPacketBytes) + ")");
+                       std::to_string(kNtpPacketBytes) + ")",
+                   why);
   }
   if (reply.origin != request.nonce) {
-    return Verdict(NtpVerdict::kNotOurs, "a reply whose origin timestamp is not our request's");
+    return Verdict(NtpVerdict::kNotOurs, "a reply whose origin timestamp is not our request's",
+                   why);
   }
   if (reply.mode != kNtpModeServer) {
     return Verdict(NtpVerdict::kUnusable, "a reply in mode " + std::to_string(reply.mode) +
-                                              " (a server answers in mode 4)");
+                                              " (a server answers in mode 4)",
+                   why);
   }
   if (reply.version != 3 && reply.version != 4) {
     return Verdict(NtpVerdict::kUnusable,
-                   "a reply of protocol version " + std::to_string(reply.version) + " (3 or 4 expected)");
+                   "a reply of protocol version " + std::to_string(reply.version) +
+                       " (3 or 4 expected)",
+                   why);
   }
   if (reply.stratum == 0) {
     const std::string code = KissCode(reply.referenceId);
     if (code == "RATE" || code == "DENY" || code == "RSTR") {
       return Verdict(NtpVerdict::kStopAsking,
-                     "a kiss-o'-death " + code + ": the server asks us to stop asking");
+                     "a kiss-o'-death " + code + ": the server asks us to stop asking", why);
     }
     return Verdict(NtpVerdict::kUnusable,
                    "a kiss-o'-death" + (code.empty() ? std::string() : " " + code) +
-                       " (stratum 0): the server gives no time");
+                       " (stratum 0): the server gives no time",
+                   why);
   }
   if (reply.stratum > 15) {
     return Verdict(NtpVerdict::kUnusable, "a reply of stratum " + std::to_string(reply.stratum) +
-                                              ": the server is not synchronised");
+                                              ": the server is not synchronised",
+                   why);
   }
   if (reply.leap == 3) {
-    return Verdict(NtpVerdict::kUnusable, "a reply with leap indicator 3: the server is not synchronised");
+    return Verdict(NtpVerdict::kUnusable,
+                   "a reply with leap indicator 3: the server is not synchronised", why);
   }
   if (reply.receive == 0) {
-    return Verdict(NtpVerdict::kUnusable, "a reply without a receive timestamp");
+    return Verdict(NtpVerdict::kUnusable, "a reply without a receive timestamp", why);
   }
   if (reply.transmit == 0) {
-    return Verdict(NtpVerdict::kUnusable, "a reply without a transmit timestamp");
+    return Verdict(NtpVerdict::kUnusable, "a reply without a transmit timestamp", why);
   }
   // The server's hold (t3 - t2) is part of the round trip (t4 - t1): a server
   // that claims more, or a negative hold, has stamped something it did not do,
@@ -85,25 +91,27 @@ NtpReplyCheck CheckNtpReply(const uint8_t* data, size_t length, const NtpRequest
   const double roundTripMs = NtpDifferenceMs(arrivedAt, request.sentAt);
   if (holdMs < 0) {
     return Verdict(NtpVerdict::kUnusable, "a reply whose transmit timestamp is " + Ms(-holdMs) +
-                                              " ms before its receive timestamp (a negative hold)");
+                                              " ms before its receive timestamp (a negative hold)",
+                   why);
   }
   if (holdMs > roundTripMs + precisionMs) {
     return Verdict(NtpVerdict::kUnusable, "a reply claiming a server hold of " + Ms(holdMs) +
                                               " ms, longer than the round trip of " +
-                                              Ms(roundTripMs) + " ms");
+                                              Ms(roundTripMs) + " ms",
+                   why);
   }
   if (holdMs > kNtpMaxServerHoldMs) {
     return Verdict(NtpVerdict::kUnusable, "a reply claiming a server hold of " + Ms(holdMs) +
-                                              " ms, longer than 3 s");
+                                              " ms, longer than 3 s",
+                   why);
   }
-  NtpReplyCheck check;
-  check.sample = NtpSampleFromStamps(request.sentAt, reply.receive, reply.transmit, arrivedAt,
-                                     NtpShortToMs(reply.rootDelay), NtpShortToMs(reply.rootDispersion),
-                                     precisionMs);
-  if (!(check.sample.boundMs < kNtpMaxRootDistanceMs)) {
-    return Verdict(NtpVerdict::kUnusable, "a reply whose root distance is " + Ms(check.sample.boundMs) +
-                                              " ms, not below 1.5 s");
+  sample = NtpSampleFromStamps(request.sentAt, reply.receive, reply.transmit, arrivedAt,
+                               NtpShortToMs(reply.rootDelay), NtpShortToMs(reply.rootDispersion),
+                               precisionMs);
+  if (!(sample.boundMs < kNtpMaxRootDistanceMs)) {
+    return Verdict(NtpVerdict::kUnusable, "a reply whose root distance is " + Ms(sample.boundMs) +
+                                              " ms, not below 1.5 s",
+                   why);
   }
-  check.verdict = NtpVerdict::kUsable;
-  return check;
+  return NtpVerdict::kUsable;
 }

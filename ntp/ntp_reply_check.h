@@ -17,12 +17,6 @@ enum class NtpVerdict {
   kStopAsking,  // a kiss-o'-death RATE, DENY or RSTR: the server wants no more requests
 };
 
-struct NtpReplyCheck {
-  NtpVerdict verdict = NtpVerdict::kUnusable;
-  std::string why;     // for every verdict but kUsable
-  NtpSample sample;    // for kUsable
-};
-
 // The largest root distance (ntp/ntp_filter.h's bound) a usable reply has.
 constexpr double kNtpMaxRootDistanceMs = 1500;
 // The longest a server may say it held our request (its transmit minus its
@@ -38,6 +32,8 @@ struct NtpRequestStamps {
 };
 
 // arrivedAt is our clock when the datagram came (t4). A datagram shorter than
-// a reply, or whose origin timestamp is not our nonce, is kNotOurs.
-NtpReplyCheck CheckNtpReply(const uint8_t* data, size_t length, const NtpRequestStamps& request,
-                            NtpTimestamp arrivedAt);
+// a reply, or whose origin timestamp is not our nonce, is kNotOurs. For
+// kUsable `sample` holds the reply's figures; for any other verdict `why` says
+// what was wrong with it.
+NtpVerdict CheckNtpReply(const uint8_t* data, size_t length, const NtpRequestStamps& request,
+                         NtpTimestamp arrivedAt, NtpSample& sample, std::string& why);

@@ -5,37 +5,37 @@
 
 namespace {
 
-bool ParsePort(const std::string& digits, uint16_t* port, std::string* why) {
+bool ParsePort(const std::string& digits, uint16_t* port, std::string& why) {
   if (digits.empty()) {
-    *why = "no port after ':'";
+    why = "no port after ':'";
     return false;
   }
   unsigned long value = 0;
   for (char c : digits) {
     if (!std::isdigit(static_cast<unsigned char>(c))) {
-      *why = "the port '" + digits + "' is not a number";
+      why = "the port '" + digits + "' is not a number";
       return false;
     }
     value = value * 10 + static_cast<unsigned long>(c - '0');
     if (value > 65535) break;
   }
   if (value == 0 || value > 65535) {
-    *why = "the port " + digits + " is not one of 1 to 65535";
+    why = "the port " + digits + " is not one of 1 to 65535";
     return false;
   }
   *port = static_cast<uint16_t>(value);
   return true;
 }
 
-bool GoodHost(const std::string& host, std::string* why) {
+bool GoodHost(const std::string& host, std::string& why) {
   if (host.empty()) {
-    *why = "no server name";
+    why = "no server name";
     return false;
   }
   for (char c : host) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u == 0x7F || c == '[' || c == ']' || c == '/') {
-      *why = "'" + host + "' is not a server name or address";
+      why = "'" + host + "' is not a server name or address";
       return false;
     }
   }
@@ -44,7 +44,7 @@ bool GoodHost(const std::string& host, std::string* why) {
 
 }  // namespace
 
-bool ParseNtpServer(const std::string& text, NtpServerAddress* out, std::string* why) {
+bool ParseNtpServer(const std::string& text, NtpServerAddress* out, std::string& why) {
   NtpServerAddress address;
   address.text = text;
   std::string portText;
@@ -52,21 +52,21 @@ bool ParseNtpServer(const std::string& text, NtpServerAddress* out, std::string*
   if (!text.empty() && text[0] == '[') {
     const size_t close = text.find(']');
     if (close == std::string::npos) {
-      *why = "the '[' of an IPv6 address is not closed";
+      why = "the '[' of an IPv6 address is not closed";
       return false;
     }
     address.host = text.substr(1, close - 1);
     const std::string rest = text.substr(close + 1);
     if (!rest.empty()) {
       if (rest[0] != ':') {
-        *why = "'" + rest + "' after ']' (expected ':PORT')";
+        why = "'" + rest + "' after ']' (expected ':PORT')";
         return false;
       }
       hasPort = true;
       portText = rest.substr(1);
     }
     if (!address.host.empty() && address.host.find(':') == std::string::npos) {
-      *why = "'" + address.host + "' in brackets is not an IPv6 address";
+      why = "'" + address.host + "' in brackets is not an IPv6 address";
       return false;
     }
   } else {

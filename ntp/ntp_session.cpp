@@ -35,6 +35,7 @@ struct Session {
   std::vector<uint64_t> arrivals;  // the steady clock when each sample's reply came
   std::string lastWhy;       // the last exchange's failure
   NtpClockReading result;
+  std::string resultWhy;     // why the result is not usable
 };
 
 Session& State() {
@@ -76,12 +77,12 @@ bool Connect() {
   if (s.resolved) return true;
   UdpAddress address;
   std::string why;
-  if (!UdpResolve(s.server.host, s.server.port, kResolveWaitMs, &address, &why)) {
+  if (!UdpResolve(s.server.host, s.server.port, kResolveWaitMs, &address, why)) {
     StopAsking(StopRequested() ? "stopped before " + s.server.text + " answered"
                                : "cannot resolve " + s.server.host + ": " + why);
     return false;
   }
-  s.socket = UdpOpen(address, &why);
+  s.socket = UdpOpen(address, why);
   if (s.socket == kNoUdpSocket) {
     StopAsking("no socket for " + s.server.text + ": " + why);
     return false;
@@ -94,7 +95,8 @@ void Exchange() {
   Session& s = State();
   ++s.exchanges;
   s.lastSentAt = Now();
-  const NtpExchangeResult result = NtpExchange(s.socket, g_replyWaitMs, s.clockStepMs);
+  std::string why;
+  const NtpExchangeResult result = NtpExchange(s.socket, g_replyWaitMs, s.clockStepMs, why);
   if (result.verdict == NtpVerdict::kUsable) {
     s.samples.push_back(result.sample);
     s.arrivals.push_back(result.arrivedAt);
@@ -102,13 +104,13 @@ void Exchange() {
     // Nothing listens there: asking again cannot help.
     StopAsking(s.server.text + " refused the request: nothing answers at that port");
   } else if (result.verdict == NtpVerdict::kStopAsking) {
-    StopAsking(s.server.text + " sent " + result.why);
+    StopAsking(s.server.text + " sent " + why);
   } else {
-    s.lastWhy = result.why;
+    s.lastWhy = why;
   }
 }
 
-NtpClockReading Reading() {
+NtpClockReading Reading(std::string& why) {
   const Session& s = State();
   NtpClockReading reading;
   reading.server = s.server.text;
@@ -123,11 +125,11 @@ NtpClockReading Reading() {
     reading.boundMs = best.boundMs;
     reading.replyAt = s.arrivals[chosen];
   } else if (s.stopAsking) {
-    reading.why = s.stopWhy;
+    why = s.stopWhy;
   } else if (StopRequested()) {
-    reading.why = "stopped before " + s.server.text + " answered";
+    why = "stopped before " + s.server.text + " answered";
   } else {
-    reading.why = "no usable reply from " + s.server.text + " to " + std::to_string(s.exchanges) +
+    why = "no usable reply from " + s.server.text + " to " + std::to_string(s.exchanges) +
                   (s.exchanges == 1 ? " request" : " requests") +
                   (s.lastWhy.empty() ? std::string() : ": " + s.lastWhy);
   }
@@ -166,13 +168,15 @@ uint32_t NtpSessionUsePause(uint32_t pauseMs) {
   return static_cast<uint32_t>(std::min<uint64_t>(MsSince(start), pauseMs));
 }
 
-NtpClockReading NtpSessionFinish() {
+NtpClockReading NtpSessionFinish(std::string& why) {
   Session& s = State();
-  if (s.finished) return s.result;
+  if (s.finished) {
+    why = s.resultWhy;
+    return s.result;
+  }
   if (!s.active) {
-    NtpClockReading none;
-    none.why = "no NTP server was given";
-    return none;
+    why = "no NTP server was given";
+    return NtpClockReading();
   }
   while (s.samples.empty() && CanAsk()) {
     // One sleep per exchange: the rest of the spacing, which a stop request ends early.
@@ -183,9 +187,10 @@ NtpClockReading NtpSessionFinish() {
   }
   if (s.socket != kNoUdpSocket) UdpClose(s.socket);
   s.socket = kNoUdpSocket;
-  s.result = Reading();
+  s.result = Reading(s.resultWhy);
   s.active = false;
   s.finished = true;
+  why = s.resultWhy;
   return s.result;
 }
 

@@ -23,7 +23,7 @@ struct NtpServerAddress {
 
 // "HOST", "HOST:PORT", "[IPV6]", "[IPV6]:PORT" or a bare IPv6 literal.
 // False with the reason in why (empty host, a bad or zero port, an unclosed bracket).
-bool ParseNtpServer(const std::string& text, NtpServerAddress* out, std::string* why);
+bool ParseNtpServer(const std::string& text, NtpServerAddress* out, std::string& why);
 
 struct NtpClockReading {
   bool usable = false;     // at least one reply passed every check
@@ -34,7 +34,6 @@ struct NtpClockReading {
   int usableReplies = 0;
   int exchanges = 0;       // requests sent
   std::string server;      // NtpServerAddress::text
-  std::string why;         // when !usable: why there is no true-time figure
 };
 
 // Begins the session; the name is resolved at the first exchange (bounded).
@@ -48,10 +47,11 @@ bool NtpSessionActive();
 // the name took so long that the reply's wait no longer fits, the exchange is
 // left to a later pause.
 uint32_t NtpSessionUsePause(uint32_t pauseMs);
-// Ends the asking and gives the result. When no usable reply came yet and
-// exchanges remain, makes them first (each bounded by 1 s, 2 s apart). Later
-// calls give the same result; the session is no longer active.
-NtpClockReading NtpSessionFinish();
+// Ends the asking and gives the result; when it is not usable, `why` says why
+// there is no true-time figure. When no usable reply came yet and exchanges
+// remain, makes them first (each bounded by 1 s, 2 s apart). Later calls give
+// the same result; the session is no longer active.
+NtpClockReading NtpSessionFinish(std::string& why);
 // The reading as it stands now: the PC's clock may have drifted since the
 // reply, so the bound grows by 15 ppm of the time since (as NTP assumes of any
 // clock). For a figure printed well after the exchange.

@@ -15,17 +15,17 @@
 enum class LogFileResult {
   kDone,
   kMissing,    // ReadWholeLogFile: no such file; it reads as empty
-  kNotAFile,   // not a regular file: `reason` says what it is ("a FIFO")
+  kNotAFile,   // not a regular file: `why` says what it is ("a FIFO")
   kTooLarge,   // ReadWholeLogFile: more than maxBytes; `text` is empty
-  kFailed,     // the system refused: `reason` is its message; nothing was written
+  kFailed,     // the system refused: `why` is its message; nothing was written
   // AppendToLogFile: the write failed and part of it may stay in the file
-  // (cutting it back failed too): `reason` says what and why
+  // (cutting it back failed too): `why` says what stays and why
   kPartlyAppended,
 };
 
 // The whole file into `text` (empty unless kDone).
 LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::string& text,
-                               std::string& reason);
+                               std::string& why);
 
 // Appends `bytes` in one write at the file's end as it is at the time of the
 // write, so records of programs appending at once never mix (POSIX O_APPEND;
@@ -36,15 +36,15 @@ LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::st
 // had before it, and no record of another run is ever cut: kFailed then
 // means the file is as it was.
 LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
-                              std::string& reason);
+                              std::string& why);
 
 // Whether a log can be appended to at `path`, told without opening or
 // creating anything, so that a run can refuse the name before it starts:
-// kNotAFile (`reason` "a folder") for a folder; kFailed with the system's
+// kNotAFile (`why` "a folder") for a folder; kFailed with the system's
 // reason when the folder it names does not exist, or the file or, for a new
 // one, its folder may not be written; otherwise kDone (a name that is not a
 // regular file is refused by the append, without waiting on it).
-LogFileResult CheckLogFilePath(const std::string& path, std::string& reason);
+LogFileResult CheckLogFilePath(const std::string& path, std::string& why);
 
 // Writes `bytes` to a new file in the same folder (a shorter temporary name
 // where the usual one would pass the name limit), then renames it over
@@ -52,4 +52,4 @@ LogFileResult CheckLogFilePath(const std::string& path, std::string& reason);
 // a regular file's mode is kept (POSIX), and a write that fails (a full
 // disk) leaves the old file whole and no temporary file behind.
 LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes,
-                               std::string& reason);
+                               std::string& why);

@@ -22,14 +22,14 @@ struct UdpAddress {
 // The first address the system gives for host (a name or a literal) and
 // port, waiting at most timeoutMs. False with the reason in why.
 bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpAddress* out,
-                std::string* why);
+                std::string& why);
 
 typedef intptr_t UdpSocket;
 constexpr UdpSocket kNoUdpSocket = -1;
 
 // A socket that sends to `to` and receives from it alone; kNoUdpSocket with
 // the reason in why when it cannot be made.
-UdpSocket UdpOpen(const UdpAddress& to, std::string* why);
+UdpSocket UdpOpen(const UdpAddress& to, std::string& why);
 bool UdpSend(UdpSocket socket, const uint8_t* data, size_t length);
 // What UdpReceive gives when no datagram came.
 constexpr int kUdpNoDatagram = -1;  // none within the wait, or a stop was requested

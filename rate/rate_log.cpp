@@ -74,7 +74,7 @@ std::string Shown(const std::string& text) {
 // their room), `count` says how many it holds. False, with the reason, on a
 // quote out of place.
 bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, size_t& count,
-                  std::string& problem) {
+                  std::string& why) {
   count = 0;
   auto nextField = [&]() -> std::string& {
     if (count == fields.size()) fields.emplace_back();
@@ -91,7 +91,7 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, siz
       ++at;
       for (;;) {
         if (at == line.size()) {
-          problem = "a quoted field does not end";
+          why = "a quoted field does not end";
           return false;
         }
         if (line[at] == '"') {
@@ -106,7 +106,7 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, siz
         *field += line[at++];
       }
       if (at < line.size() && line[at] != ',') {
-        problem = "text after a quoted field";
+        why = "text after a quoted field";
         return false;
       }
       fieldStart = false;
@@ -116,7 +116,7 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, siz
       field = &nextField();
       fieldStart = true;
     } else if (c == '"') {
-      problem = "a quote inside an unquoted field";
+      why = "a quote inside an unquoted field";
       return false;
     } else {
       *field += c;
@@ -171,16 +171,16 @@ bool ParseOptionalTenths(const std::string& text, int64_t& tenths, bool& given) 
 
 // The six fields after the eighth: the time server's figures and the clock's state.
 bool ParseClockFields(const std::vector<std::string>& fields, RateRecord& record,
-                      std::string& problem) {
+                      std::string& why) {
   bool offsetGiven = false, boundGiven = false;
   if (!ParseOptionalTenths(fields[8], record.pcOffsetTenthsMs, offsetGiven)) {
-    problem = "PC offset " + Shown(fields[8]) + " is not a number of milliseconds";
+    why = "PC offset " + Shown(fields[8]) + " is not a number of milliseconds";
     return false;
   }
   if (!ParseOptionalTenths(fields[9], record.pcBoundTenthsMs, boundGiven) ||
       record.pcBoundTenthsMs < 0 || boundGiven != offsetGiven) {
-    problem = "PC offset bound " + Shown(fields[9]) + " is not a number of milliseconds >= 0" +
-              " beside the PC offset";
+    why = "PC offset bound " + Shown(fields[9]) + " is not a number of milliseconds >= 0" +
+          " beside the PC offset";
     return false;
   }
   record.hasTrueTime = offsetGiven;
@@ -193,15 +193,15 @@ bool ParseClockFields(const std::vector<std::string>& fields, RateRecord& record
     }
   }
   if (!known && !fields[11].empty()) {
-    problem = "clock state " + Shown(fields[11]) + " is neither synchronised nor unsynchronised";
+    why = "clock state " + Shown(fields[11]) + " is neither synchronised nor unsynchronised";
     return false;
   }
   bool errorGiven = false, maxGiven = false;
   if (!ParseOptionalTenths(fields[12], record.clockErrorTenthsMs, errorGiven) ||
       !ParseOptionalTenths(fields[13], record.clockMaxErrorTenthsMs, maxGiven) ||
       record.clockErrorTenthsMs < 0 || record.clockMaxErrorTenthsMs < 0) {
-    problem = "clock error " + Shown(fields[12]) + " or " + Shown(fields[13]) +
-              " is not a number of milliseconds >= 0";
+    why = "clock error " + Shown(fields[12]) + " or " + Shown(fields[13]) +
+          " is not a number of milliseconds >= 0";
     return false;
   }
   // Errors without a state say nothing: they are not kept.
@@ -212,25 +212,25 @@ bool ParseClockFields(const std::vector<std::string>& fields, RateRecord& record
 // One record line to a record; false with the reason when it is not one.
 // `fields` is the caller's buffer, reused from line to line.
 bool ParseRecordLine(const std::string& line, std::vector<std::string>& fields, RateRecord& record,
-                     std::string& problem) {
+                     std::string& why) {
   if (line.size() > kMaxLineLength) {
-    problem = "longer than any record";
+    why = "longer than any record";
     return false;
   }
   size_t count = 0;
-  if (!SplitCsvLine(line, fields, count, problem)) return false;
+  if (!SplitCsvLine(line, fields, count, why)) return false;
   if (count != kFieldCount && count != kFieldCount + kClockFieldCount) {
-    problem = std::to_string(count) + " fields where a record has " + std::to_string(kFieldCount) +
-              " or " + std::to_string(kFieldCount + kClockFieldCount);
+    why = std::to_string(count) + " fields where a record has " + std::to_string(kFieldCount) +
+          " or " + std::to_string(kFieldCount + kClockFieldCount);
     return false;
   }
   record = RateRecord{};
   if (!ParseUtcIso(fields[0], record.time)) {
-    problem = "time " + Shown(fields[0]) + " is not a UTC time like 2026-12-17T04:43:31.123Z";
+    why = "time " + Shown(fields[0]) + " is not a UTC time like 2026-12-17T04:43:31.123Z";
     return false;
   }
   if (!KindFromName(fields[1], record.kind)) {
-    problem = "unknown record kind " + Shown(fields[1]);
+    why = "unknown record kind " + Shown(fields[1]);
     return false;
   }
   if (IsRateMark(record)) {
@@ -238,23 +238,23 @@ bool ParseRecordLine(const std::string& line, std::vector<std::string>& fields, 
     return true;
   }
   if (!ParseTenths(fields[2], record.offsetTenthsMs)) {
-    problem = "offset " + Shown(fields[2]) + " is not a number of milliseconds";
+    why = "offset " + Shown(fields[2]) + " is not a number of milliseconds";
     return false;
   }
   if (!ParseTenths(fields[3], record.stdDevTenthsMs) || record.stdDevTenthsMs < 0) {
-    problem = "standard deviation " + Shown(fields[3]) + " is not a number of milliseconds >= 0";
+    why = "standard deviation " + Shown(fields[3]) + " is not a number of milliseconds >= 0";
     return false;
   }
   if (!ParseTenths(fields[4], record.delayTenthsMs)) {
-    problem = "delay " + Shown(fields[4]) + " is not a number of milliseconds";
+    why = "delay " + Shown(fields[4]) + " is not a number of milliseconds";
     return false;
   }
   if (!ParseCount(fields[5], record.samples)) {
-    problem = "sample count " + Shown(fields[5]) + " is not a whole number";
+    why = "sample count " + Shown(fields[5]) + " is not a whole number";
     return false;
   }
   record.firmware = fields[6];
-  return count == kFieldCount || ParseClockFields(fields, record, problem);
+  return count == kFieldCount || ParseClockFields(fields, record, why);
 }
 
 }  // namespace
@@ -357,7 +357,7 @@ RateLog ParseRateLog(const std::string& text) {
   std::string line;
   std::vector<std::string> fields;
   RateRecord record;
-  std::string problem;
+  std::string why;
   for (int32_t lineNumber = 1; start < text.size(); ++lineNumber) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -373,8 +373,8 @@ RateLog ParseRateLog(const std::string& text) {
       log.notes.push_back("line " + std::to_string(lineNumber) +
                           ": the file does not start with the rate log's header");
     }
-    if (!ParseRecordLine(line, fields, record, problem)) {
-      note(lineNumber, problem + " (line skipped)");
+    if (!ParseRecordLine(line, fields, record, why)) {
+      note(lineNumber, why + " (line skipped)");
       continue;
     }
     // A PC clock stepped back dates a reading before the one logged before

@@ -17,54 +17,55 @@ std::string NotAFile(const std::string& path, const std::string& kind) {
 
 }  // namespace
 
-bool ReadRateLogFile(const std::string& path, std::string& text, std::string& error) {
+bool ReadRateLogFile(const std::string& path, std::string& text, std::string& why) {
   std::string reason;
   switch (ReadWholeLogFile(path, static_cast<size_t>(kMaxRateLogBytes), text, reason)) {
     case LogFileResult::kDone:
     case LogFileResult::kMissing:
       return true;
     case LogFileResult::kNotAFile:
-      error = NotAFile(path, reason);
+      why = NotAFile(path, reason);
       return false;
     case LogFileResult::kTooLarge:
-      error = path + " is larger than " + std::to_string(kMaxRateLogBytes / (1024 * 1024)) +
-              " MiB: not a rate log this program reads";
+      why = path + " is larger than " + std::to_string(kMaxRateLogBytes / (1024 * 1024)) +
+            " MiB: not a rate log this program reads";
       return false;
     case LogFileResult::kFailed:
     case LogFileResult::kPartlyAppended:
       break;
   }
-  error = "cannot read " + path + ": " + reason;
+  why = "cannot read " + path + ": " + reason;
   return false;
 }
 
-bool CheckRateLogPath(const std::string& logPath, std::string& error) {
+bool CheckRateLogPath(const std::string& logPath, std::string& why) {
   std::string reason;
   switch (CheckLogFilePath(logPath, reason)) {
     case LogFileResult::kDone:
       return true;
     case LogFileResult::kNotAFile:
-      error = logPath + " is " + reason;
+      why = logPath + " is " + reason;
       return false;
     default:
-      error = "cannot write " + logPath + ": " + reason;
+      why = "cannot write " + logPath + ": " + reason;
       return false;
   }
 }
 
-RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record) {
-  RateLogUpdate update{};
+bool UpdateRateLog(const std::string& logPath, const RateRecord& record, RateLogUpdate& update,
+                   std::string& why) {
+  update = RateLogUpdate();
   update.plotPath = logPath + ".svg";
 
   std::string text;
-  if (!ReadRateLogFile(logPath, text, update.error)) {
-    update.error += "; nothing was appended";
-    return update;
+  if (!ReadRateLogFile(logPath, text, why)) {
+    why += "; nothing was appended";
+    return false;
   }
   if (!LooksLikeRateLog(text)) {
-    update.error = logPath + " is not a rate log (its first line is not \"" +
-                   std::string(kRateLogHeader) + "\"); nothing was appended";
-    return update;
+    why = logPath + " is not a rate log (its first line is not \"" + std::string(kRateLogHeader) +
+          "\"); nothing was appended";
+    return false;
   }
 
   std::string addition;
@@ -75,16 +76,15 @@ RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record
   const LogFileResult appended = AppendToLogFile(logPath, addition, reason);
   if (appended != LogFileResult::kDone) {
     if (appended == LogFileResult::kNotAFile) {
-      update.error = NotAFile(logPath, reason) + "; nothing was appended";
+      why = NotAFile(logPath, reason) + "; nothing was appended";
     } else {
       // A write cut short was taken back (platform/log_files.h) unless the
       // reason says what stays.
-      update.error = "cannot append to " + logPath + ": " + reason +
-                     (appended == LogFileResult::kFailed ? "; nothing was appended" : "");
+      why = "cannot append to " + logPath + ": " + reason +
+            (appended == LogFileResult::kFailed ? "; nothing was appended" : "");
     }
-    return update;
+    return false;
   }
-  update.appended = true;
 
   // The log as it now stands, from what was read and what was added; the
   // text is let go once read, so that it is not held beside the plot.
@@ -98,9 +98,9 @@ RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record
       LogFileResult::kDone) {
     update.plotWritten = true;
   } else {
-    update.plotError = "cannot write the plot " + update.plotPath + ": " + reason;
+    why = "cannot write the plot " + update.plotPath + ": " + reason;
   }
   update.summary = "Logged " + DescribeRateRecord(record) + " in " + logPath +
                    (update.plotWritten ? "; the plot is " + update.plotPath : std::string());
-  return update;
+  return true;
 }

@@ -6,12 +6,12 @@
 // tempoff=). This module prints nothing; AppendToRateLog prints what comes
 // back, in this order:
 //   each of update.notes    -> standard error (damaged lines, skipped)
-//   !update.appended        -> update.error on standard error, and no more;
-//                              the run's own result stands (the watch was
-//                              read or set all the same)
+//   false returned          -> why on standard error, and no more; the run's
+//                              own result stands (the watch was read or set
+//                              all the same)
 //   update.summary          -> standard error: what went to which file, and
 //                              where the plot is
-//   !update.plotWritten     -> update.plotError on standard error
+//   !update.plotWritten     -> why on standard error
 //   update.rateLine         -> standard output when not empty
 //
 // The log is only ever appended to (through platform/log_files.h): the
@@ -36,28 +36,32 @@
 constexpr long kMaxRateLogBytes = 64L * 1024 * 1024;
 
 struct RateLogUpdate {
-  bool appended;                   // false: `error` says why; no plot was written
-  std::string error;               // "cannot append to FILE: reason", or why the file was refused
   std::vector<std::string> notes;  // "FILE, line 7: ... (line skipped)"
   std::string rateLine;            // the rate since the last mark, or empty (see FormatRateLine)
-  bool plotWritten;
+  bool plotWritten = false;
   std::string plotPath;            // FILE.svg
-  std::string plotError;           // when !plotWritten after an append
   // After an append: "Logged the reading of 2026-12-17T04:43:31.123Z (offset
   // 512.3 ms) in FILE; the plot is FILE.svg" (no plot part when it failed).
   std::string summary;
 };
 
-RateLogUpdate UpdateRateLog(const std::string& logPath, const RateRecord& record);
+// Appends `record` to the log and replaces the plot. False when nothing was
+// appended (and no plot written): `why` says why ("cannot append to FILE:
+// reason; nothing was appended", or why the file was refused). True once the
+// record is in the log; when the plot could not be written after it
+// (!update.plotWritten), `why` says why ("cannot write the plot FILE.svg:
+// reason").
+bool UpdateRateLog(const std::string& logPath, const RateRecord& record, RateLogUpdate& update,
+                   std::string& why);
 
 // Whether `logPath` can take the log, told before a run starts without
-// opening or creating anything (CheckLogFilePath): false, with why in
-// `error`, for a folder ("watch.csv is a folder"), a folder that does not
+// opening or creating anything (CheckLogFilePath): false, with the reason in
+// `why`, for a folder ("watch.csv is a folder"), a folder that does not
 // exist, or a file or folder that may not be written ("cannot write
 // watch.csv: Permission denied").
-bool CheckRateLogPath(const std::string& logPath, std::string& error);
+bool CheckRateLogPath(const std::string& logPath, std::string& why);
 
 // The file's whole text. A missing file reads as empty (true). False, with
-// the reason in `error`, when it cannot be read, is not a regular file or is
+// the reason in `why`, when it cannot be read, is not a regular file or is
 // larger than kMaxRateLogBytes.
-bool ReadRateLogFile(const std::string& path, std::string& text, std::string& error);
+bool ReadRateLogFile(const std::string& path, std::string& text, std::string& why);

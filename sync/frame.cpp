@@ -106,13 +106,13 @@ constexpr uint32_t kPauseAfterLinkStartMs = 1500;
 constexpr uint32_t kPauseAfterEndSyncMs = 1000;
 constexpr size_t kWindowsPortNameSize = 32;  // the bounded formatter's room for "\\.\COMn"
 
-FramePauseTask pauseTask = nullptr;
+FramePauseTask g_pauseTask = nullptr;
 
 // The part of a pause the task left: all of it without a task, none when the
 // task took it all (or claims more).
 uint32_t PauseLeft(uint32_t pauseMs) {
-  if (pauseTask == nullptr) return pauseMs;
-  const uint32_t spent = pauseTask(pauseMs);
+  if (g_pauseTask == nullptr) return pauseMs;
+  const uint32_t spent = g_pauseTask(pauseMs);
   return spent >= pauseMs ? 0 : pauseMs - spent;
 }
 
@@ -121,7 +121,7 @@ void FrameSleep(uint32_t pauseMs) { OsSleep(PauseLeft(pauseMs)); }
 
 }  // namespace
 
-void SetFramePauseTask(FramePauseTask task) { pauseTask = task; }
+void SetFramePauseTask(FramePauseTask task) { g_pauseTask = task; }
 
 bool FrameAnnounce(const ToolFrameValues& values) {
   if (values.bannerFormat != nullptr) PrintBanner(values.bannerFormat, BuildDate());

@@ -64,10 +64,11 @@ RateRecord RateReading(const ClockEstimate& estimate, uint8_t firmwareKind) {
 }
 
 // The PC's clock against the server and the watch against UTC, or a note
-// saying why there is no such figure.
-void ReportAgainstTrueTime(const NtpClockReading& trueTime, const ClockStatistics& stats) {
+// saying why there is no such figure (`why`, from FinishTrueTime).
+void ReportAgainstTrueTime(const NtpClockReading& trueTime, const std::string& why,
+                           const ClockStatistics& stats) {
   if (!trueTime.usable) {
-    NoteNoTrueTime(trueTime);
+    NoteNoTrueTime(trueTime, why);
     return;
   }
   PrintPcClockLine(trueTime);
@@ -138,8 +139,9 @@ int RunAccuracyReader(const ProgramArgs& args) {
   NtpClockReading trueTime;
   if (stats.ok && NtpSessionActive()) {
     // The replies may have come in the run's first pauses, well before now.
-    trueTime = NtpReadingAged(FinishTrueTime());
-    ReportAgainstTrueTime(trueTime, stats);
+    std::string why;
+    trueTime = NtpReadingAged(FinishTrueTime(why));
+    ReportAgainstTrueTime(trueTime, why, stats);
   }
   // Only a complete reading enters the log, once the port is closed.
   if (stats.ok && !args.log.empty()) {

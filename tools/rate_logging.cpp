@@ -15,10 +15,12 @@ bool CheckLogArgument(const ProgramArgs& args) {
 }
 
 void AppendToRateLog(const std::string& logPath, const RateRecord& record) {
-  const RateLogUpdate update = UpdateRateLog(logPath, record);
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(logPath, record, update, why);
   for (const std::string& note : update.notes) PrintNote("%s\n", note.c_str());
-  if (!update.appended) {
-    PrintNote("%s\n", update.error.c_str());
+  if (!appended) {
+    PrintNote("%s\n", why.c_str());
     return;
   }
   if (record.kind == RateRecordKind::kReading &&
@@ -28,7 +30,7 @@ void AppendToRateLog(const std::string& logPath, const RateRecord& record) {
   } else {
     PrintNote("%s\n", update.summary.c_str());
   }
-  if (!update.plotWritten) PrintNote("%s\n", update.plotError.c_str());
+  if (!update.plotWritten) PrintNote("%s\n", why.c_str());
   if (!update.rateLine.empty()) PrintResult("%s\n", update.rateLine.c_str());
 }
 

@@ -7,7 +7,7 @@
 #include "platform/portable/text.h"
 #include "tools/unknown_arguments.h"
 
-const SetterOption SetterOptionTable[kSetterOptionCount] = {
+const SetterOption kSetterOptionTable[kSetterOptionCount] = {
     {"tzoff=", OnTzoffOption},
     {"tempoff=", OnTempoffOption},
     {"tz=", OnTzOption},
@@ -16,9 +16,8 @@ const SetterOption SetterOptionTable[kSetterOptionCount] = {
 
 namespace {
 
-// Why the handler just called refused its value; null when it did not.
-// ParseSetterOptions clears it before each handler and reads it after.
-const char* g_refusalReason = nullptr;
+// Why the handler called last refused its value (SetterOptionRefusal).
+const char* g_lastRefusal = nullptr;
 
 enum class NumberRead { kNone, kValue, kTooWide };
 
@@ -68,16 +67,16 @@ bool ReadOptionValue(const char* rest, int32_t min, int32_t max, const char* rea
   int32_t read = 0;
   switch (ReadInt32(rest, &read)) {
     case NumberRead::kNone:
-      if (!IsBlankOnly(rest)) g_refusalReason = kNotANumber;
+      if (!IsBlankOnly(rest)) g_lastRefusal = kNotANumber;
       return false;
     case NumberRead::kTooWide:
-      g_refusalReason = "the number does not fit in 32 bits";
+      g_lastRefusal = "the number does not fit in 32 bits";
       return false;
     case NumberRead::kValue:
       break;
   }
   if (read < min || read > max) {
-    g_refusalReason = reason;
+    g_lastRefusal = reason;
     return false;
   }
   *value = read;
@@ -90,6 +89,7 @@ constexpr int32_t kInt32Max = INT32_MAX;
 }  // namespace
 
 bool OnTzoffOption(const char* rest, SetterSettings& settings) {
+  g_lastRefusal = nullptr;
   int32_t minutes = 0;
   if (ReadOptionValue(rest, kInt32Min, kInt32Max, nullptr, &minutes)) {
     settings.tzoffGiven = true;
@@ -101,6 +101,7 @@ bool OnTzoffOption(const char* rest, SetterSettings& settings) {
 }
 
 bool OnTempoffOption(const char* rest, SetterSettings& settings) {
+  g_lastRefusal = nullptr;
   int32_t value = 0;
   if (ReadOptionValue(rest, kTempoffMin, kTempoffMax,
                       "a temperature offset must lie within -32768..32767", &value)) {
@@ -111,6 +112,7 @@ bool OnTempoffOption(const char* rest, SetterSettings& settings) {
 }
 
 bool OnTzOption(const char* rest, SetterSettings& settings) {
+  g_lastRefusal = nullptr;
   int32_t row = 0;
   if (ReadOptionValue(rest, kInt32Min, kTzIndexMax, "a zone row must be 255 or less", &row)) {
     settings.tzIndex = row;
@@ -121,16 +123,18 @@ bool OnTzOption(const char* rest, SetterSettings& settings) {
 
 bool OnDstOption(const char* rest, SetterSettings& settings) {
   int32_t mode = 0;
-  g_refusalReason = nullptr;
+  g_lastRefusal = nullptr;
   if (ReadOptionValue(rest, kInt32Min, kInt32Max, nullptr, &mode)) {
     settings.dstMode = mode;
     return false;
   }
   // Any text without a number asks for the automatic state, as none does.
-  if (g_refusalReason == kNotANumber) g_refusalReason = nullptr;
-  if (g_refusalReason == nullptr) settings.dstMode = -1;
+  if (g_lastRefusal == kNotANumber) g_lastRefusal = nullptr;
+  if (g_lastRefusal == nullptr) settings.dstMode = -1;
   return false;
 }
+
+const char* SetterOptionRefusal() { return g_lastRefusal; }
 
 SetterCommandLine ParseSetterOptions(int argc, char** argv) {
   SetterCommandLine line;
@@ -145,18 +149,16 @@ SetterCommandLine ParseSetterOptions(int argc, char** argv) {
                    KnownArgumentNames(ProgramId::kSet).c_str());
       continue;
     }
-    for (const SetterOption& option : SetterOptionTable) {
+    for (const SetterOption& option : kSetterOptionTable) {
       const char* rest = AfterPrefixIgnoringCase(argument, option.name);
       if (rest == nullptr) continue;
-      g_refusalReason = nullptr;
       if (option.handler(rest, line.settings)) ++line.tempoffCount;
-      if (g_refusalReason != nullptr) {
+      if (const char* refusal = SetterOptionRefusal()) {
         line.refused = true;
-        PrintFailure("Argument \"%s\" refused: %s.\n", argument, g_refusalReason);
+        PrintFailure("Argument \"%s\" refused: %s.\n", argument, refusal);
       }
       break;
     }
   }
-  g_refusalReason = nullptr;
   return line;
 }

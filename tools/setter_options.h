@@ -29,12 +29,18 @@ bool OnTempoffOption(const char* rest, SetterSettings& settings);  // tempoffGiv
 bool OnTzOption(const char* rest, SetterSettings& settings);       // always false
 bool OnDstOption(const char* rest, SetterSettings& settings);      // always false
 
+// Why the handler called last refused its value ("a zone row must be 255 or
+// less"), or nullptr when it took or ignored it. The handlers' bool answers
+// whether the temperature offset routine runs; a refusal is carried here,
+// beside it.
+const char* SetterOptionRefusal();
+
 struct SetterOption {
   const char* name;
   bool (*handler)(const char* rest, SetterSettings& settings);
 };
 constexpr int kSetterOptionCount = 4;
-extern const SetterOption SetterOptionTable[kSetterOptionCount];
+extern const SetterOption kSetterOptionTable[kSetterOptionCount];
 
 struct SetterCommandLine {
   SetterSettings settings;

@@ -227,10 +227,10 @@ void PrintResultAgainstUtc(const SetterRun& run, const ClockStatistics& stats) {
 }
 
 // With a time server, its offset before anything is written: false (the run
-// sends no time) when it gave no usable reply.
-bool TakeTrueTime(SetterRun& run) {
+// sends no time), with the reason in `why`, when it gave no usable reply.
+bool TakeTrueTime(SetterRun& run, std::string& why) {
   if (!NtpSessionActive()) return true;
-  run.trueTime = FinishTrueTime();
+  run.trueTime = FinishTrueTime(why);
   if (!run.trueTime.usable) return false;
   run.trueTimeUnits =
       static_cast<int64_t>(std::llround(run.trueTime.offsetMs * kFileTimeUnitsPerMillisecond));
@@ -333,7 +333,8 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
   run.settings = options.settings;
   if (!FrameStart(frame, run.frame, run.timeReply, args)) return run.frame.result;
   // The server's figure comes first: without it nothing is written.
-  if (!TakeTrueTime(run)) {
+  std::string noTrueTime;
+  if (!TakeTrueTime(run, noTrueTime)) {
     run.frame.result = FrameInterrupted() ? kResultInterrupted : kSetNoTrueTime;
     FrameEnd(frame, run.frame);
     if (run.frame.result == kResultInterrupted) {
@@ -341,7 +342,7 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
     } else {
       PrintFailure("The watch's clock was not set: ntp= asks for true time, and there is none: "
                    "%s.\n",
-                   NoTrueTimeReason(run.trueTime).c_str());
+                   NoTrueTimeReason(run.trueTime, noTrueTime).c_str());
     }
     return run.frame.result;
   }

@@ -10,7 +10,7 @@ bool BeginTrueTime(const ProgramArgs& args) {
   if (args.ntp.empty()) return true;
   NtpServerAddress server;
   std::string why;
-  if (!ParseNtpServer(args.ntp, &server, &why)) {
+  if (!ParseNtpServer(args.ntp, &server, why)) {
     PrintFailure("ntp=%s names no time server: %s\n", args.ntp.c_str(), why.c_str());
     return false;
   }
@@ -19,14 +19,13 @@ bool BeginTrueTime(const ProgramArgs& args) {
   return true;
 }
 
-NtpClockReading FinishTrueTime() {
+NtpClockReading FinishTrueTime(std::string& why) {
   SetFramePauseTask(nullptr);
   if (!NtpSessionActive()) {
-    NtpClockReading none;
-    none.why = "no time server was asked";
-    return none;
+    why = "no time server was asked";
+    return NtpClockReading();
   }
-  return NtpSessionFinish();
+  return NtpSessionFinish(why);
 }
 
 double PcMinusServerMs(const NtpClockReading& reading) { return -reading.offsetMs; }
@@ -46,12 +45,11 @@ void PrintPcClockLine(const NtpClockReading& reading) {
               reading.usableReplies, reading.exchanges);
 }
 
-std::string NoTrueTimeReason(const NtpClockReading& reading) {
-  if (!reading.server.empty() && reading.why.find(reading.server) != std::string::npos)
-    return reading.why;
-  return reading.server + ": " + reading.why;
+std::string NoTrueTimeReason(const NtpClockReading& reading, const std::string& why) {
+  if (!reading.server.empty() && why.find(reading.server) != std::string::npos) return why;
+  return reading.server + ": " + why;
 }
 
-void NoteNoTrueTime(const NtpClockReading& reading) {
-  PrintNote("No figure against UTC: %s.\n", NoTrueTimeReason(reading).c_str());
+void NoteNoTrueTime(const NtpClockReading& reading, const std::string& why) {
+  PrintNote("No figure against UTC: %s.\n", NoTrueTimeReason(reading, why).c_str());
 }

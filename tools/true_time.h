@@ -21,8 +21,9 @@
 bool BeginTrueTime(const ProgramArgs& args);
 
 // Ends the session (NtpSessionFinish) and takes the task out of the frame's
-// pauses. Without a session: a reading that is not usable, with no reason.
-NtpClockReading FinishTrueTime();
+// pauses; `why` says why a reading is not usable. Without a session: a
+// reading that is not usable.
+NtpClockReading FinishTrueTime(std::string& why);
 
 // PC minus server in ms: the negated offset.
 double PcMinusServerMs(const NtpClockReading& reading);
@@ -41,10 +42,10 @@ WatchAgainstUtc WatchAgainstTrueTime(const NtpClockReading& reading, int64_t wat
 // on standard output.
 void PrintPcClockLine(const NtpClockReading& reading);
 
-// Why a reading is not usable, naming the server: "no usable reply from
-// HOST to 4 requests: ...".
-std::string NoTrueTimeReason(const NtpClockReading& reading);
+// Why a reading is not usable (`why`, from FinishTrueTime), naming the
+// server: "no usable reply from HOST to 4 requests: ...".
+std::string NoTrueTimeReason(const NtpClockReading& reading, const std::string& why);
 
 // When the reading is not usable: a note on standard error saying why there
 // is no figure against UTC ("No figure against UTC: <reason>.").
-void NoteNoTrueTime(const NtpClockReading& reading);
+void NoteNoTrueTime(const NtpClockReading& reading, const std::string& why);

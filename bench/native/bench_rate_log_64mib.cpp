@@ -91,13 +91,14 @@ int RunStep(const std::string& step, const std::string& path) {
     FILE* f = fopen((path + ".last").c_str(), "r");
     if (!f || fscanf(f, "%" SCNu64, &last) != 1) outcome = "no last time";
     if (f) fclose(f);
-    const RateLogUpdate update = UpdateRateLog(
+    RateLogUpdate update;
+    std::string why;
+    const bool appended = UpdateRateLog(
         path, MakeRateReading(last + kReadingEverySeconds * kUnitsPerSecond, -400000, 1.5, 180000,
-                              22, "extended"));
-    if (!update.appended) {
-      outcome = update.error;
-    } else if (!update.plotWritten) {
-      outcome = update.plotError;
+                              22, "extended"),
+        update, why);
+    if (!appended || !update.plotWritten) {
+      outcome = why;
     } else {
       struct stat plot;
       if (stat(update.plotPath.c_str(), &plot) == 0)

@@ -13,12 +13,12 @@ enum Streams { kStdout = 1, kStderr = 2, kStderrOwnLine = 4 };
 
 // Whether the text written to standard error so far leaves a line open: its
 // last character was not a line end (a cue's digits, dots or "\r").
-bool stderrLineOpen = false;
+bool g_stderrLineOpen = false;
 
 void WriteStderr(const char* text, size_t length) {
   if (length == 0) return;
   OsWriteStderr(text, length);
-  stderrLineOpen = text[length - 1] != '\n';
+  g_stderrLineOpen = text[length - 1] != '\n';
 }
 
 void Emit(int streams, const char* format, va_list args) {
@@ -37,7 +37,7 @@ void Emit(int streams, const char* format, va_list args) {
   va_end(again);
   if (length < 0) return;
   if (streams & kStdout) OsWriteStdout(message, static_cast<size_t>(length));
-  if ((streams & kStderrOwnLine) && stderrLineOpen) WriteStderr("\n", 1);
+  if ((streams & kStderrOwnLine) && g_stderrLineOpen) WriteStderr("\n", 1);
   if (streams & (kStderr | kStderrOwnLine)) WriteStderr(message, static_cast<size_t>(length));
 }
 

@@ -6,8 +6,8 @@ namespace {
 
 // Lock-free atomics: safe in a signal handler and across the console control
 // handler's thread.
-std::atomic<int> stopCause{static_cast<int>(StopCause::kNone)};
-std::atomic<int> stopSignal{0};
+std::atomic<int> g_stopCause{static_cast<int>(StopCause::kNone)};
+std::atomic<int> g_stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "signal-safe stop request");
 
 }  // namespace
@@ -15,18 +15,18 @@ static_assert(std::atomic<int>::is_always_lock_free, "signal-safe stop request")
 void RequestStop(StopCause cause, int signalNumber) {
   // The signal first, so that whoever sees the cause also sees its signal.
   int noSignal = 0;
-  if (signalNumber != 0) stopSignal.compare_exchange_strong(noSignal, signalNumber);
+  if (signalNumber != 0) g_stopSignal.compare_exchange_strong(noSignal, signalNumber);
   int none = static_cast<int>(StopCause::kNone);
-  stopCause.compare_exchange_strong(none, static_cast<int>(cause));
+  g_stopCause.compare_exchange_strong(none, static_cast<int>(cause));
 }
 
-bool StopRequested() { return stopCause.load() != static_cast<int>(StopCause::kNone); }
+bool StopRequested() { return g_stopCause.load() != static_cast<int>(StopCause::kNone); }
 
-StopCause StopRequestCause() { return static_cast<StopCause>(stopCause.load()); }
+StopCause StopRequestCause() { return static_cast<StopCause>(g_stopCause.load()); }
 
-int StopSignalNumber() { return stopSignal.load(); }
+int StopSignalNumber() { return g_stopSignal.load(); }
 
 void ClearStopRequest() {
-  stopSignal = 0;
-  stopCause = static_cast<int>(StopCause::kNone);
+  g_stopSignal = 0;
+  g_stopCause = static_cast<int>(StopCause::kNone);
 }

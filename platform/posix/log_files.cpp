@@ -29,15 +29,15 @@ std::string KindOf(const struct stat& info) {
   return "not a regular file";
 }
 
-// False with the kind in `reason` when the open descriptor is not a regular file.
-bool IsRegular(int fd, std::string& reason) {
+// False with the kind in `why` when the open descriptor is not a regular file.
+bool IsRegular(int fd, std::string& why) {
   struct stat info;
   if (fstat(fd, &info) != 0) {
-    reason = Reason(errno);
+    why = Reason(errno);
     return false;
   }
   if (!S_ISREG(info.st_mode)) {
-    reason = KindOf(info);
+    why = KindOf(info);
     return false;
   }
   return true;
@@ -46,17 +46,17 @@ bool IsRegular(int fd, std::string& reason) {
 // Writes all of `bytes`, counting in `done` what went out; a regular file
 // takes them in one write unless the disk is full or a limit is reached, in
 // which case the rest fails too.
-bool WriteAll(int fd, const std::string& bytes, size_t& done, std::string& reason) {
+bool WriteAll(int fd, const std::string& bytes, size_t& done, std::string& why) {
   done = 0;
   while (done < bytes.size()) {
     const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      reason = Reason(errno);
+      why = Reason(errno);
       return false;
     }
     if (wrote == 0) {
-      reason = Reason(ENOSPC);
+      why = Reason(ENOSPC);
       return false;
     }
     done += static_cast<size_t>(wrote);
@@ -64,9 +64,9 @@ bool WriteAll(int fd, const std::string& bytes, size_t& done, std::string& reaso
   return true;
 }
 
-bool WriteAll(int fd, const std::string& bytes, std::string& reason) {
+bool WriteAll(int fd, const std::string& bytes, std::string& why) {
   size_t done = 0;
-  return WriteAll(fd, bytes, done, reason);
+  return WriteAll(fd, bytes, done, why);
 }
 
 // The log's exclusive lock (flock), which every append of these programs
@@ -76,7 +76,7 @@ bool WriteAll(int fd, const std::string& bytes, std::string& reason) {
 constexpr int kLockWaitMs = 2000;
 constexpr int kLockPollMs = 10;
 
-bool LockExclusive(int fd, bool& locked, std::string& reason) {
+bool LockExclusive(int fd, bool& locked, std::string& why) {
   locked = false;
   for (int waited = 0;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -86,8 +86,8 @@ bool LockExclusive(int fd, bool& locked, std::string& reason) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;  // no locks here (ENOLCK, EINVAL): unlocked
     if (waited >= kLockWaitMs) {
-      reason = "another program has held its lock for " + std::to_string(kLockWaitMs / 1000) +
-               " s";
+      why = "another program has held its lock for " + std::to_string(kLockWaitMs / 1000) +
+            " s";
       return false;
     }
     usleep(kLockPollMs * 1000);
@@ -95,34 +95,34 @@ bool LockExclusive(int fd, bool& locked, std::string& reason) {
   }
 }
 
-bool CloseChecked(int fd, std::string& reason) {
+bool CloseChecked(int fd, std::string& why) {
   if (close(fd) == 0) return true;
-  reason = Reason(errno);
+  why = Reason(errno);
   return false;
 }
 
 }  // namespace
 
 LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::string& text,
-                               std::string& reason) {
+                               std::string& why) {
   text.clear();
   struct stat info;
   if (stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return LogFileResult::kMissing;
-    reason = Reason(errno);
+    why = Reason(errno);
     return LogFileResult::kFailed;
   }
   if (!S_ISREG(info.st_mode)) {
-    reason = KindOf(info);
+    why = KindOf(info);
     return LogFileResult::kNotAFile;
   }
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return LogFileResult::kMissing;
-    reason = Reason(errno);
+    why = Reason(errno);
     return LogFileResult::kFailed;
   }
-  if (!IsRegular(fd, reason)) {
+  if (!IsRegular(fd, why)) {
     close(fd);
     return LogFileResult::kNotAFile;
   }
@@ -132,7 +132,7 @@ LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::st
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      reason = Reason(errno);
+      why = Reason(errno);
       result = LogFileResult::kFailed;
       break;
     }
@@ -148,23 +148,23 @@ LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::st
   return result;
 }
 
-LogFileResult CheckLogFilePath(const std::string& path, std::string& reason) {
+LogFileResult CheckLogFilePath(const std::string& path, std::string& why) {
   struct stat info;
   if (stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
-      reason = KindOf(info);
+      why = KindOf(info);
       return LogFileResult::kNotAFile;
     }
     if (!S_ISREG(info.st_mode)) return LogFileResult::kDone;
     // The effective user's rights, as the append's open will have them.
     if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
-      reason = Reason(errno);
+      why = Reason(errno);
       return LogFileResult::kFailed;
     }
     return LogFileResult::kDone;
   }
   if (errno != ENOENT) {
-    reason = Reason(errno);
+    why = Reason(errno);
     return LogFileResult::kFailed;
   }
   // A new log: its folder must exist and take a new file.
@@ -172,30 +172,30 @@ LogFileResult CheckLogFilePath(const std::string& path, std::string& reason) {
   const std::string folder =
       slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    reason = Reason(errno);
+    why = Reason(errno);
     return LogFileResult::kFailed;
   }
   return LogFileResult::kDone;
 }
 
 LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
-                              std::string& reason) {
+                              std::string& why) {
   struct stat info;
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    reason = KindOf(info);
+    why = KindOf(info);
     return LogFileResult::kNotAFile;
   }
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
-    reason = Reason(errno);
+    why = Reason(errno);
     return LogFileResult::kFailed;
   }
-  if (!IsRegular(fd, reason)) {
+  if (!IsRegular(fd, why)) {
     close(fd);
     return LogFileResult::kNotAFile;
   }
   bool locked = false;
-  if (!LockExclusive(fd, locked, reason)) {
+  if (!LockExclusive(fd, locked, why)) {
     close(fd);
     return LogFileResult::kFailed;
   }
@@ -203,12 +203,12 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
   // other run of ours appends in between.
   struct stat before;
   if (fstat(fd, &before) != 0) {
-    reason = Reason(errno);
+    why = Reason(errno);
     close(fd);
     return LogFileResult::kFailed;
   }
   size_t done = 0;
-  const bool written = WriteAll(fd, bytes, done, reason);
+  const bool written = WriteAll(fd, bytes, done, why);
   LogFileResult result = written ? LogFileResult::kDone : LogFileResult::kFailed;
   // A write cut short (a full disk, a file size limit) is taken back, so that
   // no half record stays to be skipped by every later reading. Without the
@@ -219,10 +219,10 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
                                      after.st_size == before.st_size + static_cast<off_t>(done));
     const int cutError = !onlyOurs ? 0 : ftruncate(fd, before.st_size) == 0 ? 0 : errno;
     if (!onlyOurs || cutError != 0) {
-      reason += "; " + std::to_string(done) + " bytes of it stay in the file (" +
-                (onlyOurs ? "cutting them off failed: " + Reason(cutError)
-                          : std::string("another program appended after them")) +
-                ")";
+      why += "; " + std::to_string(done) + " bytes of it stay in the file (" +
+             (onlyOurs ? "cutting them off failed: " + Reason(cutError)
+                       : std::string("another program appended after them")) +
+             ")";
       result = LogFileResult::kPartlyAppended;
     }
   }
@@ -231,14 +231,14 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
   if (result == LogFileResult::kDone && !closed) {
     // A file system that reports a write's failure only now: what was
     // written may be in the file or not.
-    reason = "closing it failed: " + closeReason + "; the record may or may not be in it";
+    why = "closing it failed: " + closeReason + "; the record may or may not be in it";
     result = LogFileResult::kPartlyAppended;
   }
   return result;
 }
 
 LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes,
-                               std::string& reason) {
+                               std::string& why) {
   // FILE.<pid>.tmp beside the file: the rename stays within one file system.
   // A name left by a run that was killed is skipped, never reused.
   std::string temporary;
@@ -250,7 +250,7 @@ LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    reason = Reason(errno);
+    why = Reason(errno);
     return LogFileResult::kFailed;
   }
   // The new file keeps the mode of the one it replaces (a plot kept private
@@ -259,21 +259,21 @@ LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes
   bool ok = true;
   if (lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
       fchmod(fd, old.st_mode & 07777) != 0) {
-    reason = Reason(errno);
+    why = Reason(errno);
     ok = false;
   }
-  ok = ok && WriteAll(fd, bytes, reason);
+  ok = ok && WriteAll(fd, bytes, why);
   if (ok && fsync(fd) != 0) {
-    reason = Reason(errno);
+    why = Reason(errno);
     ok = false;
   }
   std::string closeReason;
   if (!CloseChecked(fd, closeReason) && ok) {
-    reason = closeReason;
+    why = closeReason;
     ok = false;
   }
   if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-    reason = Reason(errno);
+    why = Reason(errno);
     ok = false;
   }
   if (!ok) unlink(temporary.c_str());

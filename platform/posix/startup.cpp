@@ -56,16 +56,16 @@ bool RaiseToRealTime() {
 }
 
 // The nice value before the timing priority was taken, to go back to.
-int normalNice = 0;
-bool niceRaised = false;
+int g_normalNice = 0;
+bool g_niceRaised = false;
 
 // The lowest nice value the kernel accepts, tried from the top down.
 bool RaiseNice() {
   const int current = getpriority(PRIO_PROCESS, 0);
   for (int nice = -20; nice < current; ++nice) {
     if (setpriority(PRIO_PROCESS, 0, nice) == 0) {
-      normalNice = current;
-      niceRaised = true;
+      g_normalNice = current;
+      g_niceRaised = true;
       return true;
     }
   }
@@ -76,9 +76,9 @@ bool RaiseNice() {
 bool ReturnToNormal() {
   struct sched_param param = {};
   bool ok = sched_setscheduler(0, SCHED_OTHER, &param) == 0;
-  if (niceRaised) {
-    ok = setpriority(PRIO_PROCESS, 0, normalNice) == 0 && ok;
-    niceRaised = false;
+  if (g_niceRaised) {
+    ok = setpriority(PRIO_PROCESS, 0, g_normalNice) == 0 && ok;
+    g_niceRaised = false;
   }
   return ok;
 }
@@ -86,22 +86,22 @@ bool ReturnToNormal() {
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // Signals the user sent (a closed pipe is not the user asking twice).
-std::atomic<int> userSignals{0};
+std::atomic<int> g_userSignals{0};
 static_assert(std::atomic<int>::is_always_lock_free, "signal-safe counter");
 
 // The stop's wake-up pipe, made before the handlers are installed: the
 // handler writes a byte to it, so a wait that polls its read end also sees a
 // stop that came after its last look at the request and before it began.
-int stopWake[2] = {-1, -1};
+int g_stopWake[2] = {-1, -1};
 
 // The stop signals the caller set to be ignored, left so.
-sigset_t ignoredByCaller;
+sigset_t g_ignoredByCaller;
 
 // Without it (no descriptor left) the waits still end at a signal that
 // interrupts them.
 void MakeStopWake() {
-  if (pipe(stopWake) != 0) return;
-  for (int fd : stopWake) {
+  if (pipe(g_stopWake) != 0) return;
+  for (int fd : g_stopWake) {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     // A full pipe drops the byte rather than blocking the handler.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -110,16 +110,16 @@ void MakeStopWake() {
 
 void OnStopSignal(int signalNumber) {
   const int savedErrno = errno;
-  if (signalNumber != SIGPIPE && userSignals.fetch_add(1) > 0) {
+  if (signalNumber != SIGPIPE && g_userSignals.fetch_add(1) > 0) {
     // The second: the user wants out now, clean or not; the port is not left
     // refusing everyone else.
     ReleaseSerialExclusiveNow();
     _exit(128 + signalNumber);
   }
   RequestStop(StopCause::kSignal, signalNumber);
-  if (stopWake[1] >= 0) {
+  if (g_stopWake[1] >= 0) {
     const char wake = 0;
-    (void)!write(stopWake[1], &wake, 1);
+    (void)!write(g_stopWake[1], &wake, 1);
   }
   errno = savedErrno;
 }
@@ -136,21 +136,21 @@ bool OsSetTimingPriority(bool on) {
 }
 
 void OsInstallStopHandlers() {
-  sigemptyset(&ignoredByCaller);
+  sigemptyset(&g_ignoredByCaller);
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a read, poll or sleep under way returns EINTR and its
   // caller sees the stop request.
   action.sa_flags = 0;
-  if (stopWake[0] < 0) MakeStopWake();
+  if (g_stopWake[0] < 0) MakeStopWake();
   for (int signalNumber : kStopSignals) {
     // A signal the caller set to be ignored stays ignored: `nohup` asks that
     // a hang-up not end the run. A write to a closed pipe then fails with
     // EPIPE instead, and the console streams ask for the stop on it.
     struct sigaction inherited;
     if (sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
-      sigaddset(&ignoredByCaller, signalNumber);
+      sigaddset(&g_ignoredByCaller, signalNumber);
       continue;
     }
     sigaction(signalNumber, &action, nullptr);
@@ -161,14 +161,14 @@ void OsInstallStopHandlers() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-int StopWakeDescriptor() { return stopWake[0]; }
+int StopWakeDescriptor() { return g_stopWake[0]; }
 
 void OsEndByStopSignal() {
   const int signalNumber = StopSignalNumber();
   if (signalNumber == 0) return;
   // A stop the caller's ignored signal stood for (SIGPIPE's EPIPE): the
   // status a shell would show, without the signal the caller refused.
-  if (sigismember(&ignoredByCaller, signalNumber) == 1) _exit(128 + signalNumber);
+  if (sigismember(&g_ignoredByCaller, signalNumber) == 1) _exit(128 + signalNumber);
   signal(signalNumber, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);

@@ -101,7 +101,7 @@ constexpr uint32_t kSliceMs = 50;
 }  // namespace
 
 bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpAddress* out,
-                std::string* why) {
+                std::string& why) {
   auto job = std::make_shared<Resolution>();
   pthread_t worker;
   ResolveTask* task = new ResolveTask{job, host, port};
@@ -117,7 +117,7 @@ bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpA
   if (created != 0) {
     pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
     delete task;
-    *why = "no thread for the name lookup";
+    why = "no thread for the name lookup";
     return false;
   }
   // Left to finish alone when the wait below gives up on it.
@@ -133,28 +133,28 @@ bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpA
     job->done.wait_for(lock, slice);
   }
   if (!job->finished) {
-    *why = StopRequested() ? "stopped" : "no answer within " + std::to_string(timeoutMs) + " ms";
+    why = StopRequested() ? "stopped" : "no answer within " + std::to_string(timeoutMs) + " ms";
     return false;
   }
   if (job->status != 0) {
-    *why = gai_strerror(job->status);
+    why = gai_strerror(job->status);
     return false;
   }
   *out = job->address;
   return true;
 }
 
-UdpSocket UdpOpen(const UdpAddress& to, std::string* why) {
+UdpSocket UdpOpen(const UdpAddress& to, std::string& why) {
   const int fd = socket(to.ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (fd < 0) {
-    *why = std::strerror(errno);
+    why = std::strerror(errno);
     return kNoUdpSocket;
   }
   // Connected: the system drops datagrams from anyone but the server.
   sockaddr_storage address;
   const socklen_t length = SocketAddress(to, &address);
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-    *why = std::strerror(errno);
+    why = std::strerror(errno);
     close(fd);
     return kNoUdpSocket;
   }

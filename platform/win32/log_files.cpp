@@ -32,29 +32,29 @@ bool IsFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// False with the kind in `reason` when the handle is not a disk file.
-bool IsDiskFile(HANDLE file, std::string& reason) {
+// False with the kind in `why` when the handle is not a disk file.
+bool IsDiskFile(HANDLE file, std::string& why) {
   switch (GetFileType(file)) {
     case FILE_TYPE_DISK: return true;
-    case FILE_TYPE_CHAR: reason = "a device"; return false;
-    case FILE_TYPE_PIPE: reason = "a pipe"; return false;
-    default: reason = "not a regular file"; return false;
+    case FILE_TYPE_CHAR: why = "a device"; return false;
+    case FILE_TYPE_PIPE: why = "a pipe"; return false;
+    default: why = "not a regular file"; return false;
   }
 }
 
 // Writes all of `bytes`, counting in `done` what went out.
-bool WriteAll(HANDLE file, const std::string& bytes, size_t& done, std::string& reason) {
+bool WriteAll(HANDLE file, const std::string& bytes, size_t& done, std::string& why) {
   done = 0;
   while (done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(bytes.size() - done > 0x40000000 ? 0x40000000 : bytes.size() - done);
     DWORD wrote = 0;
     if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr)) {
-      reason = Reason(GetLastError());
+      why = Reason(GetLastError());
       done += wrote;
       return false;
     }
     if (wrote == 0) {
-      reason = Reason(ERROR_DISK_FULL);
+      why = Reason(ERROR_DISK_FULL);
       return false;
     }
     done += wrote;
@@ -62,9 +62,9 @@ bool WriteAll(HANDLE file, const std::string& bytes, size_t& done, std::string& 
   return true;
 }
 
-bool WriteAll(HANDLE file, const std::string& bytes, std::string& reason) {
+bool WriteAll(HANDLE file, const std::string& bytes, std::string& why) {
   size_t done = 0;
-  return WriteAll(file, bytes, done, reason);
+  return WriteAll(file, bytes, done, why);
 }
 
 // The log's exclusive lock: one byte far past any data a log holds, so that
@@ -83,7 +83,7 @@ OVERLAPPED LockRegion() {
   return region;
 }
 
-bool LockExclusive(HANDLE file, bool& locked, std::string& reason) {
+bool LockExclusive(HANDLE file, bool& locked, std::string& why) {
   locked = false;
   for (int waited = 0;;) {
     OVERLAPPED region = LockRegion();
@@ -96,8 +96,8 @@ bool LockExclusive(HANDLE file, bool& locked, std::string& reason) {
         error != ERROR_IO_PENDING)
       return true;  // no locks here: unlocked
     if (waited >= kLockWaitMs) {
-      reason = "another program has held its lock for " + std::to_string(kLockWaitMs / 1000) +
-               " s";
+      why = "another program has held its lock for " + std::to_string(kLockWaitMs / 1000) +
+            " s";
       return false;
     }
     Sleep(kLockPollMs);
@@ -113,10 +113,10 @@ void Unlock(HANDLE file) {
 }  // namespace
 
 LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::string& text,
-                               std::string& reason) {
+                               std::string& why) {
   text.clear();
   if (IsFolder(path)) {
-    reason = "a folder";
+    why = "a folder";
     return LogFileResult::kNotAFile;
   }
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
@@ -125,10 +125,10 @@ LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::st
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (IsMissing(error)) return LogFileResult::kMissing;
-    reason = Reason(error);
+    why = Reason(error);
     return LogFileResult::kFailed;
   }
-  if (!IsDiskFile(file, reason)) {
+  if (!IsDiskFile(file, why)) {
     CloseHandle(file);
     return LogFileResult::kNotAFile;
   }
@@ -137,7 +137,7 @@ LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::st
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-      reason = Reason(GetLastError());
+      why = Reason(GetLastError());
       result = LogFileResult::kFailed;
       break;
     }
@@ -153,15 +153,15 @@ LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::st
   return result;
 }
 
-LogFileResult CheckLogFilePath(const std::string& path, std::string& reason) {
+LogFileResult CheckLogFilePath(const std::string& path, std::string& why) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      reason = "a folder";
+      why = "a folder";
       return LogFileResult::kNotAFile;
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      reason = Reason(ERROR_ACCESS_DENIED);
+      why = Reason(ERROR_ACCESS_DENIED);
       return LogFileResult::kFailed;
     }
     return LogFileResult::kDone;
@@ -170,16 +170,16 @@ LogFileResult CheckLogFilePath(const std::string& path, std::string& reason) {
   // (a new file, a device name) is left to the append.
   const DWORD error = GetLastError();
   if (error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED) {
-    reason = Reason(error);
+    why = Reason(error);
     return LogFileResult::kFailed;
   }
   return LogFileResult::kDone;
 }
 
 LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
-                              std::string& reason) {
+                              std::string& why) {
   if (IsFolder(path)) {
-    reason = "a folder";
+    why = "a folder";
     return LogFileResult::kNotAFile;
   }
   // FILE_WRITE_DATA as well, so that a write cut short can be taken back
@@ -188,28 +188,28 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    reason = Reason(GetLastError());
+    why = Reason(GetLastError());
     return LogFileResult::kFailed;
   }
-  if (!IsDiskFile(file, reason)) {
+  if (!IsDiskFile(file, why)) {
     CloseHandle(file);
     return LogFileResult::kNotAFile;
   }
   bool locked = false;
-  if (!LockExclusive(file, locked, reason)) {
+  if (!LockExclusive(file, locked, why)) {
     CloseHandle(file);
     return LogFileResult::kFailed;
   }
   LARGE_INTEGER before = {};
   const LARGE_INTEGER zero = {};
   if (!GetFileSizeEx(file, &before) || !SetFilePointerEx(file, zero, nullptr, FILE_END)) {
-    reason = Reason(GetLastError());
+    why = Reason(GetLastError());
     if (locked) Unlock(file);
     CloseHandle(file);
     return LogFileResult::kFailed;
   }
   size_t done = 0;
-  const bool written = WriteAll(file, bytes, done, reason);
+  const bool written = WriteAll(file, bytes, done, why);
   LogFileResult result = written ? LogFileResult::kDone : LogFileResult::kFailed;
   // A write cut short (a full disk) is taken back, so that no half record
   // stays to be skipped by every later reading. Without the lock only a file
@@ -222,10 +222,10 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
     if (onlyOurs && (!SetFilePointerEx(file, before, nullptr, FILE_BEGIN) || !SetEndOfFile(file)))
       cutError = GetLastError();
     if (!onlyOurs || cutError != ERROR_SUCCESS) {
-      reason += "; " + std::to_string(done) + " bytes of it stay in the file (" +
-                (onlyOurs ? "cutting them off failed: " + Reason(cutError)
-                          : std::string("another program appended after them")) +
-                ")";
+      why += "; " + std::to_string(done) + " bytes of it stay in the file (" +
+             (onlyOurs ? "cutting them off failed: " + Reason(cutError)
+                       : std::string("another program appended after them")) +
+             ")";
       result = LogFileResult::kPartlyAppended;
     }
   }
@@ -235,7 +235,7 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
 }
 
 LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes,
-                               std::string& reason) {
+                               std::string& why) {
   // FILE.<process id>.tmp beside the file; a name left by a run that was
   // killed is skipped, never reused.
   std::string temporary;
@@ -250,18 +250,18 @@ LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes
     if (file == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
   if (file == INVALID_HANDLE_VALUE) {
-    reason = Reason(error);
+    why = Reason(error);
     return LogFileResult::kFailed;
   }
-  bool ok = WriteAll(file, bytes, reason);
+  bool ok = WriteAll(file, bytes, why);
   if (ok && !FlushFileBuffers(file)) {
-    reason = Reason(GetLastError());
+    why = Reason(GetLastError());
     ok = false;
   }
   CloseHandle(file);
   if (ok && !MoveFileExA(temporary.c_str(), path.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    reason = Reason(GetLastError());
+    why = Reason(GetLastError());
     ok = false;
   }
   if (!ok) DeleteFileA(temporary.c_str());

@@ -80,11 +80,11 @@ uint32_t OsGetTimeZoneInformation(OsTimeZoneInformation* out) {
 // Set by the console control handler with the stop request: a sleep waits
 // on it, so a stop ends the sleep at once (the handler runs on a thread of
 // its own and cannot interrupt the main thread otherwise).
-static HANDLE stopEvent = nullptr;
+static HANDLE g_stopEvent = nullptr;
 // Set once the stopped run has ended sync mode, reset the access point and
 // closed the port: the handler waits for it before it returns.
-static HANDLE stopDoneEvent = nullptr;
-static volatile LONG consoleEvents = 0;
+static HANDLE g_stopDoneEvent = nullptr;
+static volatile LONG g_consoleEvents = 0;
 
 // The longest the handler holds the console event: the system ends the
 // process about 5 s after a close event in any case.
@@ -93,9 +93,9 @@ static const UINT kCtrlCExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 static uint32_t SleepUnlessStopped(uint32_t ms, bool alertable) {
   if (StopRequested()) return 0;
-  if (stopEvent == nullptr) return SleepEx(ms, alertable ? TRUE : FALSE);
+  if (g_stopEvent == nullptr) return SleepEx(ms, alertable ? TRUE : FALSE);
   // The same wake-up as SleepEx: the timeout, or an I/O completion (0xC0).
-  const DWORD woke = WaitForSingleObjectEx(stopEvent, ms, alertable ? TRUE : FALSE);
+  const DWORD woke = WaitForSingleObjectEx(g_stopEvent, ms, alertable ? TRUE : FALSE);
   return woke == WAIT_IO_COMPLETION ? WAIT_IO_COMPLETION : 0;
 }
 
@@ -122,25 +122,27 @@ static BOOL WINAPI OnConsoleControl(DWORD event) {
   // The second: out at once. TerminateProcess, not ExitProcess: the main
   // thread may hold a lock of the C runtime (a read of standard input) that
   // ExitProcess's clean-up would wait for.
-  if (InterlockedIncrement(&consoleEvents) > 1) TerminateProcess(GetCurrentProcess(), kCtrlCExitCode);
+  if (InterlockedIncrement(&g_consoleEvents) > 1) {
+    TerminateProcess(GetCurrentProcess(), kCtrlCExitCode);
+  }
   RequestStop(StopCause::kSignal, signalNumber);
-  SetEvent(stopEvent);
+  SetEvent(g_stopEvent);
   // Held until the run's stop is done; the main thread then ends the process.
   // A run that could not finish (a read of standard input that the event
   // does not interrupt) is ended by the system's default handling.
-  return WaitForSingleObject(stopDoneEvent, kStopWaitMs) == WAIT_OBJECT_0 ? TRUE : FALSE;
+  return WaitForSingleObject(g_stopDoneEvent, kStopWaitMs) == WAIT_OBJECT_0 ? TRUE : FALSE;
 }
 
 void OsInstallStopHandlers() {
-  stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  stopDoneEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (stopEvent == nullptr || stopDoneEvent == nullptr) return;  // Ctrl-C ends the run at once
+  g_stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  g_stopDoneEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (g_stopEvent == nullptr || g_stopDoneEvent == nullptr) return;  // Ctrl-C ends the run at once
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 void OsEndByStopSignal() {
   if (StopSignalNumber() == 0) return;
-  if (stopDoneEvent != nullptr) SetEvent(stopDoneEvent);
+  if (g_stopDoneEvent != nullptr) SetEvent(g_stopDoneEvent);
   ExitProcess(kCtrlCExitCode);
 }
 

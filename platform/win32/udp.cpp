@@ -105,13 +105,13 @@ std::string WinsockError(int code) {
 }  // namespace
 
 bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpAddress* out,
-                std::string* why) {
+                std::string& why) {
   if (!StartWinsock()) {
-    *why = "Winsock did not start";
+    why = "Winsock did not start";
     return false;
   }
   if (host.size() >= sizeof Resolution().host) {
-    *why = "the name is too long";
+    why = "the name is too long";
     return false;
   }
   Resolution* job = new Resolution;
@@ -120,7 +120,7 @@ bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpA
   HANDLE worker = CreateThread(nullptr, 0, Resolve, job, 0, nullptr);
   if (worker == nullptr) {
     delete job;
-    *why = "no thread for the name lookup";
+    why = "no thread for the name lookup";
     return false;
   }
   DWORD waited = 0;
@@ -136,9 +136,9 @@ bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpA
   CloseHandle(worker);
   bool resolved = false;
   if (!finished) {
-    *why = StopRequested() ? "stopped" : "no answer within " + std::to_string(timeoutMs) + " ms";
+    why = StopRequested() ? "stopped" : "no answer within " + std::to_string(timeoutMs) + " ms";
   } else if (job->status != 0) {
-    *why = WinsockError(job->status);
+    why = WinsockError(job->status);
   } else {
     *out = job->address;
     resolved = true;
@@ -147,14 +147,14 @@ bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpA
   return resolved;
 }
 
-UdpSocket UdpOpen(const UdpAddress& to, std::string* why) {
+UdpSocket UdpOpen(const UdpAddress& to, std::string& why) {
   if (!StartWinsock()) {
-    *why = "Winsock did not start";
+    why = "Winsock did not start";
     return kNoUdpSocket;
   }
   SOCKET s = socket(to.ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (s == INVALID_SOCKET) {
-    *why = WinsockError(WSAGetLastError());
+    why = WinsockError(WSAGetLastError());
     return kNoUdpSocket;
   }
   // Connected: the system drops datagrams from anyone but the server.
@@ -163,7 +163,7 @@ UdpSocket UdpOpen(const UdpAddress& to, std::string* why) {
   u_long nonBlocking = 1;
   if (connect(s, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
       ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
-    *why = WinsockError(WSAGetLastError());
+    why = WinsockError(WSAGetLastError());
     closesocket(s);
     return kNoUdpSocket;
   }

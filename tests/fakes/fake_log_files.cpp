@@ -11,37 +11,37 @@
 
 namespace {
 
-FakeLogFilesState state;
+FakeLogFilesState g_state;
 
-// False with the reason when the name exists and is not a regular file.
-bool RegularOrMissing(const std::string& path, std::string& reason) {
+// False with the reason in `why` when the name exists and is not a regular file.
+bool RegularOrMissing(const std::string& path, std::string& why) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return true;
   if (std::filesystem::is_directory(status)) {
-    reason = "a folder";
+    why = "a folder";
   } else if (std::filesystem::is_fifo(status)) {
-    reason = "a FIFO";
+    why = "a FIFO";
   } else {
-    reason = "not a regular file";
+    why = "not a regular file";
   }
   return false;
 }
 
 }  // namespace
 
-FakeLogFilesState& FakeLogFiles() { return state; }
-void FakeLogFilesReset() { state = FakeLogFilesState(); }
+FakeLogFilesState& FakeLogFiles() { return g_state; }
+void FakeLogFilesReset() { g_state = FakeLogFilesState(); }
 
 LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::string& text,
-                               std::string& reason) {
-  state.calls.push_back("read " + path);
+                               std::string& why) {
+  g_state.calls.push_back("read " + path);
   text.clear();
-  if (!RegularOrMissing(path, reason)) return LogFileResult::kNotAFile;
+  if (!RegularOrMissing(path, why)) return LogFileResult::kNotAFile;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     if (errno == ENOENT) return LogFileResult::kMissing;
-    reason = std::strerror(errno);
+    why = std::strerror(errno);
     return LogFileResult::kFailed;
   }
   char buffer[65536];
@@ -58,40 +58,40 @@ LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::st
   return LogFileResult::kDone;
 }
 
-LogFileResult CheckLogFilePath(const std::string& path, std::string& reason) {
-  state.calls.push_back("check " + path);
+LogFileResult CheckLogFilePath(const std::string& path, std::string& why) {
+  g_state.calls.push_back("check " + path);
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    reason = "a folder";
+    why = "a folder";
     return LogFileResult::kNotAFile;
   }
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   const std::string folder = parent.empty() ? "." : parent.string();
   const bool exists = std::filesystem::exists(path, error);
   if (access(exists ? path.c_str() : folder.c_str(), exists ? R_OK | W_OK : W_OK | X_OK) != 0) {
-    reason = std::strerror(errno);
+    why = std::strerror(errno);
     return LogFileResult::kFailed;
   }
   return LogFileResult::kDone;
 }
 
 LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
-                              std::string& reason) {
-  state.calls.push_back("append " + path);
-  if (!state.appendFails.empty()) {
-    reason = state.appendFails;
+                              std::string& why) {
+  g_state.calls.push_back("append " + path);
+  if (!g_state.appendFails.empty()) {
+    why = g_state.appendFails;
     return LogFileResult::kFailed;
   }
-  if (!RegularOrMissing(path, reason)) return LogFileResult::kNotAFile;
+  if (!RegularOrMissing(path, why)) return LogFileResult::kNotAFile;
   std::FILE* file = std::fopen(path.c_str(), "ab");
   if (!file) {
-    reason = std::strerror(errno);
+    why = std::strerror(errno);
     return LogFileResult::kFailed;
   }
-  if (!state.appendLeavesPart.empty()) {
+  if (!g_state.appendLeavesPart.empty()) {
     std::fwrite(bytes.data(), 1, bytes.size() / 2, file);
     std::fclose(file);
-    reason = state.appendLeavesPart;
+    why = g_state.appendLeavesPart;
     return LogFileResult::kPartlyAppended;
   }
   std::error_code error;
@@ -99,24 +99,24 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
   // Unbuffered: a short write shows in this call, not in a later flush.
   std::setvbuf(file, nullptr, _IONBF, 0);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (!written) reason = std::strerror(errno);
+  if (!written) why = std::strerror(errno);
   const bool closed = std::fclose(file) == 0;
-  if (written && !closed) reason = std::strerror(errno);
+  if (written && !closed) why = std::strerror(errno);
   if (!written && !error) std::filesystem::resize_file(path, before, error);
   return written && closed ? LogFileResult::kDone : LogFileResult::kFailed;
 }
 
 LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes,
-                               std::string& reason) {
-  state.calls.push_back("replace " + path);
-  if (!state.replaceFails.empty()) {
-    reason = state.replaceFails;
+                               std::string& why) {
+  g_state.calls.push_back("replace " + path);
+  if (!g_state.replaceFails.empty()) {
+    why = g_state.replaceFails;
     return LogFileResult::kFailed;
   }
   const std::string temporary = path + ".fake.tmp";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) {
-    reason = std::strerror(errno);
+    why = std::strerror(errno);
     return LogFileResult::kFailed;
   }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -124,7 +124,7 @@ LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes
   std::error_code error;
   if (written) std::filesystem::rename(temporary, path, error);
   if (!written || error) {
-    reason = written ? error.message() : "write failed";
+    why = written ? error.message() : "write failed";
     std::filesystem::remove(temporary, error);
     return LogFileResult::kFailed;
   }

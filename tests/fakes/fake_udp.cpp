@@ -102,11 +102,11 @@ void FakeUdpReset() {
 }
 
 bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpAddress* out,
-                std::string* why) {
+                std::string& why) {
   g_state.resolvedHosts.push_back(host);
   OsSleep(std::min(g_state.resolveMs, timeoutMs));
   if (g_state.resolveFails || g_state.resolveMs > timeoutMs) {
-    *why = g_state.resolveMs > timeoutMs ? "no answer in time" : g_state.resolveWhy;
+    why = g_state.resolveMs > timeoutMs ? "no answer in time" : g_state.resolveWhy;
     return false;
   }
   OsSleep(g_state.resolveOverrunMs);
@@ -117,9 +117,9 @@ bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpA
   return true;
 }
 
-UdpSocket UdpOpen(const UdpAddress& to, std::string* why) {
+UdpSocket UdpOpen(const UdpAddress& to, std::string& why) {
   if (g_state.openFails) {
-    *why = "Address family not supported";
+    why = "Address family not supported";
     return kNoUdpSocket;
   }
   g_state.opened.push_back(to);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = input.ConsumeRandomLengthString(64);
   NtpServerAddress server;
   std::string why;
-  if (ParseNtpServer(text, &server, &why)) {
+  if (ParseNtpServer(text, &server, why)) {
     FUZZ_CHECK(!server.host.empty() && server.port != 0 && server.text == text);
     FUZZ_CHECK(server.host.find_first_of("[] /") == std::string::npos);
   } else {
@@ -31,15 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ours && reply.size() >= 32) {
     for (int i = 0; i < 8; ++i) reply[24 + i] = static_cast<uint8_t>(request.nonce >> (56 - 8 * i));
   }
-  const NtpReplyCheck check = CheckNtpReply(reply.data(), reply.size(), request, arrivedAt);
-  if (check.verdict == NtpVerdict::kUsable) {
-    FUZZ_CHECK(reply.size() >= 48 && check.why.empty());
+  NtpSample sample;
+  std::string replyWhy;
+  const NtpVerdict verdict =
+      CheckNtpReply(reply.data(), reply.size(), request, arrivedAt, sample, replyWhy);
+  if (verdict == NtpVerdict::kUsable) {
+    FUZZ_CHECK(reply.size() >= 48 && replyWhy.empty());
     FUZZ_CHECK(reply[1] >= 1 && reply[1] <= 15 && (reply[0] & 7) == 4 && (reply[0] >> 6) != 3);
-    FUZZ_CHECK(std::isfinite(check.sample.offsetMs) && std::isfinite(check.sample.delayMs));
-    FUZZ_CHECK(check.sample.boundMs >= 0 && check.sample.boundMs < kNtpMaxRootDistanceMs);
+    FUZZ_CHECK(std::isfinite(sample.offsetMs) && std::isfinite(sample.delayMs));
+    FUZZ_CHECK(sample.boundMs >= 0 && sample.boundMs < kNtpMaxRootDistanceMs);
     // The delay is never below our clock's step, and the bound covers half of it.
-    FUZZ_CHECK(check.sample.delayMs >= request.clockStepMs);
-    FUZZ_CHECK(check.sample.boundMs >= check.sample.delayMs / 2);
+    FUZZ_CHECK(sample.delayMs >= request.clockStepMs);
+    FUZZ_CHECK(sample.boundMs >= sample.delayMs / 2);
     // Both of the server's stamps are there, and its hold is not negative.
     uint64_t receive = 0, transmit = 0;
     for (int i = 0; i < 8; ++i) {
@@ -48,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(receive != 0 && transmit != 0 && static_cast<int64_t>(transmit - receive) >= 0);
   } else {
-    FUZZ_CHECK(!check.why.empty() && check.why.find('\0') == std::string::npos);
+    FUZZ_CHECK(!replyWhy.empty() && replyWhy.find('\0') == std::string::npos);
   }
-  if (check.verdict == NtpVerdict::kStopAsking) FUZZ_CHECK(reply.size() >= 48 && reply[1] == 0);
+  if (verdict == NtpVerdict::kStopAsking) FUZZ_CHECK(reply.size() >= 48 && reply[1] == 0);
   // Anything shorter than a reply is passed over, never taken for one.
-  if (reply.size() < 48) FUZZ_CHECK(check.verdict == NtpVerdict::kNotOurs);
+  if (reply.size() < 48) FUZZ_CHECK(verdict == NtpVerdict::kNotOurs);
   return 0;
 }

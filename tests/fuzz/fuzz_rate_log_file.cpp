@@ -70,13 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const RateRecord record = PickRecord(data[size - 1] & 0x7F);
 
-  const RateLogUpdate update = UpdateRateLog(path, record);
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(path, record, update, why);
   std::string after;
   const bool readBack = ReadWhole(path, after);
   FUZZ_CHECK(update.notes.size() <= static_cast<size_t>(kMaxRateLogNotes) + 2);
-  if (!update.appended) {
+  if (!appended) {
     // Refused: the file as it was, and the reason said.
-    FUZZ_CHECK(!update.error.empty());
+    FUZZ_CHECK(!why.empty());
     FUZZ_CHECK(readBack == exists && (!exists || after == before));
     FUZZ_CHECK(!update.plotWritten);
     return 0;

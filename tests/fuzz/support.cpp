@@ -52,8 +52,8 @@ void FuzzResetAll() {
   ClearTimeSamples();
   ApPortOpen = false;
   ApLastStatus = kApStatusOk;
-  memset(ApSendBuffer, 0, sizeof ApSendBuffer);
-  memset(ApReplyBuffer, 0, sizeof ApReplyBuffer);
+  memset(g_apSendBuffer, 0, sizeof g_apSendBuffer);
+  memset(g_apReplyBuffer, 0, sizeof g_apReplyBuffer);
   OutputRedirected = false;
   TimerPeriodMs = 1;
 }

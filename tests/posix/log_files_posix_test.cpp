@@ -91,10 +91,12 @@ TEST_F(LogFilesPosixTest, ANameThatIsNotARegularFileIsRefusedWithoutWaiting) {
     SCOPED_TRACE(c.path);
     // The whole update, as a tool runs it: it ends, says why, and writes no plot.
     const int status = RunInChild([&] {
-      const RateLogUpdate update = UpdateRateLog(c.path, AReading(0));
+      RateLogUpdate update;
+      std::string why;
+      const bool appended = UpdateRateLog(c.path, AReading(0), update, why);
       const std::string expected =
           c.path + " is not a regular file (" + c.kind + "); nothing was appended";
-      return !update.appended && update.error == expected && !update.plotWritten ? 0 : 1;
+      return !appended && why == expected && !update.plotWritten ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(std::filesystem::exists(c.path + ".svg"));
@@ -117,9 +119,11 @@ TEST_F(LogFilesPosixTest, APlotThatIsASymbolicLinkIsReplacedNotWrittenThrough) {
   const std::string other = folder_.File("precious.txt");
   WriteWholeFile(other, "keep me\n");
   ASSERT_EQ(symlink(other.c_str(), (log_ + ".svg").c_str()), 0);
-  const RateLogUpdate update = UpdateRateLog(log_, AReading(0));
-  ASSERT_TRUE(update.appended) << update.error;
-  EXPECT_TRUE(update.plotWritten) << update.plotError;
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(log_, AReading(0), update, why);
+  ASSERT_TRUE(appended) << why;
+  EXPECT_TRUE(update.plotWritten) << why;
   EXPECT_EQ(ReadWholeFile(other), "keep me\n");
   EXPECT_FALSE(std::filesystem::is_symlink(log_ + ".svg"));
   EXPECT_NE(ReadWholeFile(log_ + ".svg").find("<svg"), std::string::npos);
@@ -133,8 +137,10 @@ TEST_F(LogFilesPosixTest, ALogThatIsASymbolicLinkIsFollowedAndOnlyAppendedTo) {
   const std::string before = std::string(kRateLogHeader) + "\n" + FormatRateRecord(AReading(0));
   WriteWholeFile(target, before);
   ASSERT_EQ(symlink(target.c_str(), log_.c_str()), 0);
-  const RateLogUpdate update = UpdateRateLog(log_, AReading(1));
-  ASSERT_TRUE(update.appended) << update.error;
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(log_, AReading(1), update, why);
+  ASSERT_TRUE(appended) << why;
   EXPECT_TRUE(std::filesystem::is_symlink(log_));
   EXPECT_EQ(ReadWholeFile(target), before + FormatRateRecord(AReading(1)));
 }
@@ -151,9 +157,11 @@ TEST_F(LogFilesPosixTest, AFailedPlotWriteLeavesTheOldPlotWhole) {
     if (ReplaceFileWhole(plot, std::string(5000, 'x'), reason) != LogFileResult::kFailed) return 3;
     if (reason != "File too large") return 4;
     // The whole update: the record is appended, the plot reported and kept.
-    const RateLogUpdate update = UpdateRateLog(log_, AReading(0));
-    if (!update.appended || update.plotWritten) return 5;
-    return update.plotError == "cannot write the plot " + plot + ": File too large" ? 0 : 6;
+    RateLogUpdate update;
+    std::string why;
+    const bool appended = UpdateRateLog(log_, AReading(0), update, why);
+    if (!appended || update.plotWritten) return 5;
+    return why == "cannot write the plot " + plot + ": File too large" ? 0 : 6;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadWholeFile(plot), "the old plot");
@@ -206,9 +214,11 @@ TEST_F(LogFilesPosixTest, AnAppendCutShortIsCutBackAndNeverCutsAnotherRecord) {
               signal(SIGXFSZ, SIG_IGN);
               const struct rlimit limit = {whole.size() + 10, whole.size() + 10};
               if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-              const RateLogUpdate update = UpdateRateLog(log_, AReading(3));
-              return !update.appended && !update.plotWritten &&
-                             update.error == "cannot append to " + log_ +
+              RateLogUpdate update;
+              std::string why;
+              const bool appended = UpdateRateLog(log_, AReading(3), update, why);
+              return !appended && !update.plotWritten &&
+                             why == "cannot append to " + log_ +
                                                  ": File too large; nothing was appended"
                          ? 0
                          : 1;
@@ -225,15 +235,18 @@ TEST_F(LogFilesPosixTest, ThePlotKeepsItsModeAndALongNameGetsItsPlot) {
   const std::string plot = log_ + ".svg";
   WriteWholeFile(plot, "the old plot");
   ASSERT_EQ(chmod(plot.c_str(), 0600), 0);
-  ASSERT_TRUE(UpdateRateLog(log_, AReading(0)).plotWritten);
+  RateLogUpdate update;
+  std::string why;
+  UpdateRateLog(log_, AReading(0), update, why);
+  ASSERT_TRUE(update.plotWritten) << why;
   struct stat info;
   ASSERT_EQ(stat(plot.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
 
   const std::string longLog = folder_.File(std::string(247, 'w') + ".csv");  // plot: 255 bytes
-  const RateLogUpdate update = UpdateRateLog(longLog, AReading(0));
-  ASSERT_TRUE(update.appended) << update.error;
-  EXPECT_TRUE(update.plotWritten) << update.plotError;
+  const bool appended = UpdateRateLog(longLog, AReading(0), update, why);
+  ASSERT_TRUE(appended) << why;
+  EXPECT_TRUE(update.plotWritten) << why;
   EXPECT_NE(ReadWholeFile(longLog + ".svg").find("</svg>"), std::string::npos);
   EXPECT_EQ(Names(folder_.path()).size(), 4u);  // both logs and both plots, nothing else
 }
@@ -285,8 +298,10 @@ TEST_F(LogFilesPosixTest, RunsLoggingAtOnceLeaveAWholePlotAndEveryRecord) {
     const pid_t pid = fork();
     if (pid == 0) {
       // One time for all: a reading dated before one logged before it would be left out.
-      const RateLogUpdate update = UpdateRateLog(log_, AReading(0));
-      _exit(update.appended && update.plotWritten ? 0 : 1);
+      RateLogUpdate update;
+      std::string why;
+      const bool appended = UpdateRateLog(log_, AReading(0), update, why);
+      _exit(appended && update.plotWritten ? 0 : 1);
     }
     ASSERT_GT(pid, 0);
     runs.push_back(pid);

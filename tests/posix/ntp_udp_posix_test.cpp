@@ -64,10 +64,10 @@ class ScriptedServer {
   int port_ = 0;
 };
 
-NtpClockReading Measure(const std::string& server) {
+// `why` says why the reading is not usable.
+NtpClockReading Measure(const std::string& server, std::string& why) {
   NtpServerAddress address;
-  std::string why;
-  EXPECT_TRUE(ParseNtpServer(server, &address, &why)) << why;
+  EXPECT_TRUE(ParseNtpServer(server, &address, why)) << why;
   NtpSessionBegin(address);
   // As a tool run does: an exchange in each long pause (the pacing below spaces
   // them), then the rest at the end. Of up to 4 replies the least delayed
@@ -76,7 +76,7 @@ NtpClockReading Measure(const std::string& server) {
     NtpSessionUsePause(5000);
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
   }
-  return NtpSessionFinish();
+  return NtpSessionFinish(why);
 }
 
 class NtpSockets : public ::testing::Test {
@@ -109,8 +109,9 @@ TEST_F(NtpSockets, MeasuresTheShiftedServerOverIpv4AndIpv6) {
     ASSERT_NE(server.port(), 0);
     const std::string port = std::to_string(server.port());
     for (const std::string& text : {"127.0.0.1:" + port, "[::1]:" + port, "localhost:" + port}) {
-      const NtpClockReading reading = Measure(text);
-      ASSERT_TRUE(reading.usable) << text << ": " << reading.why << NameNote(text);
+      std::string why;
+      const NtpClockReading reading = Measure(text, why);
+      ASSERT_TRUE(reading.usable) << text << ": " << why << NameNote(text);
       // Within 1 ms; on a busy machine one way of the loopback can take longer,
       // and then within the bound, which covers any asymmetry.
       EXPECT_LE(std::fabs(reading.offsetMs - std::stod(shift)), std::max(1.0, reading.boundMs)) << text;
@@ -125,8 +126,9 @@ TEST_F(NtpSockets, MeasuresTheShiftedServerOverIpv4AndIpv6) {
 TEST_F(NtpSockets, AHeldReplyShowsInTheDelayAndHalfOfItInTheOffset) {
   ScriptedServer server({"--shift-ms", "100", "--hold-ms", "60"});
   ASSERT_NE(server.port(), 0);
-  const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()));
-  ASSERT_TRUE(reading.usable) << reading.why;
+  std::string why;
+  const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()), why);
+  ASSERT_TRUE(reading.usable) << why;
   // Half the hold (at least 30 ms: a busy machine only sleeps longer) is missing.
   EXPECT_LT(reading.offsetMs, 71.0);
   EXPECT_GE(reading.delayMs, 59.0);
@@ -158,18 +160,20 @@ TEST_F(NtpSockets, EveryFaultOfTheServerGivesNoFigureAndItsReason) {
   for (const auto& c : kCases) {
     ScriptedServer server({"--fault", c.fault});
     ASSERT_NE(server.port(), 0) << c.fault;
-    const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()));
+    std::string why;
+    const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()), why);
     EXPECT_FALSE(reading.usable) << c.fault;
     EXPECT_EQ(reading.exchanges, c.requests) << c.fault;
-    EXPECT_NE(reading.why.find(c.why), std::string::npos) << c.fault << ": " << reading.why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.fault << ": " << why;
   }
 }
 
 TEST_F(NtpSockets, AFaultyFirstReplyIsFollowedByAGoodOne) {
   ScriptedServer server({"--shift-ms", "-250", "--fault", "li3@1"});
   ASSERT_NE(server.port(), 0);
-  const NtpClockReading reading = Measure("[::1]:" + std::to_string(server.port()));
-  ASSERT_TRUE(reading.usable) << reading.why;
+  std::string why;
+  const NtpClockReading reading = Measure("[::1]:" + std::to_string(server.port()), why);
+  ASSERT_TRUE(reading.usable) << why;
   EXPECT_EQ(reading.exchanges, 4);
   EXPECT_EQ(reading.usableReplies, 3);
   EXPECT_LE(std::fabs(reading.offsetMs + 250.0), std::max(1.0, reading.boundMs));
@@ -186,10 +190,11 @@ TEST_F(NtpSockets, AServerClaimingAHoldItCannotHaveHadIsRefusedByName) {
   for (const auto& c : kCases) {
     ScriptedServer server({"--claim-hold-ms", c.claimedHoldMs});
     ASSERT_NE(server.port(), 0) << c.claimedHoldMs;
-    const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()));
+    std::string why;
+    const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()), why);
     EXPECT_FALSE(reading.usable) << c.claimedHoldMs << ": bound " << reading.boundMs;
     EXPECT_EQ(reading.exchanges, 4) << c.claimedHoldMs;
-    EXPECT_NE(reading.why.find(c.why), std::string::npos) << reading.why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
   }
 }
 
@@ -197,8 +202,9 @@ TEST_F(NtpSockets, ARuntOrEmptyDatagramBeforeEachReplyIsPassedOver) {
   for (const char* fault : {"runt", "empty"}) {
     ScriptedServer server({"--shift-ms", "300", "--fault", fault});
     ASSERT_NE(server.port(), 0) << fault;
-    const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()));
-    ASSERT_TRUE(reading.usable) << fault << ": " << reading.why;
+    std::string why;
+    const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()), why);
+    ASSERT_TRUE(reading.usable) << fault << ": " << why;
     EXPECT_EQ(reading.usableReplies, 4) << fault;
     EXPECT_LE(std::fabs(reading.offsetMs - 300.0), std::max(1.0, reading.boundMs)) << fault;
   }
@@ -208,8 +214,9 @@ TEST_F(NtpSockets, TheBoundIncludesTheServersDeclaredPrecision) {
   // 2^-1 s: no stamp of that server is better than half a second.
   ScriptedServer server({"--precision", "-1"});
   ASSERT_NE(server.port(), 0);
-  const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()));
-  ASSERT_TRUE(reading.usable) << reading.why;
+  std::string why;
+  const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(server.port()), why);
+  ASSERT_TRUE(reading.usable) << why;
   EXPECT_GE(reading.delayMs, 500.0);
   EXPECT_GE(reading.boundMs, 750.0);
 }
@@ -223,28 +230,30 @@ TEST_F(NtpSockets, NoServerAtThePortEndsTheAskingAtOnce) {
     port = server.port();
   }
   ASSERT_NE(port, 0);
-  const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(port));
+  std::string why;
+  const NtpClockReading reading = Measure("127.0.0.1:" + std::to_string(port), why);
   EXPECT_FALSE(reading.usable);
   EXPECT_EQ(reading.exchanges, 1);
-  EXPECT_EQ(reading.why, "127.0.0.1:" + std::to_string(port) +
-                             " refused the request: nothing answers at that port");
+  EXPECT_EQ(why, "127.0.0.1:" + std::to_string(port) +
+                      " refused the request: nothing answers at that port");
 }
 
 TEST_F(NtpSockets, ANameThatDoesNotExistIsReportedWithoutARequest) {
-  const NtpClockReading reading = Measure("no-such-host.invalid");
+  std::string why;
+  const NtpClockReading reading = Measure("no-such-host.invalid", why);
   EXPECT_FALSE(reading.usable);
   EXPECT_EQ(reading.exchanges, 0);
-  EXPECT_NE(reading.why.find("cannot resolve no-such-host.invalid"), std::string::npos) << reading.why;
+  EXPECT_NE(why.find("cannot resolve no-such-host.invalid"), std::string::npos) << why;
 }
 
 TEST(UdpSeam, AWaitWithoutADatagramEndsAtItsBoundAndOnAStop) {
   UdpAddress address;
   std::string why;
-  ASSERT_TRUE(UdpResolve("127.0.0.1", 9, 2000, &address, &why)) << why;
+  ASSERT_TRUE(UdpResolve("127.0.0.1", 9, 2000, &address, why)) << why;
   EXPECT_FALSE(address.ipv6);
   EXPECT_EQ(address.ip[0], 127);
   EXPECT_EQ(address.port, 9);
-  const UdpSocket socket = UdpOpen(address, &why);
+  const UdpSocket socket = UdpOpen(address, why);
   ASSERT_NE(socket, kNoUdpSocket) << why;
   uint8_t buffer[64];
   EXPECT_EQ(UdpReceive(socket, buffer, sizeof buffer, 100), kUdpNoDatagram);
@@ -295,8 +304,8 @@ TEST(UdpSeam, AnEmptyDatagramATimeOutAndARefusalAreToldApart) {
   LoopbackPeer peer;
   UdpAddress address;
   std::string why;
-  ASSERT_TRUE(UdpResolve("127.0.0.1", peer.port(), 2000, &address, &why)) << why;
-  const UdpSocket socket = UdpOpen(address, &why);
+  ASSERT_TRUE(UdpResolve("127.0.0.1", peer.port(), 2000, &address, why)) << why;
+  const UdpSocket socket = UdpOpen(address, why);
   ASSERT_NE(socket, kNoUdpSocket) << why;
   const uint8_t request[4] = {1, 2, 3, 4};
   uint8_t buffer[64];
@@ -324,12 +333,12 @@ TEST(UdpSeam, ALinkLocalAddressKeepsItsZone) {
   if (loopback == 0) GTEST_SKIP() << "no interface named lo";
   UdpAddress address;
   std::string why;
-  if (!UdpResolve("fe80::1%lo", 123, 2000, &address, &why)) GTEST_SKIP() << "no IPv6: " << why;
+  if (!UdpResolve("fe80::1%lo", 123, 2000, &address, why)) GTEST_SKIP() << "no IPv6: " << why;
   EXPECT_TRUE(address.ipv6);
   EXPECT_EQ(address.ip[0], 0xFE);
   EXPECT_EQ(address.ip[1], 0x80);
   EXPECT_EQ(address.scope, loopback);
-  const UdpSocket socket = UdpOpen(address, &why);
+  const UdpSocket socket = UdpOpen(address, why);
   EXPECT_EQ(why.find("Invalid argument"), std::string::npos) << why;
   if (socket != kNoUdpSocket) UdpClose(socket);
 }

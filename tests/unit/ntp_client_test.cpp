@@ -31,7 +31,7 @@ class NtpClient : public ::testing::Test {
   static void Begin(const std::string& text = "time.example:123") {
     NtpServerAddress server;
     std::string why;
-    ASSERT_TRUE(ParseNtpServer(text, &server, &why)) << why;
+    ASSERT_TRUE(ParseNtpServer(text, &server, why)) << why;
     NtpSessionBegin(server);
   }
 
@@ -80,7 +80,7 @@ TEST(NtpServerText, GoodAndBadServers) {
   for (const auto& c : kCases) {
     NtpServerAddress address;
     std::string why;
-    const bool good = ParseNtpServer(c.text, &address, &why);
+    const bool good = ParseNtpServer(c.text, &address, why);
     EXPECT_EQ(good, c.good) << c.text << ": " << why;
     if (good && c.good) {
       EXPECT_EQ(address.host, c.host) << c.text;
@@ -158,8 +158,9 @@ TEST_F(NtpClient, MeasuresTheShiftOfASymmetricPath) {
     FakeUdp().shiftMs = shift;
     FakeUdp().plans = {{FakeNtpFault::kNone, 12, 0, 12}};
     Begin();
-    const NtpClockReading reading = NtpSessionFinish();
-    ASSERT_TRUE(reading.usable) << reading.why;
+    std::string why;
+    const NtpClockReading reading = NtpSessionFinish(why);
+    ASSERT_TRUE(reading.usable) << why;
     EXPECT_NEAR(reading.offsetMs, shift, 0.001);
     EXPECT_NEAR(reading.delayMs, 24.0, 0.001);
     // 12 ms, then the root delay's half (1/256 s), the root dispersion (2/256 s),
@@ -178,8 +179,9 @@ TEST_F(NtpClient, AHeldReplyBiasesThetaByHalfTheHold) {
   FakeUdp().shiftMs = 100;
   FakeUdp().plans = {{FakeNtpFault::kNone, 1, 40, 1}};
   Begin();
-  const NtpClockReading reading = NtpSessionFinish();
-  ASSERT_TRUE(reading.usable) << reading.why;
+  std::string why;
+  const NtpClockReading reading = NtpSessionFinish(why);
+  ASSERT_TRUE(reading.usable) << why;
   EXPECT_NEAR(reading.offsetMs, 80.0, 0.001);
   EXPECT_NEAR(reading.delayMs, 42.0, 0.001);
   // The true offset lies within the bound.
@@ -198,7 +200,8 @@ TEST_F(NtpClient, ThePausesCarryFourExchangesTwoSecondsApartAndTheSmallestDelayW
   for (size_t i = 1; i < FakeUdp().requestTimes.size(); ++i) {
     EXPECT_GE(FakeUdp().requestTimes[i] - FakeUdp().requestTimes[i - 1], 2 * kUnitsPerSecond);
   }
-  const NtpClockReading reading = NtpSessionFinish();
+  std::string why;
+  const NtpClockReading reading = NtpSessionFinish(why);
   ASSERT_TRUE(reading.usable);
   EXPECT_EQ(reading.usableReplies, 4);
   EXPECT_EQ(reading.exchanges, 4);
@@ -207,7 +210,7 @@ TEST_F(NtpClient, ThePausesCarryFourExchangesTwoSecondsApartAndTheSmallestDelayW
   EXPECT_EQ(FakeUdp().requests.size(), 4u);  // Finish asked no more
   // Later calls give the same result, and the session is over.
   EXPECT_FALSE(NtpSessionActive());
-  EXPECT_EQ(NtpSessionFinish().offsetMs, reading.offsetMs);
+  EXPECT_EQ(NtpSessionFinish(why).offsetMs, reading.offsetMs);
   EXPECT_EQ(NtpSessionUsePause(5000), 0u);
 }
 
@@ -259,11 +262,12 @@ TEST_F(NtpClient, EveryFaultGivesNoFigureAndAReasonWithinThePacketLimit) {
     const uint64_t start = FakeOs().now;
     Begin();
     PausesOf(3000, 3);
-    const NtpClockReading reading = NtpSessionFinish();
+    std::string why;
+    const NtpClockReading reading = NtpSessionFinish(why);
     EXPECT_FALSE(reading.usable) << c.why;
     EXPECT_EQ(reading.usableReplies, 0) << c.why;
-    EXPECT_NE(reading.why.find(c.why), std::string::npos) << reading.why;
-    EXPECT_NE(reading.why.find("time.example:123"), std::string::npos) << reading.why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_NE(why.find("time.example:123"), std::string::npos) << why;
     EXPECT_EQ(FakeUdp().requests.size(), c.requests) << c.why;
     EXPECT_LE(FakeUdp().requests.size(), 8u);
     EXPECT_EQ(reading.exchanges, static_cast<int>(c.requests));
@@ -292,9 +296,10 @@ TEST_F(NtpClient, AHoldTheStampsCannotHaveHadIsRefusedByName) {
     FakeUdp().precision = c.precision;
     FakeUdp().plans = {{FakeNtpFault::kNone, 1, 0, 1, c.claimedHoldMs}};
     Begin();
-    const NtpClockReading reading = NtpSessionFinish();
+    std::string why;
+    const NtpClockReading reading = NtpSessionFinish(why);
     EXPECT_FALSE(reading.usable) << c.claimedHoldMs << " ms: bound " << reading.boundMs;
-    EXPECT_NE(reading.why.find(c.why), std::string::npos) << reading.why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
     EXPECT_EQ(reading.exchanges, 4) << c.claimedHoldMs;
   }
 }
@@ -309,8 +314,9 @@ TEST_F(NtpClient, AServerClaimingALongHoldAmongHonestRepliesIsNeverChosen) {
                      {FakeNtpFault::kNone, 12, 0, 12}};
   Begin();
   PausesOf(5000, 10);
-  const NtpClockReading reading = NtpSessionFinish();
-  ASSERT_TRUE(reading.usable) << reading.why;
+  std::string why;
+  const NtpClockReading reading = NtpSessionFinish(why);
+  ASSERT_TRUE(reading.usable) << why;
   EXPECT_EQ(reading.exchanges, 4);
   EXPECT_EQ(reading.usableReplies, 3);
   EXPECT_NEAR(reading.offsetMs, 40.0, 0.001);
@@ -343,8 +349,9 @@ TEST_F(NtpClient, TheDelayAndTheBoundCoverBothClocksPrecision) {
     FakeUdp().plans = {{FakeNtpFault::kNone, c.oneWayMs, 0, c.oneWayMs}};
     Begin();
     PausesOf(3000, 1);
-    const NtpClockReading reading = NtpSessionFinish();
-    ASSERT_TRUE(reading.usable) << reading.why;
+    std::string why;
+    const NtpClockReading reading = NtpSessionFinish(why);
+    ASSERT_TRUE(reading.usable) << why;
     EXPECT_NEAR(reading.delayMs, c.delayMs, 0.001) << int{c.precision} << " " << c.stepUnits;
     EXPECT_NEAR(reading.boundMs, c.boundMs, 0.001) << int{c.precision} << " " << c.stepUnits;
     EXPECT_LE(std::fabs(reading.offsetMs - 5.0), reading.boundMs);
@@ -354,8 +361,9 @@ TEST_F(NtpClient, TheDelayAndTheBoundCoverBothClocksPrecision) {
 TEST_F(NtpClient, TheBoundGrowsByFifteenPpmOfTheTimeSinceTheReply) {
   FakeUdp().plans = {{FakeNtpFault::kNone, 6, 0, 6}};
   Begin();
-  const NtpClockReading reading = NtpSessionFinish();
-  ASSERT_TRUE(reading.usable) << reading.why;
+  std::string why;
+  const NtpClockReading reading = NtpSessionFinish(why);
+  ASSERT_TRUE(reading.usable) << why;
   EXPECT_DOUBLE_EQ(NtpReadingAged(reading).boundMs, reading.boundMs);
   OsSleep(100000);
   EXPECT_NEAR(NtpReadingAged(reading).boundMs, reading.boundMs + 1.5, 1e-9);
@@ -371,8 +379,9 @@ TEST_F(NtpClient, DatagramsThatAreNotTheReplyArePassedOver) {
     FakeUdp().plans = {{stray, 3, 0, 3}};
     Begin();
     PausesOf(3000, 4);
-    const NtpClockReading reading = NtpSessionFinish();
-    ASSERT_TRUE(reading.usable) << reading.why;
+    std::string why;
+    const NtpClockReading reading = NtpSessionFinish(why);
+    ASSERT_TRUE(reading.usable) << why;
     EXPECT_EQ(reading.usableReplies, 4);
     EXPECT_NEAR(reading.offsetMs, -70.0, 0.001);
   }
@@ -382,8 +391,9 @@ TEST_F(NtpClient, TheRequestCarriesARandomTransmitStampAndT1StaysHere) {
   FakeUdp().shiftMs = 250;
   Begin();
   PausesOf(3000, 4);
-  const NtpClockReading reading = NtpSessionFinish();
-  ASSERT_TRUE(reading.usable) << reading.why;
+  std::string why;
+  const NtpClockReading reading = NtpSessionFinish(why);
+  ASSERT_TRUE(reading.usable) << why;
   EXPECT_NEAR(reading.offsetMs, 250.0, 0.001);
   ASSERT_EQ(FakeUdp().requests.size(), 4u);
   std::vector<NtpTimestamp> sent;
@@ -433,8 +443,9 @@ TEST_F(NtpClient, OneGoodReplyAmongFaultsIsEnough) {
   FakeUdp().shiftMs = -250;
   FakeUdp().plans = {{FakeNtpFault::kSilent}, {FakeNtpFault::kLeap3}, {FakeNtpFault::kNone}};
   Begin();
-  const NtpClockReading reading = NtpSessionFinish();
-  ASSERT_TRUE(reading.usable) << reading.why;
+  std::string why;
+  const NtpClockReading reading = NtpSessionFinish(why);
+  ASSERT_TRUE(reading.usable) << why;
   EXPECT_EQ(reading.exchanges, 3);
   EXPECT_EQ(reading.usableReplies, 1);
   EXPECT_NEAR(reading.offsetMs, -250.0, 0.001);
@@ -443,9 +454,10 @@ TEST_F(NtpClient, OneGoodReplyAmongFaultsIsEnough) {
 TEST_F(NtpClient, ANameThatDoesNotResolveSendsNothing) {
   FakeUdp().resolveFails = true;
   Begin("nowhere.invalid");
-  const NtpClockReading reading = NtpSessionFinish();
+  std::string why;
+  const NtpClockReading reading = NtpSessionFinish(why);
   EXPECT_FALSE(reading.usable);
-  EXPECT_EQ(reading.why, "cannot resolve nowhere.invalid: Name or service not known");
+  EXPECT_EQ(why, "cannot resolve nowhere.invalid: Name or service not known");
   EXPECT_TRUE(FakeUdp().requests.empty());
   EXPECT_EQ(FakeUdp().resolvedHosts.size(), 1u);
 }
@@ -454,9 +466,10 @@ TEST_F(NtpClient, AResolutionThatHangsIsCutAtItsBound) {
   FakeUdp().resolveMs = 60000;
   const uint64_t start = FakeOs().now;
   Begin();
-  const NtpClockReading reading = NtpSessionFinish();
+  std::string why;
+  const NtpClockReading reading = NtpSessionFinish(why);
   EXPECT_FALSE(reading.usable);
-  EXPECT_NE(reading.why.find("cannot resolve time.example"), std::string::npos) << reading.why;
+  EXPECT_NE(why.find("cannot resolve time.example"), std::string::npos) << why;
   EXPECT_LE(FakeOs().now - start, 2 * kUnitsPerSecond);
   EXPECT_TRUE(FakeUdp().requests.empty());
 }
@@ -465,9 +478,10 @@ TEST_F(NtpClient, AStopRequestEndsTheAsking) {
   FakeUdp().plans = {{FakeNtpFault::kSilent}};
   FakeOs().stopAt = FakeOs().now + 1500 * 10000ull;  // during the first wait for the next request
   Begin();
-  const NtpClockReading reading = NtpSessionFinish();
+  std::string why;
+  const NtpClockReading reading = NtpSessionFinish(why);
   EXPECT_FALSE(reading.usable);
-  EXPECT_EQ(reading.why, "stopped before time.example:123 answered");
+  EXPECT_EQ(why, "stopped before time.example:123 answered");
   EXPECT_EQ(FakeUdp().requests.size(), 1u);
   ClearStopRequest();
 }
@@ -475,7 +489,8 @@ TEST_F(NtpClient, AStopRequestEndsTheAsking) {
 TEST_F(NtpClient, NoSessionGivesNoFigure) {
   EXPECT_FALSE(NtpSessionActive());
   EXPECT_EQ(NtpSessionUsePause(10000), 0u);
-  const NtpClockReading reading = NtpSessionFinish();
+  std::string why;
+  const NtpClockReading reading = NtpSessionFinish(why);
   EXPECT_FALSE(reading.usable);
   EXPECT_EQ(reading.exchanges, 0);
   EXPECT_TRUE(FakeUdp().requests.empty());

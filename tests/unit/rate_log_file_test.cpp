@@ -41,9 +41,11 @@ const std::string kHeader = std::string(kRateLogHeader) + "\n";
 
 TEST_F(RateLogFileTest, ANewFileGetsTheHeaderThenTheRecord) {
   const RateRecord reading = RecordOf(Reading(0, 512.3));
-  const RateLogUpdate update = UpdateRateLog(log_, reading);
-  EXPECT_TRUE(update.appended);
-  EXPECT_EQ(update.error, "");
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(log_, reading, update, why);
+  EXPECT_TRUE(appended);
+  EXPECT_EQ(why, "");
   EXPECT_TRUE(update.notes.empty());
   EXPECT_EQ(update.rateLine, "");
   EXPECT_EQ(Read(log_), kHeader + FormatRateRecord(reading));
@@ -54,15 +56,19 @@ TEST_F(RateLogFileTest, ANewFileGetsTheHeaderThenTheRecord) {
 
 TEST_F(RateLogFileTest, AnEmptyFileGetsTheHeader) {
   Write(log_, "");
-  ASSERT_TRUE(UpdateRateLog(log_, RecordOf(Reading(0, 1))).appended);
+  RateLogUpdate update;
+  std::string why;
+  ASSERT_TRUE(UpdateRateLog(log_, RecordOf(Reading(0, 1)), update, why)) << why;
   EXPECT_EQ(Read(log_), kHeader + FormatRateRecord(RecordOf(Reading(0, 1))));
 }
 
 TEST_F(RateLogFileTest, AnExistingLogIsOnlyAppendedTo) {
   const std::string before = LogText({Reading(0, 0), Reading(24, 600)});
   Write(log_, before);
-  const RateLogUpdate update = UpdateRateLog(log_, RecordOf(Reading(48, 1000)));
-  ASSERT_TRUE(update.appended);
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(log_, RecordOf(Reading(48, 1000)), update, why);
+  ASSERT_TRUE(appended);
   EXPECT_EQ(Read(log_), before + FormatRateRecord(RecordOf(Reading(48, 1000))));
   EXPECT_EQ(update.rateLine, "rate = +0.50 s/day (+5.8 ppm) +/- 0.06 s/day over 3 readings in 2.0 days");
 
@@ -80,8 +86,10 @@ TEST_F(RateLogFileTest, ALogWithTheEightNameHeaderIsAppendedToAsItIs) {
   Write(log_, before);
   RateRecord reading = RecordOf(Reading(24, 600));
   SetRateClockState(reading, RateClockState::kSynchronised, 1, 2);
-  const RateLogUpdate update = UpdateRateLog(log_, reading);
-  ASSERT_TRUE(update.appended) << update.error;
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(log_, reading, update, why);
+  ASSERT_TRUE(appended) << why;
   EXPECT_TRUE(update.notes.empty());
   EXPECT_EQ(Read(log_), before + FormatRateRecord(reading));
   EXPECT_NE(update.rateLine, "");
@@ -89,8 +97,10 @@ TEST_F(RateLogFileTest, ALogWithTheEightNameHeaderIsAppendedToAsItIs) {
 
 TEST_F(RateLogFileTest, AMarkEndsTheRateAndIsDrawn) {
   Write(log_, LogText({Reading(0, 0), Reading(24, 600), Reading(48, 1000)}));
-  const RateLogUpdate update = UpdateRateLog(log_, RecordOf(ClockSet(49)));
-  ASSERT_TRUE(update.appended);
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(log_, RecordOf(ClockSet(49)), update, why);
+  ASSERT_TRUE(appended);
   EXPECT_EQ(update.rateLine, "");
   const std::string svg = Read(log_ + ".svg");
   EXPECT_EQ(CountOf(svg, "stroke-dasharray"), 1);
@@ -100,8 +110,10 @@ TEST_F(RateLogFileTest, AMarkEndsTheRateAndIsDrawn) {
 TEST_F(RateLogFileTest, ALineCutShortIsEndedReportedAndSkipped) {
   const std::string before = LogText({Reading(0, 0)}) + "2026-12-10T09:00:00.000Z,reading,12";
   Write(log_, before);
-  const RateLogUpdate update = UpdateRateLog(log_, RecordOf(Reading(2, 20)));
-  ASSERT_TRUE(update.appended);
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(log_, RecordOf(Reading(2, 20)), update, why);
+  ASSERT_TRUE(appended);
   EXPECT_EQ(Read(log_), before + "\n" + FormatRateRecord(RecordOf(Reading(2, 20))));
   EXPECT_EQ(update.notes,
             std::vector<std::string>{log_ + ", line 3: 3 fields where a record has 8 or 14 (line skipped)"});
@@ -111,9 +123,11 @@ TEST_F(RateLogFileTest, ALineCutShortIsEndedReportedAndSkipped) {
 TEST_F(RateLogFileTest, AForeignFileIsLeftAlone) {
   const std::string foreign = "#!/bin/sh\necho hello\n";
   Write(log_, foreign);
-  const RateLogUpdate update = UpdateRateLog(log_, RecordOf(Reading(0, 1)));
-  EXPECT_FALSE(update.appended);
-  EXPECT_EQ(update.error, log_ + " is not a rate log (its first line is not \"" + kRateLogHeader +
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(log_, RecordOf(Reading(0, 1)), update, why);
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(why, log_ + " is not a rate log (its first line is not \"" + kRateLogHeader +
                               "\"); nothing was appended");
   EXPECT_EQ(Read(log_), foreign);
   EXPECT_FALSE(update.plotWritten);
@@ -122,25 +136,31 @@ TEST_F(RateLogFileTest, AForeignFileIsLeftAlone) {
 
 TEST_F(RateLogFileTest, AFailedAppendIsReported) {
   const std::string missingFolder = dir_ + "/no-such-folder/watch.csv";
-  const RateLogUpdate update = UpdateRateLog(missingFolder, RecordOf(Reading(0, 1)));
-  EXPECT_FALSE(update.appended);
-  EXPECT_EQ(update.error,
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(missingFolder, RecordOf(Reading(0, 1)), update, why);
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(why,
             "cannot append to " + missingFolder + ": No such file or directory; nothing was appended");
   EXPECT_FALSE(update.plotWritten);
 
   // A folder where the log should be cannot be read.
   std::filesystem::create_directory(log_);
-  const RateLogUpdate folder = UpdateRateLog(log_, RecordOf(Reading(0, 1)));
-  EXPECT_FALSE(folder.appended);
-  EXPECT_NE(folder.error.find("nothing was appended"), std::string::npos) << folder.error;
+  RateLogUpdate folder;
+  std::string folderWhy;
+  const bool folderAppended = UpdateRateLog(log_, RecordOf(Reading(0, 1)), folder, folderWhy);
+  EXPECT_FALSE(folderAppended);
+  EXPECT_NE(folderWhy.find("nothing was appended"), std::string::npos) << folderWhy;
 }
 
 TEST_F(RateLogFileTest, AFailedPlotIsReportedAfterTheAppend) {
   std::filesystem::create_directory(log_ + ".svg");
-  const RateLogUpdate update = UpdateRateLog(log_, RecordOf(Reading(0, 1)));
-  EXPECT_TRUE(update.appended);
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(log_, RecordOf(Reading(0, 1)), update, why);
+  EXPECT_TRUE(appended);
   EXPECT_FALSE(update.plotWritten);
-  EXPECT_EQ(update.plotError, "cannot write the plot " + log_ + ".svg: Is a directory");
+  EXPECT_EQ(why, "cannot write the plot " + log_ + ".svg: Is a directory");
   EXPECT_EQ(Read(log_), kHeader + FormatRateRecord(RecordOf(Reading(0, 1))));
 }
 
@@ -148,10 +168,14 @@ TEST_F(RateLogFileTest, TheUpdateSaysWhatWentWhere) {
   const RateRecord reading = MakeRateReading(Utc(2026, 12, 17, 4, 43, 31, 123), 5123456, 0.4, 41000,
                                              18, "standard");
   const RateRecord mark = MakeRateMark(RateRecordKind::kClockSet, Utc(2026, 12, 18, 9, 0, 2, 500), "set");
-  EXPECT_EQ(UpdateRateLog(log_, reading).summary,
+  RateLogUpdate update;
+  std::string why;
+  ASSERT_TRUE(UpdateRateLog(log_, reading, update, why)) << why;
+  EXPECT_EQ(update.summary,
             "Logged the reading of 2026-12-17T04:43:31.123Z (offset 512.3 ms) in " + log_ +
                 "; the plot is " + log_ + ".svg");
-  EXPECT_EQ(UpdateRateLog(log_, mark).summary,
+  ASSERT_TRUE(UpdateRateLog(log_, mark, update, why)) << why;
+  EXPECT_EQ(update.summary,
             "Logged the clock-set mark of 2026-12-18T09:00:02.500Z in " + log_ + "; the plot is " + log_ + ".svg");
   EXPECT_EQ(DescribeRateRecord(MakeRateMark(RateRecordKind::kTemperatureOffsetWritten, Utc(2026, 12, 18), "")),
             "the tempoff mark of 2026-12-18T00:00:00.000Z");
@@ -161,19 +185,25 @@ TEST_F(RateLogFileTest, FailuresAtTheFileSeamAreReported) {
   FakeLogFilesReset();
   WriteWholeFile(log_ + ".svg", "the old plot");
   FakeLogFiles().replaceFails = "No space left on device";
-  const RateLogUpdate plotFailed = UpdateRateLog(log_, RecordOf(Reading(0, 1)));
-  EXPECT_TRUE(plotFailed.appended);
+  RateLogUpdate plotFailed;
+  std::string plotFailedWhy;
+  const bool plotFailedAppended =
+      UpdateRateLog(log_, RecordOf(Reading(0, 1)), plotFailed, plotFailedWhy);
+  EXPECT_TRUE(plotFailedAppended);
   EXPECT_FALSE(plotFailed.plotWritten);
-  EXPECT_EQ(plotFailed.plotError, "cannot write the plot " + log_ + ".svg: No space left on device");
+  EXPECT_EQ(plotFailedWhy, "cannot write the plot " + log_ + ".svg: No space left on device");
   EXPECT_EQ(plotFailed.summary, "Logged the reading of " + FormatUtcIso(HoursAfterStart(0)) +
                                     " (offset 1.0 ms) in " + log_);
   EXPECT_EQ(Read(log_ + ".svg"), "the old plot");
 
   FakeLogFilesReset();
   FakeLogFiles().appendFails = "No space left on device";
-  const RateLogUpdate appendFailed = UpdateRateLog(log_, RecordOf(Reading(1, 1)));
-  EXPECT_FALSE(appendFailed.appended);
-  EXPECT_EQ(appendFailed.error,
+  RateLogUpdate appendFailed;
+  std::string appendFailedWhy;
+  const bool appendFailedAppended =
+      UpdateRateLog(log_, RecordOf(Reading(1, 1)), appendFailed, appendFailedWhy);
+  EXPECT_FALSE(appendFailedAppended);
+  EXPECT_EQ(appendFailedWhy,
             "cannot append to " + log_ + ": No space left on device; nothing was appended");
   EXPECT_EQ(appendFailed.summary, "");
   // No plot is drawn from a log that did not take the record.
@@ -196,8 +226,10 @@ TEST_F(RateLogFileTest, AnAppendCutShortIsTakenBack) {
     signal(SIGXFSZ, SIG_IGN);
     const struct rlimit limit = {before.size() + 20, before.size() + 20};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
-    const RateLogUpdate update = UpdateRateLog(log_, RecordOf(Reading(48, 1000)));
-    const std::string answer = (update.appended ? "appended " : "") + update.error;
+    RateLogUpdate update;
+    std::string why;
+    const bool appended = UpdateRateLog(log_, RecordOf(Reading(48, 1000)), update, why);
+    const std::string answer = (appended ? "appended " : "") + why;
     _exit(write(report[1], answer.data(), answer.size()) == ssize_t(answer.size()) ? 0 : 1);
   }
   close(report[1]);
@@ -214,9 +246,11 @@ TEST_F(RateLogFileTest, AnAppendCutShortIsTakenBack) {
 
   // Where the cut fails too, the message says what stays instead.
   FakeLogFiles().appendLeavesPart = "No space left on device; 40 bytes of it stay in the file";
-  const RateLogUpdate partly = UpdateRateLog(log_, RecordOf(Reading(48, 1000)));
-  EXPECT_FALSE(partly.appended);
-  EXPECT_EQ(partly.error, "cannot append to " + log_ +
+  RateLogUpdate partly;
+  std::string partlyWhy;
+  const bool partlyAppended = UpdateRateLog(log_, RecordOf(Reading(48, 1000)), partly, partlyWhy);
+  EXPECT_FALSE(partlyAppended);
+  EXPECT_EQ(partlyWhy, "cannot append to " + log_ +
                               ": No space left on device; 40 bytes of it stay in the file");
   FakeLogFilesReset();
 }
@@ -224,9 +258,11 @@ TEST_F(RateLogFileTest, AnAppendCutShortIsTakenBack) {
 TEST_F(RateLogFileTest, ANameThatIsNotARegularFileIsRefused) {
   const std::string fifo = dir_ + "/fifo.csv";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const RateLogUpdate update = UpdateRateLog(fifo, RecordOf(Reading(0, 1)));
-  EXPECT_FALSE(update.appended);
-  EXPECT_EQ(update.error, fifo + " is not a regular file (a FIFO); nothing was appended");
+  RateLogUpdate update;
+  std::string why;
+  const bool appended = UpdateRateLog(fifo, RecordOf(Reading(0, 1)), update, why);
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(why, fifo + " is not a regular file (a FIFO); nothing was appended");
   EXPECT_FALSE(Exists(fifo + ".svg"));
 }
 

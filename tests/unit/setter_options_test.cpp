@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SetterOptionsTable, NamesAndOrder) {
   const char* names[] = {"tzoff=", "tempoff=", "tz=", "dst="};
-  for (int i = 0; i < kSetterOptionCount; ++i) EXPECT_STREQ(SetterOptionTable[i].name, names[i]);
+  for (int i = 0; i < kSetterOptionCount; ++i) EXPECT_STREQ(kSetterOptionTable[i].name, names[i]);
 }
 
 TEST(SetterOptionsHandlers, Results) {
@@ -152,6 +152,35 @@ TEST(SetterOptionsHandlers, Results) {
   EXPECT_FALSE(OnTempoffOption("x", settings));
   EXPECT_TRUE(OnTempoffOption("4", settings));
   EXPECT_TRUE(OnTempoffOption("x", settings));  // tempoffGiven stays true
+}
+
+// Each handler's refusal is told beside its bool, and the next handler called
+// starts without it.
+TEST(SetterOptionsHandlers, TheLastRefusalIsToldBesideTheResult) {
+  struct Call {
+    bool (*handler)(const char*, SetterSettings&);
+    const char* rest;
+    bool result;
+    const char* refusal;  // nullptr: taken or ignored
+  };
+  const Call calls[] = {
+      {OnTzOption, "300", false, "a zone row must be 255 or less"},
+      {OnTzOption, "3", false, nullptr},
+      {OnTempoffOption, "40000", false, "a temperature offset must lie within -32768..32767"},
+      {OnTempoffOption, "4", true, nullptr},
+      {OnTzoffOption, "abc", false, "the value does not begin with a number"},
+      {OnTzoffOption, "", false, nullptr},
+      {OnDstOption, "99999999999", false, "the number does not fit in 32 bits"},
+      {OnDstOption, "auto", false, nullptr},
+  };
+  SetterSettings settings;
+  for (const Call& c : calls) {
+    EXPECT_EQ(c.handler(c.rest, settings), c.result) << c.rest;
+    const char* refusal = SetterOptionRefusal();
+    EXPECT_EQ(refusal == nullptr ? std::string("(none)") : std::string(refusal),
+              c.refusal == nullptr ? std::string("(none)") : std::string(c.refusal))
+        << c.rest;
+  }
 }
 
 struct RefusalCase {

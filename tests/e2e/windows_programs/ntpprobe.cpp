@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   }
   NtpServerAddress server;
   std::string why;
-  if (!ParseNtpServer(argv[1], &server, &why)) {
+  if (!ParseNtpServer(argv[1], &server, why)) {
     std::fprintf(stderr, "ntpprobe: %s\n", why.c_str());
     return 2;
   }
@@ -39,11 +39,11 @@ int main(int argc, char** argv) {
     NtpSessionUsePause(5000);
     OsSleep(spacingMs + 10);
   }
-  const NtpClockReading reading = NtpSessionFinish();
+  const NtpClockReading reading = NtpSessionFinish(why);
   std::printf("usable=%d offset_ms=%.4f delay_ms=%.4f bound_ms=%.4f replies=%d exchanges=%d\n",
               reading.usable ? 1 : 0, reading.offsetMs, reading.delayMs, reading.boundMs,
               reading.usableReplies, reading.exchanges);
-  if (!reading.usable) std::printf("why=%s\n", reading.why.c_str());
+  if (!reading.usable) std::printf("why=%s\n", why.c_str());
   std::fflush(stdout);
   return reading.usable ? 0 : 1;
 }
