@@ -10,6 +10,7 @@ namespace {
 const struct {
   const char* name;
   NtpSimFault fault;
+// clang-format off
 } kFaults[] = {
     {"none", NtpSimFault::kNone},           {"silent", NtpSimFault::kSilent},
     {"kod-rate", NtpSimFault::kKissRate},   {"kod-deny", NtpSimFault::kKissDeny},
@@ -21,6 +22,7 @@ const struct {
     {"truncated", NtpSimFault::kTruncated}, {"zero-receive", NtpSimFault::kZeroReceive},
     {"runt", NtpSimFault::kRunt},           {"empty", NtpSimFault::kEmpty},
 };
+// clang-format on
 
 bool Number(const std::string& text, double low, double high, double* out) {
   if (text.empty()) return false;

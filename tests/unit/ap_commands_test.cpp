@@ -66,6 +66,7 @@ bool NoOutput(bool result, std::string& out) {
 }
 
 const std::vector<Op>& Ops() {
+  // clang-format off
   static const std::vector<Op> ops = {
       {"GetStatus", 0x00,
        [](std::string& out) {
@@ -171,6 +172,7 @@ const std::vector<Op>& Ops() {
        },
        "ff 48 04 00", 4, {1}, true, {0xC8}, "200", 5, "untouched", "untouched", "untouched"},
   };
+  // clang-format on
   return ops;
 }
 

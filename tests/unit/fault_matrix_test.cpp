@@ -328,6 +328,7 @@ const Outcome kDone = {0, nullptr};
 
 // A watch never in sync mode: after the failure, the bound the tool's first
 // request gives the user (its pause after the prompt and its polling).
+// clang-format off
 const Outcome kGetSilent = {
     -1, kCommError, "The watch did not answer: start its sync mode within about 9 s of"};
 const Outcome kDumpSilent = {
@@ -426,6 +427,7 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
     // a signal at the first question (only the HEQ tool asks)
     {kDone, kDone, kParamStopped, kParamStopped, kDone, kDone},
 };
+// clang-format on
 
 // ---- The world
 

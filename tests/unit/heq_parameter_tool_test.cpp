@@ -306,6 +306,7 @@ const char kWriteZero52[] = "52 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 
 const char kReadBackZero42[] = "42 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 1c c5";
 const char kFlashOld53[] = "53 01 15 00 fb ff ff ff 06 00 00 00 70 11 01 00 fd 04 5c";
 
+// clang-format off
 const RunCase kRunCases[] = {
     {"equal values and Y: nothing written, straight to the flash question",
      {"Y"}, kOld, kOld, NoTweak, {kEnd07}, 0, 2, "Values already set!\n"},
@@ -360,6 +361,7 @@ const RunCase kRunCases[] = {
      {kWriteOld51, kReadBackOld41, kWriteZero52, kReadBackZero42, kEnd07}, -40, 1,
      "45Error setting EXTRA2!\n"},
 };
+// clang-format on
 
 class HeqToolRunTest : public HeqToolTest, public ::testing::WithParamInterface<RunCase> {};
 
@@ -608,6 +610,7 @@ TEST_F(HeqToolTest, WrittenParametersAreMarkedInTheRateLog) {
     bool sameValues;     // the watch holds NEW already
     int result;
     std::string detail;  // empty: nothing appended
+  // clang-format off
   } cases[] = {
       {"written and stored", {"y", "y", "n"}, NoTweak, false, 0, kValues},
       {"written, not stored", {"y", "n"}, NoTweak, false, 0, kValues},
@@ -618,6 +621,7 @@ TEST_F(HeqToolTest, WrittenParametersAreMarkedInTheRateLog) {
       {"extra2 not taken", {"y"}, Ignore52, false, kParamNotVerified,
        kValues + " (sent, not confirmed)"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     watch = ScriptedWatch();

@@ -48,12 +48,14 @@ struct WidenCase {
 };
 
 TEST(HeqParamsTest, FieldsWidenFromTheirOwnType) {
+  // clang-format off
   const WidenCase cases[] = {
       {0, 0xFFFFFFFFu, -1},  {1, 0x80000000u, INT32_MIN}, {2, 0x7FFFFFFFu, INT32_MAX},
       {3, 0x1FFFFu, -1},     {3, 70000, 4464},            {4, 200, -56},
       {4, 0x7F, 127},        {5, 200, 200},               {5, 0xFFFF, 255},
       {6, 0x8000, -32768},   {7, 0x7FFF, 32767},
   };
+  // clang-format on
   for (const WidenCase& c : cases) {
     HeqParams p = Sample();
     SetHeqFieldBits(p, c.field, c.bits);

@@ -43,6 +43,7 @@ TEST(ChooseAccessPointPort, Table) {
     PortChoiceKind kind;
     size_t chosen;
     std::vector<size_t> candidates;
+  // clang-format off
   } cases[] = {
       {"nothing present", {}, PortChoiceKind::kNone, 0, {}},
       {"only built-in ports", {Native("/dev/ttyS0"), Native("/dev/ttyS1")}, PortChoiceKind::kNone,
@@ -78,6 +79,7 @@ TEST(ChooseAccessPointPort, Table) {
       {"a near name is no name", {Acm("/dev/ttyACM0", "", "CC111 dongle"), Acm("/dev/ttyACM1")},
        PortChoiceKind::kSeveral, 0, {0, 1}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const PortChoice choice = ChooseAccessPointPort(c.ports);
@@ -117,6 +119,7 @@ TEST(FindUsbAccessPoint, MessagesAndResults) {
     PortSearch search;
     const char* path;
     const char* err;
+  // clang-format off
   } cases[] = {
       {"Windows", UsbPortListing::kUnsupported, {}, PortSearch::kUnsupported, "", ""},
       {"listing failed", UsbPortListing::kFailed, {}, PortSearch::kNotFound, "", ""},
@@ -135,6 +138,7 @@ TEST(FindUsbAccessPoint, MessagesAndResults) {
        "  /dev/ttyACM1 (USB, Maker)\n"
        "Name the access point's port with port=, for example port=/dev/ttyACM0\n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeOsReset();

@@ -22,6 +22,7 @@ struct FitCase {
 };
 
 TEST(RateFit, SyntheticLogs) {
+  // clang-format off
   const FitCase cases[] = {
       {"one segment, a watch gaining 0.52 s/day exactly",
        {Reading(0, 250), Reading(40, 250 + GainMs(40, 0.52)), Reading(100, 250 + GainMs(100, 0.52)),
@@ -52,6 +53,7 @@ TEST(RateFit, SyntheticLogs) {
        {Reading(0, -3000), Reading(170, -3000 + GainMs(170, 12.5)), Reading(171, -3000 + GainMs(171, 12.5))},
        "rate = +12.50 s/day (+144.7 ppm) +/- 0.00 s/day over 3 readings in 7.1 days"},
   };
+  // clang-format on
   for (const FitCase& c : cases) {
     const RateLog log = ParseRateLog(LogText(c.rows));
     ASSERT_TRUE(log.notes.empty()) << c.name;

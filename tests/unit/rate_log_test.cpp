@@ -123,6 +123,7 @@ struct ShapeCase {
 };
 
 TEST(RateLogParse, HealthyShapes) {
+  // clang-format off
   const ShapeCase cases[] = {
       {"new or empty file", "", 0, {}},
       {"header only", kHeader, 0, {}},
@@ -148,6 +149,7 @@ TEST(RateLogParse, HealthyShapes) {
       {"no header", kGoodReading + kGoodReading, 2,
        {"line 1: the file does not start with the rate log's header"}},
   };
+  // clang-format on
   for (const ShapeCase& c : cases) {
     const RateLog log = ParseRateLog(c.text);
     EXPECT_EQ(log.records.size(), c.records) << c.name;

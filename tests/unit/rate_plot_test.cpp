@@ -23,6 +23,7 @@ struct PlotCase {
 };
 
 TEST(RatePlot, SyntheticLogs) {
+  // clang-format off
   const PlotCase cases[] = {
       {"empty log", {}, 0, 0, 0, {"No readings in the log yet"}},
       {"a single reading", {Reading(0, 12.5)}, 0, 1, 0, {"All readings: 1 reading: no rate yet"}},
@@ -51,6 +52,7 @@ TEST(RatePlot, SyntheticLogs) {
         "temp. offset"}},
       {"only marks", {ClockSet(0), ParamsWritten(5)}, 0, 0, 0, {"No readings in the log yet"}},
   };
+  // clang-format on
   for (const PlotCase& c : cases) {
     const std::string svg = RenderRatePlot(ParseRateLog(LogText(c.rows)), "watch.csv");
     EXPECT_EQ(XmlProblem(svg), "") << c.name;

@@ -130,11 +130,13 @@ struct UnitsCase {
 };
 
 TEST(DecimalText, UnitsRoundHalfAwayFromZeroToTenthsOfAMillisecond) {
+  // clang-format off
   const UnitsCase cases[] = {
       {0, 0},          {499, 0},          {500, 1},           {1499, 1},         {1500, 2},
       {-499, 0},       {-500, -1},        {-1500, -2},        {5123456, 5123},   {5125000, 5125},
       {-5125499, -5125}, {-5125500, -5126}, {INT64_MAX, INT64_MAX / 1000 + 1}, {INT64_MIN, INT64_MIN / 1000 - 1},
   };
+  // clang-format on
   for (const UnitsCase& c : cases) EXPECT_EQ(RoundUnitsToTenthsMs(c.units), c.tenths) << c.units;
 }
 
@@ -186,6 +188,7 @@ struct ParseCase {
 };
 
 TEST(DecimalText, ParsesTenths) {
+  // clang-format off
   const ParseCase cases[] = {
       {"12.3", true, 123},   {"-12.3", true, -123},   {"+7", true, 70},     {"0", true, 0},
       {"12.34", true, 123},  {"12.35", true, 124},    {"-0.05", true, -1},  {"-0.04", true, 0},
@@ -198,6 +201,7 @@ TEST(DecimalText, ParsesTenths) {
       {"1,5", false, 0},     {"0x10", false, 0},      {"--1", false, 0},    {"1.2.3", false, 0},
       {"nan", false, 0},     {"inf", false, 0},
   };
+  // clang-format on
   for (const ParseCase& c : cases) {
     int64_t tenths = -999;
     EXPECT_EQ(ParseTenths(c.text, tenths), c.ok) << c.text;

@@ -237,6 +237,7 @@ const FakeBytes kExtra3 = FakeWatchPacket({{1, 0xFF},
                                            {16, 200}, {18, 92}});
 const FakeBytes kExtra3Edge = FakeWatchPacket({{2, 0x05}, {12, 0x00}, {14, 0x16}, {15, 0x7F}});
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Blocks, InfoLineTest,
     ::testing::Values(
@@ -268,6 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                      FakeWatchPacket({{2, 0xFF}, {3, 0xFF}, {4, 0x00}, {5, 0x80}, {6, 0x01},
                                       {8, 0xFF}, {9, 0x7F}, {18, 106}}),
                      "extra4 info -1 -32768 1 32767\n"}));
+// clang-format on
 
 TEST(InfoLines, Extra3KeepsTheMonthFallbackWhenTheLocaleFails) {
   FakeOsReset();

@@ -61,6 +61,7 @@ TEST_P(ZoneRequestTest, BytesAndMask) {
   EXPECT_EQ(FakeOs().err, "") << c.name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZoneRequestTest,
     ::testing::Values(
@@ -98,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{"tzoff replaces the bare offset", {"tzoff=-5000"}, 2, 0, -2, 480, 0xA0, 0xFF,
                  0xFE, 0xE0, -1},
         ZoneCase{"mask 0: nothing to send", {"dst=7", "tz=-3"}, 1, 7, 3, 480, 0, 0, 0, 0, -3}));
+// clang-format on
 
 TEST(DstResolution, AutomaticFollowsWindows) {
   EXPECT_EQ(ResolveDstMode(-1, ZoneDaylight::kDaylight), 1);
@@ -184,6 +186,7 @@ TEST_P(SetTimeRequestTest, CarriesTheCorrectionIntoTheWholeTime) {
   EXPECT_EQ(FakeOs().out, "") << c.name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetTimeRequestTest,
     ::testing::Values(
@@ -226,6 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetTimeCase{"a correction of several seconds", Reading(2026, 12, 17, 10, 20, 30, 260),
                     -5000 * kMs, 12 * kMs, -4734 * kMs, {2026, 12, 17, 10, 20, 25, 8716},
                     "\nms = -4734\n"}));
+// clang-format on
 
 TEST(SetTimeRequest, InvalidReadingIsNotSent) {
   FakeOsReset();

@@ -163,6 +163,7 @@ FakeBytes Zone(uint8_t offset, uint8_t row, uint8_t dst, uint8_t mask) {
   return FakeWatchPacket({{0, 0x52}, {1, offset}, {2, row}, {3, dst}, {17, mask}, {18, 0xC5}});
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetterCleanRunTest,
     ::testing::Values(
@@ -218,6 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SetWatch(false, 1);
                   },
                   {}, 250, 250, "", false, {}}));
+// clang-format on
 
 // ---- The correction that leaves the second: carried, not clamped
 
@@ -466,6 +468,7 @@ TEST(SetterRun, ASentTimeIsMarkedInTheRateLog) {
     std::vector<std::string> options;
     int result;
     const char* detail;  // nullptr: nothing appended
+  // clang-format off
   } cases[] = {
       {"set", [] {}, {}, kSetDone, "set to the PC's local time"},
       {"among the options", [] {}, {"dst=1", "tzoff=4"}, kSetDone, "set to the PC's local time"},
@@ -482,6 +485,7 @@ TEST(SetterRun, ASentTimeIsMarkedInTheRateLog) {
        [] { FakeOs().stopAt = FakeOs().now + 2000 * kFileTimeUnitsPerMs; }, {},
        kResultInterrupted, nullptr},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;

@@ -183,6 +183,7 @@ TEST_P(ZoneRulesEqualTest, FullComparisonCountsEveryMember) {
   EXPECT_EQ(ZoneRulesEqual(tzi, zone.rules, true), GetParam().equalInFull) << GetParam().what;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Members, ZoneRulesEqualTest,
     ::testing::Values(
@@ -207,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         RulesChange{"DaylightDate.wMinute", [](ZoneInForce& z) { z.rules.DaylightDate.wMinute = 30; }, true, false},
         RulesChange{"DaylightDate.wSecond", [](ZoneInForce& z) { z.rules.DaylightDate.wSecond = 0; }, true, false},
         RulesChange{"DaylightDate.wMilliseconds", [](ZoneInForce& z) { z.rules.DaylightDate.wMilliseconds = 999; }, true, false}));
+// clang-format on
 
 // ---- Matching the zone in force
 
