@@ -482,7 +482,7 @@ def report(run, problems, build):
     lines.append("  simulator options: " + " ".join(run.play.sim))
     lines += ["  violated: %s: %s" % item for item in problems.items()]
     lines.append("  stdout tail: %r" % run.out[-300:])
-    lines.append("  replay: bench/e2e_soak.sh %s %s 1 %d" % (build.name, run.schedule.tool,
+    lines.append("  replay: python3 bench/e2e_soak.py %s %s 1 %d" % (build.name, run.schedule.tool,
                                                            run.schedule.seed))
     return "\n".join(lines)
 
