@@ -165,11 +165,15 @@ class Log:
 
     def __init__(self, path):
         self.lines = []
-        with open(path, encoding="ascii", errors="replace") as f:
-            for line in f.read().split("\n"):
-                match = re.match(r"^\[\s*(\d+\.\d+)\] (\S+) ?(.*)$", line)
-                if match:
-                    self.lines.append((float(match.group(1)), match.group(2), match.group(3)))
+        try:
+            with open(path, encoding="ascii", errors="replace") as f:
+                text = f.read()
+        except FileNotFoundError:  # a simulator that never wrote its log: no frames seen
+            text = ""
+        for line in text.split("\n"):
+            match = re.match(r"^\[\s*(\d+\.\d+)\] (\S+) ?(.*)$", line)
+            if match:
+                self.lines.append((float(match.group(1)), match.group(2), match.group(3)))
 
     def of(self, kind):
         return [(t, text) for t, k, text in self.lines if k == kind]
@@ -192,11 +196,20 @@ Run = collections.namedtuple("Run", "schedule play status stopped wall_s stop_si
 def _wait_frames(log_path, count, proc, deadline):
     """Waits until `count` frames reached the simulator (False if the program ended first)."""
     while time.monotonic() < deadline and proc.poll() is None:
-        with open(log_path, encoding="ascii", errors="replace") as f:
-            if len(re.findall(r"\] RX ", f.read())) >= count:
-                return True
+        try:
+            with open(log_path, encoding="ascii", errors="replace") as f:
+                if len(re.findall(r"\] RX ", f.read())) >= count:
+                    return True
+        except FileNotFoundError:
+            pass
         time.sleep(0.005)
     return False
+
+
+def _user_signals():
+    # A soak started in the background inherits SIGINT ignored, and the programs leave a
+    # stop signal ignored as their caller set it (nohup): the stop must reach them.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
 
 
 def run_seed(build, schedule, folder):
@@ -220,7 +233,7 @@ def run_seed(build, schedule, folder):
     start = time.monotonic()
     proc = subprocess.Popen(argv, stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
                             stdout=slave, stderr=err_write, env=env, cwd=folder,
-                            start_new_session=True)
+                            start_new_session=True, preexec_fn=_user_signals)
     os.close(slave)
     os.close(err_write)
     out_reader, err_reader = run_program._Reader(master), run_program._Reader(err_read)
@@ -482,6 +495,7 @@ def report(run, problems, build):
     lines.append("  simulator options: " + " ".join(run.play.sim))
     lines += ["  violated: %s: %s" % item for item in problems.items()]
     lines.append("  stdout tail: %r" % run.out[-300:])
+    lines.append("  stderr tail: %r" % run.err[-300:])
     lines.append("  replay: python3 bench/e2e_soak.py %s %s 1 %d" % (build.name, run.schedule.tool,
                                                            run.schedule.seed))
     return "\n".join(lines)
