@@ -165,11 +165,8 @@ class Log:
 
     def __init__(self, path):
         self.lines = []
-        try:
-            with open(path, encoding="ascii", errors="replace") as f:
-                text = f.read()
-        except FileNotFoundError:  # a simulator that never wrote its log: no frames seen
-            text = ""
+        with open(path, encoding="ascii", errors="replace") as f:
+            text = f.read()
         for line in text.split("\n"):
             match = re.match(r"^\[\s*(\d+\.\d+)\] (\S+) ?(.*)$", line)
             if match:

@@ -5,6 +5,7 @@ campaign's invariants from their logs. bench/e2e_soak.sh runs any number."""
 import os
 import signal
 
+import e2e_run
 import native_harness
 import soak
 
@@ -22,6 +23,9 @@ class NativeBuild:
 
     def __init__(self):
         self._help = {}
+        # The NTP server's files (true_time_runs) go with this test's own run files, not
+        # into the Wine soak's folder of the same name, which a parallel run is using.
+        e2e_run._run_dir = native_harness.run_dir()
 
     def start_sim(self, options):
         return native_harness.start_sim(options)
