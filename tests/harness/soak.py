@@ -503,14 +503,16 @@ def soak(build, unit_tests, tools, first, count, folder, say=print):
     {tool: {"runs", "played", "left out", "failing", invariant name: violations}}."""
     figures = {}
     for tool in tools:
-        row = collections.OrderedDict([("runs", 0), ("played", 0), ("left out", 0),
-                                       ("failing", 0)] + [(name, 0) for name in INVARIANTS])
+        row = collections.OrderedDict(
+            [(name, 0) for name in ["runs", "played", "left out", "stopped", "failing"]
+             + INVARIANTS])
         for schedule in schedules(unit_tests, tool, first, count):
             run = run_seed(build, schedule, os.path.join(folder, "%s-%d" % (tool, schedule.seed)))
             problems = judge(run, build)
             row["runs"] += 1
             row["played"] += run.play.played
             row["left out"] += run.play.left_out
+            row["stopped"] += run.stopped
             for name in problems:
                 row[name] += 1
             if problems:
@@ -522,7 +524,8 @@ def soak(build, unit_tests, tools, first, count, folder, say=print):
 
 def print_figures(figures, build_name, say=print):
     for tool, row in figures.items():
-        say("soak %s %s: %d runs, %d faults played, %d left out, %d failing runs" % (
-            build_name, tool, row["runs"], row["played"], row["left out"], row["failing"]))
+        say("soak %s %s: %d runs, %d faults played, %d left out, %d stopped, %d failing runs"
+            % (build_name, tool, row["runs"], row["played"], row["left out"], row["stopped"],
+               row["failing"]))
         for name in INVARIANTS:
             say("  %d  %s" % (row[name], name))
