@@ -418,27 +418,33 @@ def _link_started(run, frames):
             and any(frame[1] == 0x07 for _, frame in frames))
 
 
+def _in_order(kinds, steps):
+    """Whether kinds are some of steps, each at most once, in their order."""
+    position = 0
+    for kind in kinds:
+        while position < len(steps) and steps[position] != kind:
+            position += 1
+        if position == len(steps):
+            return False
+        position += 1
+    return True
+
+
 def nothing_after_stop(run, grace_s):
     if not run.stopped:
         return ""
     frames = run.log.frames()
-    before = [(t, f) for t, f in frames if t <= run.stop_sim_s + grace_s]
-    after = [_kind(f) for t, f in frames if t > run.stop_sim_s + grace_s]
-    steps = ["end-sync", "link-stop", "reset"] if _link_started(run, before) else ["reset"]
-    # The clean-up may have begun within the grace: its steps there count as its own.
-    tail = []
-    for _, frame in reversed(before):
-        if _kind(frame) not in steps:
-            break
-        tail.insert(0, _kind(frame))
-    position = 0
-    for kind in tail + after:
-        while position < len(steps) and steps[position] != kind:
-            position += 1
-        if position == len(steps):
-            return "after the stop: " + " ".join(after)
-        position += 1
-    return ""
+    before = [(t, f) for t, f in frames if t <= run.stop_sim_s]
+    after = [(t, f) for t, f in frames if t > run.stop_sim_s]
+    # Frames within the grace may still be the run's own, in flight as the signal came;
+    # from some frame on, only the clean-up's steps of the stage reached, in order.
+    in_grace = len([t for t, _ in after if t <= run.stop_sim_s + grace_s])
+    for split in range(in_grace + 1):
+        started = _link_started(run, before + after[:split])
+        steps = ["end-sync", "link-stop", "reset"] if started else ["reset"]
+        if _in_order([_kind(f) for _, f in after[split:]], steps):
+            return ""
+    return "after the stop: " + " ".join(_kind(f) for _, f in after)
 
 
 def clean_up(run):

@@ -81,6 +81,12 @@ JUDGED = [
      LINK + ["[4.000] RX ff 33 03"] + CLEAN_UP, "", soak.INVARIANTS[4]),
     ("a frame within the stop's grace, then the clean-up", "dump", "signal 2", 2.0,
      LINK + ["[2.050] RX ff 33 03"] + CLEAN_UP, "", None),
+    # The opening reset in flight as the signal came, then the clean-up's reset.
+    ("a stop as the first frame went out", "dump", "signal 2", 0.09,
+     ["[0.100] RX ff 01 04 00", "[0.150] RX ff 01 04 00"], "", None),
+    ("two resets well after the stop", "dump", "signal 2", 0.09,
+     ["[0.100] RX ff 01 04 00", "[1.150] RX ff 01 04 00", "[1.160] RX ff 01 04 00"], "",
+     soak.INVARIANTS[4]),
     ("a get whose average misses the truth", "get", 0, None,
      LINK + ["[5.000] TRUTH 250.000"] + CLEAN_UP, "average diff = 200\n",
      soak.INVARIANTS[2]),
