@@ -38,10 +38,13 @@ struct FrameFaults {
   int garbage = 0;
 };
 
-FrameFaults FaultsFor(uint8_t code, uint64_t occurrence) {
+// occurrence counts the frames of this code, number all frames, from 1.
+FrameFaults FaultsFor(uint8_t code, uint64_t occurrence, uint64_t number) {
   FrameFaults faults;
   for (const ApFault& fault : g_options.ap_faults) {
-    if (fault.code != code || occurrence < fault.first || occurrence > fault.last) continue;
+    const uint64_t counted = fault.any_code ? number : occurrence;
+    if ((!fault.any_code && fault.code != code) || counted < fault.first || counted > fault.last)
+      continue;
     switch (fault.kind) {
       case kApFaultStatus: faults.status = static_cast<int>(fault.value); break;
       case kApFaultSilent: faults.silent = true; break;
@@ -157,7 +160,7 @@ void HandleFrame(const ApFrameIn& frame) {
   LogBytes("RX", frame.bytes, frame.size);
   uint8_t code = frame.bytes[1];
   uint64_t occurrence = ++g_frame_counts[code];
-  FrameFaults faults = FaultsFor(code, occurrence);
+  FrameFaults faults = FaultsFor(code, occurrence, g_frames_handled + 1);
 
   uint8_t data[kPacketSize] = {};
   Execute(frame, faults.status != kStatusOk, data);

@@ -69,9 +69,9 @@ bool SplitSelector(const std::string& item, std::string* body, NumberRange* rang
   return ParseNumberRange(TrimText(item.substr(at + 1)), range);
 }
 
-// One access point fault item: CODE[=VALUE][@SEL].
+// One access point fault item: CODE[=VALUE][@SEL]; CODE "any" counts every frame.
 bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions* options) {
-  ApFault fault{kind, 0, 0, 1, UINT64_MAX};
+  ApFault fault{kind, 0, false, 0, 1, UINT64_MAX};
   std::string body;
   NumberRange range{};
   if (!SplitSelector(item, &body, &range)) return false;
@@ -80,7 +80,8 @@ bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions* opt
   size_t eq = body.find('=');
   std::string code_text = eq == std::string::npos ? body : body.substr(0, eq);
   long long code = 0;
-  if (!ParseInteger(code_text, &code) || !IsApCode(code)) return false;
+  fault.any_code = TrimText(code_text) == "any";
+  if (!fault.any_code && (!ParseInteger(code_text, &code) || !IsApCode(code))) return false;
   fault.code = static_cast<uint8_t>(code);
   if (kind == kApFaultSilent) {
     if (eq != std::string::npos) return false;
@@ -652,7 +653,8 @@ std::string SimOptionsHelp() {
       "Usage: orv2sim [--OPTION VALUE | --OPTION=VALUE | --FLAG]...\n"
       "The USB access point and the watch behind it, on a pseudo-terminal: the programs\n"
       "talk to it through port= as to a real access point with the watch in sync mode.\n"
-      "SEL: @N, @N- or @N-M, the occurrences a fault applies to.\n\n";
+      "SEL: @N, @N- or @N-M, the occurrences a fault applies to.\n"
+      "An access point fault's CODE may be \"any\": every frame, counted over all frames.\n\n";
   for (const OptionSpec& spec : kOptionSpecs) {
     std::string head =
         std::string("  --") + spec.name + (spec.value ? std::string(" ") + spec.value : "");

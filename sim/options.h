@@ -11,10 +11,12 @@
 enum ApFaultKind { kApFaultStatus, kApFaultSilent, kApFaultShort, kApFaultDelay, kApFaultGarbage };
 
 // A fault of the access point for the frames of one command code whose occurrence number
-// (counted per code from 1) lies within first..last.
+// (counted per code from 1) lies within first..last; with any_code, for the frames of every
+// code whose number among all frames lies there.
 struct ApFault {
   ApFaultKind kind;
   uint8_t code;
+  bool any_code;
   double value;  // status byte, byte count or milliseconds by kind
   uint64_t first;
   uint64_t last;

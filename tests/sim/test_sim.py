@@ -111,6 +111,13 @@ class AccessPointTest(SimTestCase):
         shorts = [sim.command(0x06, timeout=0.2) for _ in range(3)]
         self.assertEqual(shorts, [b"\xff", b"\xff", bytes([0xFF, 6, 3])])
 
+    def test_any_code_counts_every_frame(self):
+        # The third frame of the run, whatever its code; the count runs over all codes.
+        sim = self.sim("--ap-short", "any=1@3", "--ap-status", "any=5@5-")
+        answers = [sim.command(code, timeout=0.2) for code in (0x00, 0x06, 0x06, 0x00, 0x06)]
+        self.assertEqual(answers, [bytes([0xFF, 6, 4, 0]), bytes([0xFF, 6, 3]), b"\xff",
+                                   bytes([0xFF, 6, 4, 0]), bytes([0xFF, 5, 3])])
+
     def test_refused_link_start_starts_nothing(self):
         sim = self.sim("--ap-status", "0x07=5@1")
         self.assertEqual(sim.command(0x07), bytes([0xFF, 5, 3]))

@@ -40,6 +40,9 @@ enum class FaultKind {
   kServerLate,     // held `amount` ms before the reply is sent
   kServerLyingHold,  // its stamps claim a hold of `amount` ms it did not take
   kServerAsymmetric, // outbound `amount` ms, return 1 ms
+  // The rate log's disk (not ORV2DUMP, which keeps no log): `amount` 0 refuses every
+  // append, 1 every replacement of the plot (a full disk).
+  kLogDiskFull,
 };
 
 struct ScheduledFault {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fakes/fake_access_point.h"
+#include "fakes/fake_log_files.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_ports.h"
 #include "fakes/fake_profile.h"
@@ -128,6 +129,7 @@ struct Run {
   std::string log;          // the rate log's text after the run
   std::string plot;         // the plot's text after the run ("" none)
   double readToleranceMs;   // 1 ms plus the watch path's half asymmetry
+  bool appendsRefused;      // the log's disk refused every append
 };
 
 bool Stopped() { return FakeOs().stoppedAt != 0; }
@@ -392,6 +394,8 @@ std::string RateLogRight(const Run& run) {
                     static_cast<double>(kWatchOffsetMs));
   }
   if (readings > 1) return "more than one reading";
+  // A disk that refuses every append leaves the log as it was (here: none), marks and all.
+  if (run.appendsRefused) return run.log.empty() ? "" : "a log written on a disk that refused it";
   const bool reader = tool == CampaignTool::kGet || tool == CampaignTool::kGetNtp;
   if (reader && run.status == 0 && readings == 0) return "a reading not logged";
   for (const TimedRequest& write : run.requests) {
@@ -476,6 +480,7 @@ void ResetWorld() {
   FakePorts().ports = {{5, kFakeAccessPointDescription}};
   FakeOs().readAdvance = 1000;  // the clock moves 0.1 ms a reading: spins progress
   FakeWatchClockReset();
+  FakeLogFilesReset();
   FakeWatchClockState& watch = FakeWatchClock();
   watch.offsetMs = kWatchOffsetMs;
   watch.extended = true;
@@ -493,7 +498,7 @@ CampaignResult RunCampaign(CampaignTool tool, uint64_t seed) {
   CampaignResult result;
   PlaySchedule(schedule, &result.faultsPlayed);
 
-  Run run{&schedule, &row, 0, 0, 0, {}, "", "", 1.0};
+  Run run{&schedule, &row, 0, 0, 0, {}, "", "", 1.0, !FakeLogFiles().appendFails.empty()};
   const FakeWatchClockState& watch = FakeWatchClock();
   run.readToleranceMs = 1.0 + std::fabs(watch.readDelayMs - watch.replyDelayMs / 2.0);
   auto requests = std::make_shared<std::vector<TimedRequest>>();
@@ -523,6 +528,7 @@ CampaignResult RunCampaign(CampaignTool tool, uint64_t seed) {
     result.details.push_back(problem);
   }
   FakeOs().onSignal = nullptr;
+  FakeLogFilesReset();  // no failure left for the tests that follow
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fakes/fake_access_point.h"
+#include "fakes/fake_log_files.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_udp.h"
 #include "fakes/fake_watch_clock.h"
@@ -104,6 +105,7 @@ const char* KindName(FaultKind kind) {
     case FaultKind::kServerLate: return "server late";
     case FaultKind::kServerLyingHold: return "server lying hold";
     case FaultKind::kServerAsymmetric: return "server asymmetric";
+    case FaultKind::kLogDiskFull: return "log disk full";
   }
   return "?";
 }
@@ -194,6 +196,11 @@ CampaignSchedule MakeCampaignSchedule(CampaignTool tool, uint64_t seed) {
   if (tool == CampaignTool::kParam) schedule.paramAnswers = draw.Below(kCampaignParamAnswerSets);
   const int count = draw.Between(1, 4);
   for (int i = 0; i < count; ++i) schedule.faults.push_back(DrawFault(tool, draw));
+  // The disk's fault comes from draws of its own, so that it leaves every other draw of
+  // the seed as it was; one run in eight of a tool that keeps a log.
+  Draw disk(seed * 0xD1B54A32D192ED03ull + static_cast<uint64_t>(tool));
+  if (tool != CampaignTool::kDump && disk.Below(8) == 0)
+    schedule.faults.push_back({FaultKind::kLogDiskFull, 0, disk.Below(2)});
   return schedule;
 }
 
@@ -246,6 +253,11 @@ void PlaySchedule(const CampaignSchedule& schedule, int* played) {
         // time write takes effect, that long after the request was sent.
         watch.readDelayMs = static_cast<uint32_t>(std::max(0, fault.amount / 2 + fault.at));
         watch.processDelayMs = watch.readDelayMs;
+        ++*played;
+        break;
+      case FaultKind::kLogDiskFull:
+        (fault.amount == 0 ? FakeLogFiles().appendFails : FakeLogFiles().replaceFails) =
+            "No space left on device";
         ++*played;
         break;
       case FaultKind::kServerFault: case FaultKind::kServerLate:

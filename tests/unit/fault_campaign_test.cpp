@@ -6,6 +6,8 @@
 //   ORV_CAMPAIGN_RUNS=100000       run that many seeds per tool (the benchmark)
 //   ORV_CAMPAIGN_FIRST_SEED=1      the first seed of the runs
 //   ORV_CAMPAIGN_TOOLS=get,set     only these tools
+//   ORV_CAMPAIGN_PRINT=get:1:50    print the schedules of 50 seeds from 1, run nothing
+//                                  (the end-to-end soak plays them against the simulator)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -131,6 +133,22 @@ TEST(FaultCampaignReplay, TheRunTheEnvironmentNames) {
   std::printf("---- status %d, %d faults played, %llu ms of virtual time\n", result.status,
               result.faultsPlayed, static_cast<unsigned long long>(result.elapsedMs));
   EXPECT_TRUE(result.violated.empty()) << Violations(result);
+}
+
+// The schedules of a range of seeds, as DescribeSchedule writes them.
+TEST(FaultCampaignSchedules, PrintTheOnesTheEnvironmentNames) {
+  const char* print = std::getenv("ORV_CAMPAIGN_PRINT");
+  if (!print || !*print) GTEST_SKIP() << "ORV_CAMPAIGN_PRINT=tool:first:count names them";
+  const std::string text = print;
+  const size_t colon = text.find(':');
+  ASSERT_NE(colon, std::string::npos) << "ORV_CAMPAIGN_PRINT=tool:first:count";
+  const CampaignTool tool = CampaignToolByName(text.substr(0, colon));
+  ASSERT_NE(tool, CampaignTool::kCount) << "no tool " << text.substr(0, colon);
+  char* end = nullptr;
+  const uint64_t first = std::strtoull(text.c_str() + colon + 1, &end, 10);
+  const uint64_t count = *end == ':' ? std::strtoull(end + 1, nullptr, 10) : 1;
+  for (uint64_t seed = first; seed < first + count; ++seed)
+    std::printf("%s", DescribeSchedule(MakeCampaignSchedule(tool, seed)).c_str());
 }
 
 }  // namespace
