@@ -98,28 +98,20 @@ std::string DescribePort(const UsbSerialPort& port) {
 PortSearch FindUsbAccessPoint(std::string& path) {
   std::vector<UsbSerialPort> ports;
   switch (ListUsbSerialPorts(ports)) {
-    case UsbPortListing::kUnsupported:
-      return PortSearch::kUnsupported;
-    case UsbPortListing::kFailed:
-      return PortSearch::kNotFound;
-    case UsbPortListing::kListed:
-      break;
+    case UsbPortListing::kUnsupported: return PortSearch::kUnsupported;
+    case UsbPortListing::kFailed: return PortSearch::kNotFound;
+    case UsbPortListing::kListed: break;
   }
   const PortChoice choice = ChooseAccessPointPort(ports);
   switch (choice.kind) {
-    case PortChoiceKind::kNamed:
-      path = ports[choice.chosen].path;
-      return PortSearch::kFound;
+    case PortChoiceKind::kNamed: path = ports[choice.chosen].path; return PortSearch::kFound;
     case PortChoiceKind::kOnlyCdcAcm:
       path = ports[choice.chosen].path;
       PrintNote("No port names the access point; using the only USB serial port, %s\n",
                 DescribePort(ports[choice.chosen]).c_str());
       return PortSearch::kFound;
-    case PortChoiceKind::kSeveral:
-      PrintCandidates(ports, choice);
-      return PortSearch::kSeveral;
-    case PortChoiceKind::kNone:
-      break;
+    case PortChoiceKind::kSeveral: PrintCandidates(ports, choice); return PortSearch::kSeveral;
+    case PortChoiceKind::kNone: break;
   }
   return PortSearch::kNotFound;
 }

@@ -18,8 +18,8 @@ enum class PortChoiceKind {
 
 struct PortChoice {
   PortChoiceKind kind = PortChoiceKind::kNone;
-  std::size_t chosen = 0;              // index into the list (kNamed, kOnlyCdcAcm)
-  std::vector<std::size_t> candidates; // the ports left in doubt (kSeveral)
+  std::size_t chosen = 0;               // index into the list (kNamed, kOnlyCdcAcm)
+  std::vector<std::size_t> candidates;  // the ports left in doubt (kSeveral)
 };
 
 // True when the port's USB manufacturer or product names the CC1111 radio chip

@@ -87,8 +87,7 @@ RUX_API bool RUX_WBSL_GetPacketStatus(RUX_OUT(uint32_t) packetStatus);
  * (command 0x47), 5 ms apart; `sentLength` is the size of the last frame, not
  * the total. False, nothing sent, for a negative length, null data with a
  * length above 0, or no port open; false at the first frame not acknowledged. */
-RUX_API bool RUX_WBSL_Send_Data(const uint8_t* data, int32_t length,
-                                RUX_OUT(uint32_t) sentLength);
+RUX_API bool RUX_WBSL_Send_Data(const uint8_t* data, int32_t length, RUX_OUT(uint32_t) sentLength);
 
 /* SYNC family (19-byte packets to and from the watch) */
 

@@ -88,8 +88,7 @@ bool PollForReply(uint16_t& bufferStatus, int32_t polls, uint32_t intervalMs, bo
       // A failed query tells nothing about the reply.
       const uint64_t answered = OsGetSystemTimeAsFileTime();
       (waiting ? window->waiting : window->notWaiting) = ClockMiddle(asked, answered);
-      if (answered - asked > uint64_t{kSlowQueryMs} * kUnitsPerMs)
-        window->queryMissed = true;
+      if (answered - asked > uint64_t{kSlowQueryMs} * kUnitsPerMs) window->queryMissed = true;
     }
     // A query whose reply went missing (status 0) spent a read's wait and more.
     if (window && !queryOk && ApLastStatus == 0) window->queryMissed = true;

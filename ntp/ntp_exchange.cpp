@@ -44,7 +44,8 @@ NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs, double clockSte
   while (strays < kNtpStrayDatagramsPerExchange) {
     const uint64_t spentMs = (OsSteadyClockUnits() - start) / kUnitsPerMs;
     if (spentMs >= waitMs) break;
-    const int length = UdpReceive(socket, reply, sizeof reply, waitMs - static_cast<uint32_t>(spentMs));
+    const int length =
+        UdpReceive(socket, reply, sizeof reply, waitMs - static_cast<uint32_t>(spentMs));
     const NtpTimestamp arrivedAt = NtpFromFileTime(OsGetPreciseSystemTimeAsFileTime());
     const uint64_t arrivedSteady = OsSteadyClockUnits();
     if (StopRequested()) return Failed("stopped", why);
@@ -72,7 +73,7 @@ NtpExchangeResult NtpExchange(UdpSocket socket, uint32_t waitMs, double clockSte
     return Failed(
         "no reply among " + std::to_string(strays) + " datagrams; the last was " + strayWhy, why);
   }
-  const std::string wait = waitMs % 1000 == 0 ? std::to_string(waitMs / 1000) + " s"
-                                              : std::to_string(waitMs) + " ms";
+  const std::string wait =
+      waitMs % 1000 == 0 ? std::to_string(waitMs / 1000) + " s" : std::to_string(waitMs) + " ms";
   return Failed("no reply within " + wait + (strayWhy.empty() ? "" : "; only " + strayWhy), why);
 }

@@ -19,12 +19,15 @@ uint32_t Get32(const uint8_t* in) {
          (static_cast<uint32_t>(in[2]) << 8) | in[3];
 }
 
-uint64_t Get64(const uint8_t* in) { return (static_cast<uint64_t>(Get32(in)) << 32) | Get32(in + 4); }
+uint64_t Get64(const uint8_t* in) {
+  return (static_cast<uint64_t>(Get32(in)) << 32) | Get32(in + 4);
+}
 
 }  // namespace
 
 void EncodeNtpPacket(const NtpPacket& packet, uint8_t out[kNtpPacketBytes]) {
-  out[0] = static_cast<uint8_t>(((packet.leap & 3) << 6) | ((packet.version & 7) << 3) | (packet.mode & 7));
+  out[0] = static_cast<uint8_t>(((packet.leap & 3) << 6) | ((packet.version & 7) << 3) |
+                                (packet.mode & 7));
   out[1] = packet.stratum;
   out[2] = static_cast<uint8_t>(packet.poll);
   out[3] = static_cast<uint8_t>(packet.precision);

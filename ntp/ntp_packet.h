@@ -12,7 +12,7 @@ constexpr uint8_t kNtpModeServer = 4;
 constexpr uint8_t kNtpVersion = 4;
 
 struct NtpPacket {
-  uint8_t leap = 0;     // leap indicator, 3: the clock is not synchronised
+  uint8_t leap = 0;  // leap indicator, 3: the clock is not synchronised
   uint8_t version = 0;
   uint8_t mode = 0;
   uint8_t stratum = 0;  // 0: kiss-o'-death, 16: unsynchronised

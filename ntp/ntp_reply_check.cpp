@@ -47,15 +47,14 @@ NtpVerdict CheckNtpReply(const uint8_t* data, size_t length, const NtpRequestSta
                    why);
   }
   if (reply.mode != kNtpModeServer) {
-    return Verdict(NtpVerdict::kUnusable, "a reply in mode " + std::to_string(reply.mode) +
-                                              " (a server answers in mode 4)",
-                   why);
+    return Verdict(
+        NtpVerdict::kUnusable,
+        "a reply in mode " + std::to_string(reply.mode) + " (a server answers in mode 4)", why);
   }
   if (reply.version != 3 && reply.version != 4) {
-    return Verdict(NtpVerdict::kUnusable,
-                   "a reply of protocol version " + std::to_string(reply.version) +
-                       " (3 or 4 expected)",
-                   why);
+    return Verdict(
+        NtpVerdict::kUnusable,
+        "a reply of protocol version " + std::to_string(reply.version) + " (3 or 4 expected)", why);
   }
   if (reply.stratum == 0) {
     const std::string code = KissCode(reply.referenceId);
@@ -69,9 +68,10 @@ NtpVerdict CheckNtpReply(const uint8_t* data, size_t length, const NtpRequestSta
                    why);
   }
   if (reply.stratum > 15) {
-    return Verdict(NtpVerdict::kUnusable, "a reply of stratum " + std::to_string(reply.stratum) +
-                                              ": the server is not synchronised",
-                   why);
+    return Verdict(
+        NtpVerdict::kUnusable,
+        "a reply of stratum " + std::to_string(reply.stratum) + ": the server is not synchronised",
+        why);
   }
   if (reply.leap == 3) {
     return Verdict(NtpVerdict::kUnusable,
@@ -90,27 +90,27 @@ NtpVerdict CheckNtpReply(const uint8_t* data, size_t length, const NtpRequestSta
   const double holdMs = NtpDifferenceMs(reply.transmit, reply.receive);
   const double roundTripMs = NtpDifferenceMs(arrivedAt, request.sentAt);
   if (holdMs < 0) {
-    return Verdict(NtpVerdict::kUnusable, "a reply whose transmit timestamp is " + Ms(-holdMs) +
-                                              " ms before its receive timestamp (a negative hold)",
+    return Verdict(NtpVerdict::kUnusable,
+                   "a reply whose transmit timestamp is " + Ms(-holdMs) +
+                       " ms before its receive timestamp (a negative hold)",
                    why);
   }
   if (holdMs > roundTripMs + precisionMs) {
-    return Verdict(NtpVerdict::kUnusable, "a reply claiming a server hold of " + Ms(holdMs) +
-                                              " ms, longer than the round trip of " +
-                                              Ms(roundTripMs) + " ms",
+    return Verdict(NtpVerdict::kUnusable,
+                   "a reply claiming a server hold of " + Ms(holdMs) +
+                       " ms, longer than the round trip of " + Ms(roundTripMs) + " ms",
                    why);
   }
   if (holdMs > kNtpMaxServerHoldMs) {
-    return Verdict(NtpVerdict::kUnusable, "a reply claiming a server hold of " + Ms(holdMs) +
-                                              " ms, longer than 3 s",
-                   why);
+    return Verdict(NtpVerdict::kUnusable,
+                   "a reply claiming a server hold of " + Ms(holdMs) + " ms, longer than 3 s", why);
   }
   sample = NtpSampleFromStamps(request.sentAt, reply.receive, reply.transmit, arrivedAt,
                                NtpShortToMs(reply.rootDelay), NtpShortToMs(reply.rootDispersion),
                                precisionMs);
   if (!(sample.boundMs < kNtpMaxRootDistanceMs)) {
-    return Verdict(NtpVerdict::kUnusable, "a reply whose root distance is " + Ms(sample.boundMs) +
-                                              " ms, not below 1.5 s",
+    return Verdict(NtpVerdict::kUnusable,
+                   "a reply whose root distance is " + Ms(sample.boundMs) + " ms, not below 1.5 s",
                    why);
   }
   return NtpVerdict::kUsable;

@@ -26,16 +26,16 @@ struct Session {
   NtpServerAddress server;
   bool resolved = false;
   UdpSocket socket = kNoUdpSocket;
-  bool stopAsking = false;   // a kiss-o'-death, an unresolvable name, no socket
-  std::string stopWhy;       // why the asking stopped, when it did
+  bool stopAsking = false;  // a kiss-o'-death, an unresolvable name, no socket
+  std::string stopWhy;      // why the asking stopped, when it did
   int exchanges = 0;
-  uint64_t lastSentAt = 0;   // the steady clock when the last request went
-  double clockStepMs = 0;    // our clock's step, measured once when the session begins
+  uint64_t lastSentAt = 0;  // the steady clock when the last request went
+  double clockStepMs = 0;   // our clock's step, measured once when the session begins
   std::vector<NtpSample> samples;
   std::vector<uint64_t> arrivals;  // the steady clock when each sample's reply came
-  std::string lastWhy;       // the last exchange's failure
+  std::string lastWhy;             // the last exchange's failure
   NtpClockReading result;
-  std::string resultWhy;     // why the result is not usable
+  std::string resultWhy;  // why the result is not usable
 };
 
 Session& State() {
@@ -130,8 +130,8 @@ NtpClockReading Reading(std::string& why) {
     why = "stopped before " + s.server.text + " answered";
   } else {
     why = "no usable reply from " + s.server.text + " to " + std::to_string(s.exchanges) +
-                  (s.exchanges == 1 ? " request" : " requests") +
-                  (s.lastWhy.empty() ? std::string() : ": " + s.lastWhy);
+          (s.exchanges == 1 ? " request" : " requests") +
+          (s.lastWhy.empty() ? std::string() : ": " + s.lastWhy);
   }
   return reading;
 }

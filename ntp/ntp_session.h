@@ -16,9 +16,9 @@
 #include <string>
 
 struct NtpServerAddress {
-  std::string host;    // a name, an IPv4 literal or an IPv6 literal (without brackets)
+  std::string host;  // a name, an IPv4 literal or an IPv6 literal (without brackets)
   uint16_t port = 123;
-  std::string text;    // as the user wrote it, for messages
+  std::string text;  // as the user wrote it, for messages
 };
 
 // "HOST", "HOST:PORT", "[IPV6]", "[IPV6]:PORT" or a bare IPv6 literal.
@@ -26,14 +26,14 @@ struct NtpServerAddress {
 bool ParseNtpServer(const std::string& text, NtpServerAddress* out, std::string& why);
 
 struct NtpClockReading {
-  bool usable = false;     // at least one reply passed every check
-  double offsetMs = 0;     // theta of the chosen reply (the smallest delay)
-  double delayMs = 0;      // delta of the chosen reply
-  double boundMs = 0;      // the root distance of that reply (ntp/ntp_filter.h)
-  uint64_t replyAt = 0;    // the steady clock (platform/precise_clock.h) when it came
+  bool usable = false;   // at least one reply passed every check
+  double offsetMs = 0;   // theta of the chosen reply (the smallest delay)
+  double delayMs = 0;    // delta of the chosen reply
+  double boundMs = 0;    // the root distance of that reply (ntp/ntp_filter.h)
+  uint64_t replyAt = 0;  // the steady clock (platform/precise_clock.h) when it came
   int usableReplies = 0;
-  int exchanges = 0;       // requests sent
-  std::string server;      // NtpServerAddress::text
+  int exchanges = 0;   // requests sent
+  std::string server;  // NtpServerAddress::text
 };
 
 // Begins the session; the name is resolved at the first exchange (bounded).

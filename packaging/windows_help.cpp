@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  std::fprintf(stderr, "usage: orv2windowshelp ORV2GET.exe|ORV2SET.exe|ORV2PARAM.exe|ORV2DUMP.exe\n");
+  std::fprintf(stderr,
+               "usage: orv2windowshelp ORV2GET.exe|ORV2SET.exe|ORV2PARAM.exe|ORV2DUMP.exe\n");
   return 2;
 }

@@ -14,10 +14,10 @@
 
 enum class LogFileResult {
   kDone,
-  kMissing,    // ReadWholeLogFile: no such file; it reads as empty
-  kNotAFile,   // not a regular file: `why` says what it is ("a FIFO")
-  kTooLarge,   // ReadWholeLogFile: more than maxBytes; `text` is empty
-  kFailed,     // the system refused: `why` is its message; nothing was written
+  kMissing,   // ReadWholeLogFile: no such file; it reads as empty
+  kNotAFile,  // not a regular file: `why` says what it is ("a FIFO")
+  kTooLarge,  // ReadWholeLogFile: more than maxBytes; `text` is empty
+  kFailed,    // the system refused: `why` is its message; nothing was written
   // AppendToLogFile: the write failed and part of it may stay in the file
   // (cutting it back failed too): `why` says what stays and why
   kPartlyAppended,
@@ -35,8 +35,7 @@ LogFileResult ReadWholeLogFile(const std::string& path, size_t maxBytes, std::st
 // short (a full disk, a file size limit) is cut back to the size the file
 // had before it, and no record of another run is ever cut: kFailed then
 // means the file is as it was.
-LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
-                              std::string& why);
+LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes, std::string& why);
 
 // Whether a log can be appended to at `path`, told without opening or
 // creating anything, so that a run can refuse the name before it starts:
@@ -51,5 +50,4 @@ LogFileResult CheckLogFilePath(const std::string& path, std::string& why);
 // `path`: a symbolic link named `path` is replaced, never written through,
 // a regular file's mode is kept (POSIX), and a write that fails (a full
 // disk) leaves the old file whole and no temporary file behind.
-LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes,
-                               std::string& why);
+LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes, std::string& why);

@@ -14,9 +14,9 @@ bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFr
 // A serial port as the system describes a USB device behind it. Numbers not
 // known are -1, texts not known empty.
 struct UsbSerialPort {
-  std::string path;          // the device to open, e.g. "/dev/ttyACM0"
-  bool usb = false;          // the port belongs to a USB device
-  bool cdcAcm = false;       // a USB CDC ACM (modem class) port
+  std::string path;     // the device to open, e.g. "/dev/ttyACM0"
+  bool usb = false;     // the port belongs to a USB device
+  bool cdcAcm = false;  // a USB CDC ACM (modem class) port
   int vendorId = -1;
   int productId = -1;
   std::string manufacturer;

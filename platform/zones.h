@@ -52,9 +52,9 @@ struct ZoneRecord {
   char display[kZoneDisplayBytes];        // "(GMT+01:00) ..."
   char16_t standardName[kZoneNameUnits];  // the name the zone in force carries when it is this one
   char16_t daylightName[kZoneNameUnits];
-  char mapId[kZoneMapIdBytes];            // empty when the system has none
+  char mapId[kZoneMapIdBytes];  // empty when the system has none
   ZoneRules rules;
-  int32_t minutesEast;                    // the standard offset the list is sorted by
+  int32_t minutesEast;  // the standard offset the list is sorted by
 };
 
 // How the list's storage grows: realloc's contract; what it returns is

@@ -14,7 +14,8 @@ int64_t PowerOfTen(int32_t exponent) {
 // `scaled` is the value times 10^decimals.
 std::string FormatScaled(int64_t scaled, int32_t decimals, bool withPlus) {
   const bool negative = scaled < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
   const uint64_t unit = static_cast<uint64_t>(PowerOfTen(decimals));
   char text[48];
   if (decimals == 0) {
@@ -37,9 +38,7 @@ int64_t ScaleAndRound(double value, int32_t decimals) {
   return std::llround(scaled);
 }
 
-int32_t ClampDecimals(int32_t decimals) {
-  return decimals < 0 ? 0 : (decimals > 6 ? 6 : decimals);
-}
+int32_t ClampDecimals(int32_t decimals) { return decimals < 0 ? 0 : (decimals > 6 ? 6 : decimals); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -47,13 +46,15 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int64_t RoundUnitsToTenthsMs(int64_t units) {
   const bool negative = units < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
   const int64_t tenths = static_cast<int64_t>((magnitude + 500) / 1000);
   return negative ? -tenths : tenths;
 }
 
 int64_t ClampToLogTenths(int64_t tenths) {
-  return tenths > kMaxLogTenths ? kMaxLogTenths : (tenths < -kMaxLogTenths ? -kMaxLogTenths : tenths);
+  return tenths > kMaxLogTenths ? kMaxLogTenths
+                                : (tenths < -kMaxLogTenths ? -kMaxLogTenths : tenths);
 }
 
 int64_t RoundMsToTenths(double ms) { return ScaleAndRound(ms, 1); }

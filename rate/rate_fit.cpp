@@ -48,7 +48,8 @@ RateFit FitRate(const std::vector<RateRecord>& records, const std::vector<int32_
   // arithmetic exact enough for offsets of hours and spans of years.
   const double n = static_cast<double>(readings.size());
   auto dayOf = [&](int32_t i) {
-    return static_cast<double>(records[i].time - fit.firstTime) / static_cast<double>(kUtcUnitsPerDay);
+    return static_cast<double>(records[i].time - fit.firstTime) /
+           static_cast<double>(kUtcUnitsPerDay);
   };
   auto msOf = [&](int32_t i) { return FittedReadingMs(records[i], fit.againstUtc); };
   double meanDay = 0, meanMs = 0;
@@ -94,7 +95,8 @@ double FittedOffsetMs(const RateFit& fit, uint64_t time) {
 std::string FormatRateFigures(const RateFit& fit) {
   std::string text = FormatSignedDecimal(fit.secondsPerDay, 2) + " s/day (" +
                      FormatSignedDecimal(fit.ppm, 1) + " ppm)";
-  if (fit.hasUncertainty) text += " +/- " + FormatDecimal(fit.uncertaintySecondsPerDay, 2) + " s/day";
+  if (fit.hasUncertainty)
+    text += " +/- " + FormatDecimal(fit.uncertaintySecondsPerDay, 2) + " s/day";
   return text;
 }
 

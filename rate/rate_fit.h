@@ -17,7 +17,7 @@ constexpr uint64_t kMinRateSpan = kUtcUnitsPerHour;
 
 // The records between two marks, in file order.
 struct RateSegment {
-  int32_t openingMark;            // index in the records of the mark that opens it; -1 at the log's start
+  int32_t openingMark;  // index in the records of the mark that opens it; -1 at the log's start
   std::vector<int32_t> readings;  // indices in the records of its readings
 };
 
@@ -26,14 +26,14 @@ struct RateSegment {
 std::vector<RateSegment> SplitRateSegments(const std::vector<RateRecord>& records);
 
 struct RateFit {
-  bool ok;               // at least 2 readings spanning at least kMinRateSpan
-  bool hasUncertainty;   // ok and at least 3 readings: two points fit any line exactly
-  int32_t readings;      // always filled, as are the times and the span
-  uint64_t firstTime;    // the earliest and the latest reading
+  bool ok;              // at least 2 readings spanning at least kMinRateSpan
+  bool hasUncertainty;  // ok and at least 3 readings: two points fit any line exactly
+  int32_t readings;     // always filled, as are the times and the span
+  uint64_t firstTime;   // the earliest and the latest reading
   uint64_t lastTime;
   double spanDays;
-  double secondsPerDay;  // the slope: > 0 when the watch gains
-  double ppm;            // the same as a fraction of a day, in millionths
+  double secondsPerDay;             // the slope: > 0 when the watch gains
+  double ppm;                       // the same as a fraction of a day, in millionths
   double uncertaintySecondsPerDay;  // standard error of the slope; 0 without uncertainty
   double offsetMsAtFirstTime;       // the line at firstTime, for drawing it
   // The offsets fitted: watch minus UTC when every reading of the stretch
@@ -61,7 +61,8 @@ std::string FormatRateFigures(const RateFit& fit);
 std::string FormatRateSpan(const RateFit& fit);
 // For an ok fit, the line the tool prints (without a line end):
 //   "rate = +0.52 s/day (+6.0 ppm) +/- 0.03 s/day over 4 readings in 6.1 days"
-//   "rate = +0.52 s/day (+6.0 ppm) over 2 readings in 6.1 days (a third reading gives its uncertainty)"
+//   "rate = +0.52 s/day (+6.0 ppm) over 2 readings in 6.1 days (a third reading gives
+//    its uncertainty)", on one line
 // A fit against UTC says so after the span: "... in 6.1 days against UTC".
 // Empty when the fit is not ok.
 std::string FormatRateLine(const RateFit& fit);

@@ -32,9 +32,9 @@ const char* KindName(RateRecordKind kind) {
 }
 
 bool KindFromName(const std::string& name, RateRecordKind& kind) {
-  for (RateRecordKind k : {RateRecordKind::kReading, RateRecordKind::kClockSet,
-                           RateRecordKind::kParametersWritten,
-                           RateRecordKind::kTemperatureOffsetWritten}) {
+  for (RateRecordKind k :
+       {RateRecordKind::kReading, RateRecordKind::kClockSet, RateRecordKind::kParametersWritten,
+        RateRecordKind::kTemperatureOffsetWritten}) {
     if (name == KindName(k)) {
       kind = k;
       return true;
@@ -346,7 +346,8 @@ RateLog ParseRateLog(const std::string& text) {
   int32_t skipped = 0;
   auto note = [&](int32_t lineNumber, const std::string& what) {
     ++skipped;
-    if (skipped <= kMaxRateLogNotes) log.notes.push_back("line " + std::to_string(lineNumber) + ": " + what);
+    if (skipped <= kMaxRateLogNotes)
+      log.notes.push_back("line " + std::to_string(lineNumber) + ": " + what);
   };
 
   size_t start = ByteOrderMarkLength(text);
@@ -381,9 +382,9 @@ RateLog ParseRateLog(const std::string& text) {
     // it; in the fit it would stretch the span to the wrong time.
     if (!IsRateMark(record) && lastReading >= 0 && record.time < log.records[lastReading].time) {
       const RateRecord& before = log.records[lastReading];
-      note(lineNumber, "reading dated " + FormatUtcIso(record.time) + ", before the reading of line " +
-                           std::to_string(before.line) + " (" + FormatUtcIso(before.time) +
-                           "); left out of the fit");
+      note(lineNumber, "reading dated " + FormatUtcIso(record.time) +
+                           ", before the reading of line " + std::to_string(before.line) + " (" +
+                           FormatUtcIso(before.time) + "); left out of the fit");
       continue;
     }
     record.line = lineNumber;

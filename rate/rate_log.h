@@ -67,8 +67,8 @@ struct RateRecord {
   int64_t stdDevTenthsMs;
   int64_t delayTenthsMs;
   int32_t samples;
-  std::string firmware;    // readings
-  std::string detail;      // marks
+  std::string firmware;  // readings
+  std::string detail;    // marks
   // Readings measured against a time server: PC minus server, and its bound.
   bool hasTrueTime;
   int64_t pcOffsetTenthsMs;
@@ -78,7 +78,7 @@ struct RateRecord {
   RateClockState clockState;
   int64_t clockErrorTenthsMs;
   int64_t clockMaxErrorTenthsMs;
-  int32_t line;            // 1-based line it was read from; 0 when built in memory
+  int32_t line;  // 1-based line it was read from; 0 when built in memory
 };
 
 // A reading from the accuracy reader's figures: the offset and the delay in

@@ -21,18 +21,14 @@ bool ReadRateLogFile(const std::string& path, std::string& text, std::string& wh
   std::string reason;
   switch (ReadWholeLogFile(path, static_cast<size_t>(kMaxRateLogBytes), text, reason)) {
     case LogFileResult::kDone:
-    case LogFileResult::kMissing:
-      return true;
-    case LogFileResult::kNotAFile:
-      why = NotAFile(path, reason);
-      return false;
+    case LogFileResult::kMissing: return true;
+    case LogFileResult::kNotAFile: why = NotAFile(path, reason); return false;
     case LogFileResult::kTooLarge:
       why = path + " is larger than " + std::to_string(kMaxRateLogBytes / (1024 * 1024)) +
             " MiB: not a rate log this program reads";
       return false;
     case LogFileResult::kFailed:
-    case LogFileResult::kPartlyAppended:
-      break;
+    case LogFileResult::kPartlyAppended: break;
   }
   why = "cannot read " + path + ": " + reason;
   return false;
@@ -41,14 +37,9 @@ bool ReadRateLogFile(const std::string& path, std::string& text, std::string& wh
 bool CheckRateLogPath(const std::string& logPath, std::string& why) {
   std::string reason;
   switch (CheckLogFilePath(logPath, reason)) {
-    case LogFileResult::kDone:
-      return true;
-    case LogFileResult::kNotAFile:
-      why = logPath + " is " + reason;
-      return false;
-    default:
-      why = "cannot write " + logPath + ": " + reason;
-      return false;
+    case LogFileResult::kDone: return true;
+    case LogFileResult::kNotAFile: why = logPath + " is " + reason; return false;
+    default: why = "cannot write " + logPath + ": " + reason; return false;
   }
 }
 

@@ -39,7 +39,7 @@ struct RateLogUpdate {
   std::vector<std::string> notes;  // "FILE, line 7: ... (line skipped)"
   std::string rateLine;            // the rate since the last mark, or empty (see FormatRateLine)
   bool plotWritten = false;
-  std::string plotPath;            // FILE.svg
+  std::string plotPath;  // FILE.svg
   // After an append: "Logged the reading of 2026-12-17T04:43:31.123Z (offset
   // 512.3 ms) in FILE; the plot is FILE.svg" (no plot part when it failed).
   std::string summary;

@@ -35,10 +35,10 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // Date tick steps in minutes, the smallest that leaves at most 7 steps
 // across the plot is taken. Steps are counted from 1601-01-01 00:00 UTC, so
 // day steps fall on midnight and week steps on Mondays.
-const uint64_t kTimeStepsMinutes[] = {
-    1,     2,      5,      10,      15,       30,       60,       120,       180,
-    360,   720,    1440,   2880,    10080,    20160,    40320,    120960,    524160,
-    2620800, 5241600, 26208000, 52416000, 262080000, 524160000};
+const uint64_t kTimeStepsMinutes[] = {1,       2,       5,        10,       15,        30,
+                                      60,      120,     180,      360,      720,       1440,
+                                      2880,    10080,   20160,    40320,    120960,    524160,
+                                      2620800, 5241600, 26208000, 52416000, 262080000, 524160000};
 
 // Coordinates with one decimal, written without printf's locale.
 std::string Px(double value) { return FormatDecimal(value, 1); }
@@ -99,7 +99,8 @@ std::string DateTicks(const Axis& x, uint64_t origin) {
   std::string out;
   bool first = true;
   int32_t count = 0;
-  for (uint64_t tick = (low + step - 1) / step * step; tick <= high && count < 40; tick += step, ++count) {
+  for (uint64_t tick = (low + step - 1) / step * step; tick <= high && count < 40;
+       tick += step, ++count) {
     const double px = x.Pixel(static_cast<double>(tick) - static_cast<double>(origin));
     const UtcFields f = UtcFieldsFromTime(tick);
     std::string label;
@@ -127,10 +128,12 @@ std::string OffsetTicks(const Axis& y) {
     step = factor * magnitude;
     if (step >= raw) break;
   }
-  const int32_t decimals = step >= 1.0 ? 0 : static_cast<int32_t>(-std::floor(std::log10(step) + 1e-9));
+  const int32_t decimals =
+      step >= 1.0 ? 0 : static_cast<int32_t>(-std::floor(std::log10(step) + 1e-9));
   std::string out;
   int32_t count = 0;
-  for (double tick = std::ceil(y.low / step) * step; tick <= y.high && count < 40; tick += step, ++count) {
+  for (double tick = std::ceil(y.low / step) * step; tick <= y.high && count < 40;
+       tick += step, ++count) {
     const double py = y.Pixel(tick);
     const bool zero = std::fabs(tick) < step / 2;
     out += Line(kPlotLeft, py, kPlotRight, py, zero ? "stroke=\"#999\"" : "stroke=\"#e4e4e4\"");
@@ -199,7 +202,9 @@ struct PlotScale {
   Axis x;
   Axis y;
   uint64_t origin;
-  double X(uint64_t time) const { return x.Pixel(static_cast<double>(time) - static_cast<double>(origin)); }
+  double X(uint64_t time) const {
+    return x.Pixel(static_cast<double>(time) - static_cast<double>(origin));
+  }
   double Y(double ms) const { return y.Pixel(ms); }
   int32_t Column(uint64_t time) const {
     const double column = std::floor(X(time)) - kPlotLeft;
@@ -241,7 +246,8 @@ PlotScale PlotRanges(const std::vector<RateRecord>& records, const std::vector<R
   }
   const double padMs = (highMs - lowMs) * 0.08;
   double spanUnits = static_cast<double>(lastTime - firstTime);
-  if (spanUnits < static_cast<double>(kUtcUnitsPerHour)) spanUnits = static_cast<double>(kUtcUnitsPerHour);
+  if (spanUnits < static_cast<double>(kUtcUnitsPerHour))
+    spanUnits = static_cast<double>(kUtcUnitsPerHour);
   const double centreUnits = static_cast<double>(lastTime - firstTime) / 2;
   const double padUnits = spanUnits * 0.04;
   const Axis x{centreUnits - spanUnits / 2 - padUnits, centreUnits + spanUnits / 2 + padUnits,
@@ -276,8 +282,9 @@ std::string Heading(const std::vector<RateRecord>& records, const std::string& t
 
 // The plot area's border and the names of its axes.
 std::string PlotFrame() {
-  std::string svg = "<rect x=\"" + std::to_string(kPlotLeft) + "\" y=\"" + std::to_string(kPlotTop) +
-                    "\" width=\"" + std::to_string(kPlotRight - kPlotLeft) + "\" height=\"" +
+  std::string svg = "<rect x=\"" + std::to_string(kPlotLeft) + "\" y=\"" +
+                    std::to_string(kPlotTop) + "\" width=\"" +
+                    std::to_string(kPlotRight - kPlotLeft) + "\" height=\"" +
                     std::to_string(kPlotBottom - kPlotTop) + "\" fill=\"none\" stroke=\"#333\"/>\n";
   svg += Text(24, kPlotMiddleY, "middle", "offset (ms)",
               " transform=\"rotate(-90 24 " + Px(kPlotMiddleY) + ")\"");
@@ -307,10 +314,12 @@ std::string MarkLines(const std::vector<RateRecord>& records, const PlotScale& s
     if (oneMarkAColumn) {
       int32_t& inColumn = marksInColumn[static_cast<size_t>(scale.Column(r.time))];
       if (inColumn == 0) continue;  // the column's line is drawn
-      if (inColumn > 1) more = " (and " + std::to_string(inColumn - 1) + " more marks in this pixel column)";
+      if (inColumn > 1)
+        more = " (and " + std::to_string(inColumn - 1) + " more marks in this pixel column)";
       inColumn = 0;
     }
-    svg += "<g><title>" + EscapeXmlText(MarkName(r) + " " + FormatUtcIso(r.time) + ": " + r.detail + more) +
+    svg += "<g><title>" +
+           EscapeXmlText(MarkName(r) + " " + FormatUtcIso(r.time) + ": " + r.detail + more) +
            "</title>\n";
     svg += Line(px, kPlotTop, px, kPlotBottom, "stroke=\"#555\" stroke-dasharray=\"6 4\"");
     svg += Text(px, kPlotTop - 6, "middle", MarkLabel(r), " font-size=\"11\" fill=\"#555\"");
@@ -332,7 +341,9 @@ std::vector<bool> DrawnReadings(const std::vector<RateRecord>& records, const Sh
   std::vector<bool> isDrawn(records.size(), true);
   if (allReadings.size() > static_cast<size_t>(kColumns)) {
     isDrawn.assign(records.size(), false);
-    const std::function<int32_t(uint64_t)> column = [&](uint64_t time) { return scale.Column(time); };
+    const std::function<int32_t(uint64_t)> column = [&](uint64_t time) {
+      return scale.Column(time);
+    };
     for (int32_t i : ReadingsToDraw(records, allReadings, kColumns, column)) isDrawn[i] = true;
   }
   return isDrawn;
@@ -342,18 +353,20 @@ std::vector<bool> DrawnReadings(const std::vector<RateRecord>& records, const Sh
 // lines at least a pixel long, as the readings are thinned.
 std::string FittedLine(const RateFit& fit, const PlotScale& scale, const char* colour,
                        bool manySegments) {
-  const bool drawn = fit.ok && (!manySegments || scale.X(fit.lastTime) - scale.X(fit.firstTime) >= 1.0);
+  const bool drawn =
+      fit.ok && (!manySegments || scale.X(fit.lastTime) - scale.X(fit.firstTime) >= 1.0);
   if (!drawn) return "";
-  return "<path d=\"M " + Px(scale.X(fit.firstTime)) + " " + Px(scale.Y(FittedOffsetMs(fit, fit.firstTime))) +
-         " L " + Px(scale.X(fit.lastTime)) + " " + Px(scale.Y(FittedOffsetMs(fit, fit.lastTime))) +
-         "\" stroke=\"" + colour + "\" stroke-width=\"2\" fill=\"none\"/>\n";
+  return "<path d=\"M " + Px(scale.X(fit.firstTime)) + " " +
+         Px(scale.Y(FittedOffsetMs(fit, fit.firstTime))) + " L " + Px(scale.X(fit.lastTime)) + " " +
+         Px(scale.Y(FittedOffsetMs(fit, fit.lastTime))) + "\" stroke=\"" + colour +
+         "\" stroke-width=\"2\" fill=\"none\"/>\n";
 }
 
 // A segment's drawn readings, each titled with its figures: dots against the
 // PC, squares against UTC (a segment fitted against UTC).
-std::string ReadingDots(const std::vector<RateRecord>& records, const std::vector<int32_t>& readings,
-                        const std::vector<bool>& isDrawn, const PlotScale& scale, const char* colour,
-                        bool againstUtc) {
+std::string ReadingDots(const std::vector<RateRecord>& records,
+                        const std::vector<int32_t>& readings, const std::vector<bool>& isDrawn,
+                        const PlotScale& scale, const char* colour, bool againstUtc) {
   std::string svg;
   for (int32_t i : readings) {
     if (!isDrawn[i]) continue;
@@ -366,11 +379,12 @@ std::string ReadingDots(const std::vector<RateRecord>& records, const std::vecto
         (r.hasTrueTime ? "; " + FormatTenths(WatchMinusUtcTenthsMs(r)) + " ms against UTC" : ""));
     if (againstUtc) {
       svg += "<rect x=\"" + Px(scale.X(r.time) - 4) + "\" y=\"" + Px(scale.Y(ms) - 4) +
-             "\" width=\"8\" height=\"8\" fill=\"" + colour + "\" stroke=\"white\"><title>" + title +
-             "</title></rect>\n";
+             "\" width=\"8\" height=\"8\" fill=\"" + colour + "\" stroke=\"white\"><title>" +
+             title + "</title></rect>\n";
     } else {
-      svg += "<circle cx=\"" + Px(scale.X(r.time)) + "\" cy=\"" + Px(scale.Y(ms)) + "\" r=\"4\" fill=\"" +
-             colour + "\" stroke=\"white\"><title>" + title + "</title></circle>\n";
+      svg += "<circle cx=\"" + Px(scale.X(r.time)) + "\" cy=\"" + Px(scale.Y(ms)) +
+             "\" r=\"4\" fill=\"" + colour + "\" stroke=\"white\"><title>" + title +
+             "</title></circle>\n";
     }
   }
   return svg;
@@ -392,11 +406,11 @@ std::string LegendRow(size_t row, const char* colour, const std::string& segment
                     "\" width=\"14\" height=\"14\" fill=\"" + colour + "\"/>\n";
   std::string legend = segmentTitle + ": " + FitSummary(fit);
   if (drawn < readings) {
-    legend += " (" + std::to_string(drawn) + " drawn: the lowest and the highest in each pixel column)";
+    legend +=
+        " (" + std::to_string(drawn) + " drawn: the lowest and the highest in each pixel column)";
   }
   return svg + Text(kPlotLeft + 22, rowY + 1, "start", legend);
 }
-
 
 }  // namespace
 
@@ -477,8 +491,8 @@ std::string RenderRatePlot(const RateLog& log, const std::string& title) {
   std::string svg = Heading(records, title, static_cast<int32_t>(count - unlisted + firstRow));
   svg += PlotFrame();
   if (!anyReading) {
-    svg += Text((kPlotLeft + kPlotRight) / 2.0, kPlotMiddleY, "middle", "No readings in the log yet",
-                " fill=\"#666\" font-size=\"16\"");
+    svg += Text((kPlotLeft + kPlotRight) / 2.0, kPlotMiddleY, "middle",
+                "No readings in the log yet", " fill=\"#666\" font-size=\"16\"");
     return svg + "</svg>\n";
   }
 
@@ -498,8 +512,8 @@ std::string RenderRatePlot(const RateLog& log, const std::string& title) {
     if (s < unlisted) continue;
     const size_t drawn = static_cast<size_t>(
         std::count_if(readings.begin(), readings.end(), [&](int32_t i) { return isDrawn[i]; }));
-    svg += LegendRow(s - unlisted + firstRow, colour, SegmentTitle(*shown.segments[s], log, anyMark), fit,
-                     drawn, readings.size());
+    svg += LegendRow(s - unlisted + firstRow, colour,
+                     SegmentTitle(*shown.segments[s], log, anyMark), fit, drawn, readings.size());
   }
   return svg + "</svg>\n";
 }

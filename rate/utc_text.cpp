@@ -32,7 +32,8 @@ UtcFields UtcFieldsFromTime(uint64_t time) {
   fields.ms = static_cast<int32_t>(rest % kUtcUnitsPerSecond / kUtcUnitsPerMs);
 
   int64_t year = 0;
-  CivilFromDays(static_cast<int64_t>(days) - kDaysFrom1601To1970, &year, &fields.month, &fields.day);
+  CivilFromDays(static_cast<int64_t>(days) - kDaysFrom1601To1970, &year, &fields.month,
+                &fields.day);
   fields.year = static_cast<int32_t>(year);
   return fields;
 }
@@ -42,7 +43,8 @@ bool TimeFromUtcFields(const UtcFields& f, uint64_t& time) {
   if (f.day < 1 || f.day > DaysInMonth(f.year, f.month)) return false;
   if (f.hour < 0 || f.hour > 23 || f.minute < 0 || f.minute > 59) return false;
   if (f.second < 0 || f.second > 59 || f.ms < 0 || f.ms > 999) return false;
-  const uint64_t days = static_cast<uint64_t>(DaysFromCivil(f.year, f.month, f.day) + kDaysFrom1601To1970);
+  const uint64_t days =
+      static_cast<uint64_t>(DaysFromCivil(f.year, f.month, f.day) + kDaysFrom1601To1970);
   time = days * kUtcUnitsPerDay + static_cast<uint64_t>(f.hour) * kUtcUnitsPerHour +
          static_cast<uint64_t>(f.minute) * 60 * kUtcUnitsPerSecond +
          static_cast<uint64_t>(f.second) * kUtcUnitsPerSecond +
@@ -80,7 +82,8 @@ bool ParseUtcIso(const std::string& text, uint64_t& time) {
   if (text[at] == '.') {
     const size_t digitsStart = ++at;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-      if (at - digitsStart < 3) f.ms = f.ms * 10 + (text[at] - '0');  // below a millisecond: dropped
+      if (at - digitsStart < 3)
+        f.ms = f.ms * 10 + (text[at] - '0');  // below a millisecond: dropped
       ++at;
     }
     const size_t digits = at - digitsStart;

@@ -76,23 +76,20 @@ void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
   uint8_t code = frame.bytes[1];
   const uint8_t* payload = frame.bytes + kFrameHeaderSize;
   switch (code) {
-    case kCmdGetStatus:
-      data[0] = g_link_running ? 1 : 0;
-      break;
+    case kCmdGetStatus: data[0] = g_link_running ? 1 : 0; break;
     case kCmdReset:
       if (!refused) StopLink("ap-reset");
       break;
     case kCmdSetId:
-      if (!refused) g_identifier = static_cast<uint32_t>(payload[0]) | payload[1] << 8 |
-                                   payload[2] << 16 | static_cast<uint32_t>(payload[3]) << 24;
+      if (!refused)
+        g_identifier = static_cast<uint32_t>(payload[0]) | payload[1] << 8 | payload[2] << 16 |
+                       static_cast<uint32_t>(payload[3]) << 24;
       std::memcpy(data, payload, 4);
       break;
     case kCmdGetId:
       for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(g_identifier >> (8 * i));
       break;
-    case kCmdSetHeartRate:
-      data[0] = payload[0];
-      break;
+    case kCmdSetHeartRate: data[0] = payload[0]; break;
     case kCmdStartLink:
       if (!refused) StartLink();
       break;
@@ -107,17 +104,14 @@ void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
         LogLine("EVENT lost 0x%02x no-link", payload[0]);
       }
       break;
-    case kCmdBufferStatus:
-      data[0] = g_queue.empty() ? 0 : 1;
-      break;
+    case kCmdBufferStatus: data[0] = g_queue.empty() ? 0 : 1; break;
     case kCmdReadBuffer:
       if (!refused && !g_queue.empty()) {
         std::memcpy(data, g_queue.front().bytes, kPacketSize);
         g_queue.pop_front();
       }
       break;
-    default:
-      break;
+    default: break;
   }
   auto fixed = g_options.ap_data.find(code);
   if (fixed != g_options.ap_data.end())
@@ -177,7 +171,8 @@ void HandleFrame(const ApFrameIn& frame) {
   reply.push_back(static_cast<uint8_t>(faults.status));
   reply.push_back(static_cast<uint8_t>(length + kFrameHeaderSize));
   reply.insert(reply.end(), data, data + length);
-  if (faults.short_length >= 0 && static_cast<size_t>(faults.short_length) < reply.size() - faults.garbage)
+  if (faults.short_length >= 0 &&
+      static_cast<size_t>(faults.short_length) < reply.size() - faults.garbage)
     reply.resize(static_cast<size_t>(faults.garbage + faults.short_length));
 
   if (faults.delay_ms > 0) {

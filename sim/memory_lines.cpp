@@ -21,7 +21,8 @@ bool Matches(const MemFault& fault, int group, int line, int send) {
 // Line index from a printed address "1800" (the dump shows index * 16 + 0x8000).
 bool AddressToSlot(long long address, int* slot) {
   long long index = ((address + 0x8000) & 0xFFFF) / kMemoryLineSize;
-  if ((address & 0xF) != 0 || index < kFirstMemoryLine || index >= kFirstMemoryLine + kMemoryLineCount)
+  if ((address & 0xF) != 0 || index < kFirstMemoryLine ||
+      index >= kFirstMemoryLine + kMemoryLineCount)
     return false;
   *slot = static_cast<int>(index - kFirstMemoryLine);
   return true;

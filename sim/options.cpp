@@ -105,8 +105,7 @@ bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions* opt
       case kApFaultDelay:
         if (!ParseNonNegativeMs(value_text, 60000, &fault.value)) return false;
         break;
-      case kApFaultSilent:
-        break;
+      case kApFaultSilent: break;
     }
   }
   options->ap_faults.push_back(fault);
@@ -482,8 +481,7 @@ const OptionSpec kOptionSpecs[] = {
      "once ready, write the process id and the port's path to FILE"},
     {"max-seconds", "S", DecimalOption(&SimOptions::max_seconds, kAboveZero, 1e7),
      "exit by itself after S seconds (default 900)"},
-    {"scenario", "FILE", ScenarioOption,
-     "read further options from FILE, one name=value per line"},
+    {"scenario", "FILE", ScenarioOption, "read further options from FILE, one name=value per line"},
     {"help", nullptr, FlagOption(&SimOptions::show_help), "print this list and exit"},
 
     // Access point.

@@ -30,7 +30,7 @@ bool MakeRaw(int fd) {
 
 // Points link_path at target, replacing an older symbolic link atomically.
 bool LinkTo(const std::string& link_path, const std::string& target, std::string* error) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(link_path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
     *error = link_path + " exists and is not a symbolic link; not replacing it";
     return false;

@@ -25,8 +25,10 @@ struct MaskedField {
   int length;
 };
 
-const MaskedField kHeq1Fields[] = {{kMaskHeqTempOffset, 2, 2}, {kMaskHeqA, 4, 4},
-                                   {kMaskHeqB, 8, 4},          {kMaskHeqC, 12, 4},
+const MaskedField kHeq1Fields[] = {{kMaskHeqTempOffset, 2, 2},
+                                   {kMaskHeqA, 4, 4},
+                                   {kMaskHeqB, 8, 4},
+                                   {kMaskHeqC, 12, 4},
                                    {kMaskInhibition, 16, 1}};
 const MaskedField kZoneFields[] = {
     {kMaskZoneOffset, 1, 1}, {kMaskZoneRow, 2, 1}, {kMaskDstCode, 3, 1}};
@@ -53,7 +55,7 @@ uint64_t g_samples = 0;
 uint64_t g_block_reads[kBlockCount];
 std::map<int, uint64_t> g_code_counts;
 unsigned g_written_blocks = 0;  // bit k: block extra<k> was written
-int64_t g_late_ns = 0;  // extra return delay for the replies to the request being handled
+int64_t g_late_ns = 0;          // extra return delay for the replies to the request being handled
 
 int16_t Signed16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 uint16_t Unsigned16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -160,7 +162,8 @@ void AnswerBlockRead(int block, int64_t now_ns) {
   reply[0] = code;
   uint64_t reads = ++g_block_reads[block];
   auto own = g_options.wrong_tag_per_code.find(code);
-  long long wrong = own != g_options.wrong_tag_per_code.end() ? own->second : g_options.wrong_tag_all;
+  long long wrong =
+      own != g_options.wrong_tag_per_code.end() ? own->second : g_options.wrong_tag_all;
   if (static_cast<long long>(reads) <= wrong) reply[kTagByte] ^= 0x01;
   ReplyAt(now_ns + BackDelayNs(), reply);
 }
@@ -185,8 +188,7 @@ unsigned WriteKindsOf(uint8_t code, uint8_t mask, bool* selected_any) {
       if (mask & kMaskZone) kinds |= kIgnoreZone;
       if (mask & kMaskHeq2) kinds |= kIgnoreHeq2;
       break;
-    default:
-      break;
+    default: break;
   }
   *selected_any = kinds != 0;
   return kinds != 0 ? kinds : possible;
@@ -211,14 +213,9 @@ WriteReply WriteReplyFor(uint8_t code, uint8_t mask) {
 void AnswerWrite(uint8_t code, uint8_t mask, int block, int64_t when_ns) {
   uint8_t reply[kPacketSize] = {};
   switch (WriteReplyFor(code, mask)) {
-    case kWriteReplyNone:
-      return;
-    case kWriteReplyAck:
-      reply[kMaskByte] = mask;
-      break;
-    case kWriteReplyBlock:
-      std::memcpy(reply, g_blocks[block], kPacketSize);
-      break;
+    case kWriteReplyNone: return;
+    case kWriteReplyAck: reply[kMaskByte] = mask; break;
+    case kWriteReplyBlock: std::memcpy(reply, g_blocks[block], kPacketSize); break;
   }
   reply[0] = code;
   ReplyAt(when_ns, reply);
@@ -304,10 +301,11 @@ void HandleWrite0(const uint8_t* p, int64_t now_ns) {
 }
 
 void LogHeqFields(const char* event, const uint8_t* p, uint8_t mask, const char* suffix) {
-  LogLine("EVENT %s heq_temp_offset=%d heq_a=%d heq_b=%d heq_c=%d inhibition_correction=%d "
-          "mask=0x%02x%s",
-          event, Signed16(p + 2), Signed32(p + 4), Signed32(p + 8), Signed32(p + 12),
-          static_cast<int8_t>(p[16]), mask, suffix);
+  LogLine(
+      "EVENT %s heq_temp_offset=%d heq_a=%d heq_b=%d heq_c=%d inhibition_correction=%d "
+      "mask=0x%02x%s",
+      event, Signed16(p + 2), Signed32(p + 4), Signed32(p + 8), Signed32(p + 12),
+      static_cast<int8_t>(p[16]), mask, suffix);
 }
 
 // Copies the fields the mask selects from the write into the block.

@@ -22,8 +22,8 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 void ClockInit(double offset_ms, double offset_hours, double rate_ppm, int64_t real_ns) {
   g_rate_ppm = rate_ppm;
   g_base_real_ns = real_ns;
-  long double offset_ns = static_cast<long double>(offset_ms) * 1e6L +
-                          static_cast<long double>(offset_hours) * 3.6e12L;
+  long double offset_ns =
+      static_cast<long double>(offset_ms) * 1e6L + static_cast<long double>(offset_hours) * 3.6e12L;
   g_base_watch_ns = HostLocalNs(real_ns) + static_cast<int64_t>(std::llround(offset_ns));
 }
 

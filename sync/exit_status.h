@@ -78,8 +78,8 @@ inline constexpr ExitStatusRow kSetExitStatuses[] = {
 constexpr int32_t kTempoffDone = 0;
 constexpr int32_t kTempoffCommunicationError = kResultCommunicationError;
 constexpr int32_t kTempoffNoAccessPoint = -3;
-constexpr int32_t kTempoffNotTaken = -4;     // read-back failed, or holds another value
-constexpr int32_t kTempoffNotWritten = -5;   // a read before the write failed
+constexpr int32_t kTempoffNotTaken = -4;    // read-back failed, or holds another value
+constexpr int32_t kTempoffNotWritten = -5;  // a read before the write failed
 constexpr int32_t kTempoffArgumentRefused = kSetArgumentRefused;  // refused before it runs
 constexpr int32_t kTempoffRedirectRefused = kResultRedirectRefused;
 
@@ -97,8 +97,8 @@ inline constexpr ExitStatusRow kTempoffExitStatuses[] = {
 
 // ---- ORV2PARAM, the HEQ parameter tool
 
-constexpr int32_t kParamDone = 0;            // done, or the user said no
-constexpr int32_t kParamWatchSilent = -1;    // the watch did not answer the reads
+constexpr int32_t kParamDone = 0;          // done, or the user said no
+constexpr int32_t kParamWatchSilent = -1;  // the watch did not answer the reads
 constexpr int32_t kParamNoAccessPoint = -2;
 constexpr int32_t kParamIniFile = -3;        // no INI file, or a value refused
 constexpr int32_t kParamLogRefused = -6;     // log= names a path that cannot take the log

@@ -164,12 +164,9 @@ PortResolved ResolvePort(const ProgramArgs& args, FrameRun& run) {
   switch (FindUsbAccessPoint(path)) {
     case PortSearch::kFound:
       return SetPortName(run, path) ? PortResolved::kYes : PortResolved::kNot;
-    case PortSearch::kNotFound:
-      return PortResolved::kNoneFound;
-    case PortSearch::kSeveral:
-      return PortResolved::kNot;
-    case PortSearch::kUnsupported:
-      break;
+    case PortSearch::kNotFound: return PortResolved::kNoneFound;
+    case PortSearch::kSeveral: return PortResolved::kNot;
+    case PortSearch::kUnsupported: break;
   }
   if (!RUX_GetCOM(run.portNumber)) return PortResolved::kNoneFound;
   snprintf(run.portName, kWindowsPortNameSize, "\\\\.\\COM%d", run.portNumber);
@@ -179,11 +176,13 @@ PortResolved ResolvePort(const ProgramArgs& args, FrameRun& run) {
 // After discovery found nothing: what a user can do about it.
 void HintAtNoAccessPoint() {
   if (RunningSystem() == SystemKind::kWindows) {
-    PrintNote("Plug the access point in, or name its port, e.g. port=COM7 (the port the "
-              "Device Manager shows for it); see --help.\n");
+    PrintNote(
+        "Plug the access point in, or name its port, e.g. port=COM7 (the port the "
+        "Device Manager shows for it); see --help.\n");
   } else {
-    PrintNote("Plug the access point in, or name its port, e.g. port=/dev/ttyACM0 (opening it "
-              "needs the dialout group or the udev rule); see --help.\n");
+    PrintNote(
+        "Plug the access point in, or name its port, e.g. port=/dev/ttyACM0 (opening it "
+        "needs the dialout group or the udev rule); see --help.\n");
   }
 }
 
@@ -291,9 +290,10 @@ uint32_t SyncModeWindowSeconds(const ToolFrameValues& values, uint32_t firstWait
 void FrameNoteSilentWatch(const ToolFrameValues& values, uint32_t firstWaitMs) {
   // Queries the access point never answered tell nothing about the watch.
   if (WatchReplySeen() || !BufferStatusAnswered() || StopRequested()) return;
-  PrintNote("The watch did not answer: start its sync mode within about %u s of the prompt "
-            "\"now start watch in sync mode\", then run the program again.\n",
-            static_cast<unsigned>(SyncModeWindowSeconds(values, firstWaitMs)));
+  PrintNote(
+      "The watch did not answer: start its sync mode within about %u s of the prompt "
+      "\"now start watch in sync mode\", then run the program again.\n",
+      static_cast<unsigned>(SyncModeWindowSeconds(values, firstWaitMs)));
 }
 
 void BeepBeforeBlockRead(int block) { OsBeep(static_cast<uint32_t>(block + 1) * 1000u, 100); }

@@ -50,11 +50,11 @@ struct ToolFrameValues {
 };
 
 // The table of the five tools.
-extern const ToolFrameValues kAccuracyReaderFrame;   // ORV2GET
-extern const ToolFrameValues kMemoryDumpFrame;       // ORV2DUMP
-extern const ToolFrameValues kHeqParameterToolFrame; // ORV2PARAM
-extern const ToolFrameValues kTimeSetterFrame;       // ORV2SET
-extern const ToolFrameValues kTempoffRoutineFrame;   // ORV2SET "tempoff="
+extern const ToolFrameValues kAccuracyReaderFrame;    // ORV2GET
+extern const ToolFrameValues kMemoryDumpFrame;        // ORV2DUMP
+extern const ToolFrameValues kHeqParameterToolFrame;  // ORV2PARAM
+extern const ToolFrameValues kTimeSetterFrame;        // ORV2SET
+extern const ToolFrameValues kTempoffRoutineFrame;    // ORV2SET "tempoff="
 
 // Whether the user stopped the run: its waits have ended early, and the
 // tool ends sync mode, stops the link, resets the access point, closes the
@@ -68,10 +68,10 @@ constexpr int kPortNameSize = 1024;
 
 // What the frame keeps for one run. FrameStart initialises it.
 struct FrameRun {
-  int32_t result;            // the tool's result; starts at the table's value
-  uint8_t portNumber;        // found by RUX_GetCOM (Windows discovery)
+  int32_t result;                // the tool's result; starts at the table's value
+  uint8_t portNumber;            // found by RUX_GetCOM (Windows discovery)
   char portName[kPortNameSize];  // the device opened: "\\.\COMn", or a path
-  uint16_t bufferStatus;     // last buffer status; the final test reads it
+  uint16_t bufferStatus;         // last buffer status; the final test reads it
 };
 
 // Prints the banner (class banner) with the build date. A tool that refuses
@@ -171,8 +171,8 @@ void BeepBeforeBlockRead(int block);
 
 // PollForReply(bufferStatus, polls, intervalMs) (link/sync.h); when a reply
 // was waiting, reads it into `reply` with RUX_SYNC_ReadBuffer (a failed read
-// leaves `reply` untouched). Returns true when a reply was waiting and read. `bufferStatus` keeps the last status
-// reported, which is what most tools judge by.
+// leaves `reply` untouched). Returns true when a reply was waiting and read. `bufferStatus` keeps
+// the last status reported, which is what most tools judge by.
 bool AwaitReply(uint16_t& bufferStatus, uint8_t* reply, int32_t polls, uint32_t intervalMs);
 
 // RUX_SYNC_SendPacket(request) (result not examined), then AwaitReply.

@@ -155,7 +155,9 @@ uint16_t ReadU16(const uint8_t* packet, int pos) {
   return static_cast<uint16_t>(packet[pos] | (packet[pos + 1] << 8));
 }
 
-int16_t ReadS16(const uint8_t* packet, int pos) { return static_cast<int16_t>(ReadU16(packet, pos)); }
+int16_t ReadS16(const uint8_t* packet, int pos) {
+  return static_cast<int16_t>(ReadU16(packet, pos));
+}
 
 uint32_t ReadU32(const uint8_t* packet, int pos) {
   uint32_t value = 0;
@@ -163,7 +165,9 @@ uint32_t ReadU32(const uint8_t* packet, int pos) {
   return value;
 }
 
-int32_t ReadS32(const uint8_t* packet, int pos) { return static_cast<int32_t>(ReadU32(packet, pos)); }
+int32_t ReadS32(const uint8_t* packet, int pos) {
+  return static_cast<int32_t>(ReadU32(packet, pos));
+}
 
 uint16_t ReadU16BigEndian(const uint8_t* packet, int pos) {
   return static_cast<uint16_t>((packet[pos] << 8) | packet[pos + 1]);
@@ -183,9 +187,13 @@ void ReadHeqExtra2(const uint8_t* packet, HeqParams& params) {
   params.T2_a5 = ReadS16(packet, kT2a5Pos);
 }
 
-int SubSecondPosition(uint8_t firmwareKind) { return firmwareKind == kFirmwareKindExtended ? 14 : 8; }
+int SubSecondPosition(uint8_t firmwareKind) {
+  return firmwareKind == kFirmwareKindExtended ? 14 : 8;
+}
 
-uint16_t ReadLineIndex(const uint8_t* reply) { return ReadU16BigEndian(reply, kMemoryLineIndexPos); }
+uint16_t ReadLineIndex(const uint8_t* reply) {
+  return ReadU16BigEndian(reply, kMemoryLineIndexPos);
+}
 
 uint16_t MemoryLineAddress(uint16_t lineIndex) {
   return static_cast<uint16_t>((static_cast<uint32_t>(lineIndex) * 16u + 0x8000u) & 0xFFFFu);
@@ -209,8 +217,8 @@ void PrintExtra0Line(const uint8_t* reply) {
 }
 
 void PrintExtra1Line(const uint8_t* reply) {
-  PrintResult("extra1 info %d %d %d %d %d\n", ReadS16(reply, 2), ReadS32(reply, 4), ReadS32(reply, 8),
-              ReadS32(reply, 12), ReadS8(reply, 16));
+  PrintResult("extra1 info %d %d %d %d %d\n", ReadS16(reply, 2), ReadS32(reply, 4),
+              ReadS32(reply, 8), ReadS32(reply, 12), ReadS8(reply, 16));
 }
 
 void PrintExtra2Line(const uint8_t* reply) {

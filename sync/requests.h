@@ -44,14 +44,14 @@ uint8_t BlockTag(int block);
 
 // ---- Field masks (byte 17 of a write request)
 
-constexpr uint8_t kMaskTempoff = 0x04;        // 0x50: bytes 6-7
-constexpr uint8_t kMaskTimeAndDate = 0x18;    // 0x50: bytes 8-16
-constexpr uint8_t kMaskHeqExtra1 = 0x3E;      // 0x51: the five HEQ fields
-constexpr uint8_t kMaskHeqExtra2 = 0x1C;      // 0x52: T2_b, T2_a5, TC_flags
-constexpr uint8_t kMaskZoneOffset = 0x20;     // 0x52: byte 1
-constexpr uint8_t kMaskZoneIndex = 0x40;      // 0x52: byte 2
-constexpr uint8_t kMaskDst = 0x80;            // 0x52: byte 3
-constexpr uint8_t kMaskStoreOrReset = 0x04;   // 0x53
+constexpr uint8_t kMaskTempoff = 0x04;       // 0x50: bytes 6-7
+constexpr uint8_t kMaskTimeAndDate = 0x18;   // 0x50: bytes 8-16
+constexpr uint8_t kMaskHeqExtra1 = 0x3E;     // 0x51: the five HEQ fields
+constexpr uint8_t kMaskHeqExtra2 = 0x1C;     // 0x52: T2_b, T2_a5, TC_flags
+constexpr uint8_t kMaskZoneOffset = 0x20;    // 0x52: byte 1
+constexpr uint8_t kMaskZoneIndex = 0x40;     // 0x52: byte 2
+constexpr uint8_t kMaskDst = 0x80;           // 0x52: byte 3
+constexpr uint8_t kMaskStoreOrReset = 0x04;  // 0x53
 
 // Byte 1 of request 0x53.
 constexpr uint8_t kActionWriteFlash = 0x01;
@@ -79,14 +79,14 @@ void BuildSetTempoff(int32_t value, uint8_t* packet);
 // 0x41, requests 0x51 and 0x53) and the three of block extra2 (reply 0x42,
 // request 0x52). Exactly 20 bytes, the fields in this order with no gaps.
 struct HeqParams {
-  int32_t heq_a;                  // extra1 bytes 4-7
-  int32_t heq_b;                  // extra1 bytes 8-11
-  int32_t heq_c;                  // extra1 bytes 12-15
-  int16_t heq_temp_offset;        // extra1 bytes 2-3
-  int8_t inhibition_correction;   // extra1 byte 16
-  uint8_t TC_flags;               // extra2 byte 16
-  int16_t T2_b;                   // extra2 bytes 12-13
-  int16_t T2_a5;                  // extra2 bytes 14-15
+  int32_t heq_a;                 // extra1 bytes 4-7
+  int32_t heq_b;                 // extra1 bytes 8-11
+  int32_t heq_c;                 // extra1 bytes 12-15
+  int16_t heq_temp_offset;       // extra1 bytes 2-3
+  int8_t inhibition_correction;  // extra1 byte 16
+  uint8_t TC_flags;              // extra2 byte 16
+  int16_t T2_b;                  // extra2 bytes 12-13
+  int16_t T2_a5;                 // extra2 bytes 14-15
 };
 static_assert(sizeof(HeqParams) == 20, "HeqParams is a 20-byte record without gaps");
 

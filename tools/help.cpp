@@ -79,8 +79,8 @@ const ArgumentText kDst = {
     "from the PC's zone",
     nullptr};
 const ArgumentText kTempoff = {
-    "tempoff=N",
-    "set the watch's temperature offset to N, -32768..32767, instead of its time", nullptr};
+    "tempoff=N", "set the watch's temperature offset to N, -32768..32767, instead of its time",
+    nullptr};
 
 // A program's exit statuses as the help lists them (sync/exit_status.h), under
 // a heading of their own when the program has two lists (nullptr: none).
@@ -98,30 +98,34 @@ constexpr StatusList Statuses(const ExitStatusRow (&rows)[N], const char* headin
 struct ProgramText {
   const char* linuxName;
   const char* windowsName;
-  const char* summary;  // what the program does, one paragraph
+  const char* summary;               // what the program does, one paragraph
   const ArgumentText* arguments[8];  // up to the first null
-  StatusList statuses[2];  // up to the first without rows
+  StatusList statuses[2];            // up to the first without rows
 };
 
 const ProgramText kPrograms[] = {
-    {"orv2get", "ORV2GET.exe",
+    {"orv2get",
+     "ORV2GET.exe",
      "Measure how far the watch's clock is from the PC's, over the access point\n"
      "with the watch in sync mode, and show the watch's information blocks.\n",
      {&kPort, &kLogReading, &kNtpReading, nullptr},
      {Statuses(kGetExitStatuses)}},
-    {"orv2set", "ORV2SET.exe",
+    {"orv2set",
+     "ORV2SET.exe",
      "Set the watch's time, zone and daylight-saving state from the PC's, over\n"
      "the access point with the watch in sync mode; with tempoff= set the\n"
      "watch's temperature offset instead.\n",
      {&kPort, &kLogClockSet, &kNtpSetting, &kTzoff, &kTz, &kDst, &kTempoff, nullptr},
      {Statuses(kSetExitStatuses), Statuses(kTempoffExitStatuses, "With tempoff=:")}},
-    {"orv2param", "ORV2PARAM.exe",
+    {"orv2param",
+     "ORV2PARAM.exe",
      "Show the watch's HEQ parameters beside those of ORV2PARAM.INI (or\n"
      "ORV1PARAM.INI, TAMB5PARAM.INI) in the current folder and, on each yes,\n"
      "write them into the watch, store them in its flash memory and reset it.\n",
      {&kPort, &kLogParameters, nullptr},
      {Statuses(kParamExitStatuses)}},
-    {"orv2dump", "ORV2DUMP.exe",
+    {"orv2dump",
+     "ORV2DUMP.exe",
      "Print the watch's configuration memory as hexadecimal lines, over the\n"
      "access point with the watch in sync mode.\n",
      {&kPort, nullptr},
@@ -184,10 +188,14 @@ std::string WeekOfRateLog() {
   const std::string get = NameOf(TextOf(ProgramId::kGet));
   const std::string set = NameOf(TextOf(ProgramId::kSet));
   return "\nA week's use of the rate log:\n"
-         "  " + get + " log=watch.csv\n"
+         "  " +
+         get +
+         " log=watch.csv\n"
          "      once a day, after an atomic sync of the PC's clock; from the second\n"
          "      reading on it also prints the watch's rate since the last mark\n"
-         "  " + set + " log=watch.csv\n"
+         "  " +
+         set +
+         " log=watch.csv\n"
          "      when the watch is set: its mark starts a new stretch of readings\n"
          "The plot of the readings is watch.csv.svg, beside the log.\n";
 }
@@ -222,8 +230,9 @@ std::string HelpText(ProgramId program) {
               : "SIGINT, SIGTERM, SIGHUP or a closed pipe ends the run cleanly (sync mode\n"
                 "ended, the access point reset), then the program by that signal\n"
                 "(a shell shows 130 for Ctrl-C).\n";
-  help += "Every failing status is preceded by a message on standard output and\n"
-          "standard error that says what failed.\n";
+  help +=
+      "Every failing status is preceded by a message on standard output and\n"
+      "standard error that says what failed.\n";
   help += OnWindows() ? "\nMore in README.txt, beside the programs.\n"
                       : "\nMore in " ORV_DOC_DIR "/README.md and the pages it links.\n";
   return help;
@@ -246,8 +255,8 @@ std::string VersionText(ProgramId program) {
 }
 
 int AnswerProgramRequest(ProgramId program, ProgramRequest request) {
-  const std::string text = request == ProgramRequest::kVersion ? VersionText(program)
-                                                               : HelpText(program);
+  const std::string text =
+      request == ProgramRequest::kVersion ? VersionText(program) : HelpText(program);
   PrintResult("%s", text.c_str());
   return kRequestAnswered;
 }

@@ -96,14 +96,15 @@ void NoteKeysMissingOrUnknown(const char* path) {
 // the path of the failure message names only the last name tried.
 void ExplainMissingIni(bool folderRead, const char* lastPath, size_t folderLength) {
   if (!folderRead) {
-    PrintRefusal("No INI file was looked for: the current folder could not be read, or its name "
-                 "is too long.\n");
+    PrintRefusal(
+        "No INI file was looked for: the current folder could not be read, or its name "
+        "is too long.\n");
     return;
   }
-  PrintRefusal("Looked in %.*s for %s, %s and %s (a file without any section counts as "
-               "missing).\n",
-               static_cast<int>(folderLength), lastPath, kIniNames[0], kIniNames[1],
-               kIniNames[2]);
+  PrintRefusal(
+      "Looked in %.*s for %s, %s and %s (a file without any section counts as "
+      "missing).\n",
+      static_cast<int>(folderLength), lastPath, kIniNames[0], kIniNames[1], kIniNames[2]);
 }
 
 }  // namespace

@@ -165,8 +165,9 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockW
   // A request the access point refused never reached the watch. Without the
   // store a reset would throw the new values away, so none is offered.
   if (!SendStoreOrReset(kActionWriteFlash, newParams)) {
-    PrintFailure("Error storing the NEW values in FLASH: the access point refused the request; "
-                 "the watch loses them at its next reset!\n");
+    PrintFailure(
+        "Error storing the NEW values in FLASH: the access point refused the request; "
+        "the watch loses them at its next reset!\n");
     return kParamFlashRefused;
   }
   writes.stored = true;
@@ -175,8 +176,9 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockW
   if (FrameInterrupted()) return kResultInterrupted;
   if (reset) {
     if (!SendStoreOrReset(kActionResetWatch, newParams)) {
-      PrintFailure("Error resetting the watch: the access point refused the request (the NEW "
-                   "values are stored in FLASH)!\n");
+      PrintFailure(
+          "Error resetting the watch: the access point refused the request (the NEW "
+          "values are stored in FLASH)!\n");
       return kParamResetRefused;
     }
     writes.reset = true;
@@ -227,12 +229,14 @@ void ReportDone(const BlockWrites& writes) {
 // What an interrupted run did and did not do.
 void ReportInterrupted(const BlockWrites& writes) {
   if (writes.stored) {
-    PrintFailure("Interrupted after the parameters were stored in flash; the watch was not "
-                 "reset.\n");
+    PrintFailure(
+        "Interrupted after the parameters were stored in flash; the watch was not "
+        "reset.\n");
   } else if (writes.sent) {
-    PrintFailure("Interrupted after the parameters were sent to the watch%s; they were not "
-                 "stored in flash.\n",
-                 writes.confirmed ? "" : " (not confirmed)");
+    PrintFailure(
+        "Interrupted after the parameters were sent to the watch%s; they were not "
+        "stored in flash.\n",
+        writes.confirmed ? "" : " (not confirmed)");
   } else {
     PrintFailure("Interrupted: nothing was written to the watch.\n");
   }

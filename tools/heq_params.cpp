@@ -61,7 +61,9 @@ void FillHeqFromReplies(const uint8_t* extra1Reply, const uint8_t* extra2Reply, 
   ReadHeqExtra2(extra2Reply, params);
 }
 
-void BuildHeqExtra1Write(const HeqParams& params, uint8_t* packet) { BuildSetExtra1(params, packet); }
+void BuildHeqExtra1Write(const HeqParams& params, uint8_t* packet) {
+  BuildSetExtra1(params, packet);
+}
 
 void BuildHeqExtra2Write(const HeqParams& params, uint8_t* packet) {
   BuildSetExtra2Heq(params.T2_b, params.T2_a5, params.TC_flags, packet);

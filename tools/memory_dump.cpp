@@ -58,7 +58,7 @@ bool DumpGroup(uint16_t first, uint16_t& bufferStatus, uint8_t* reply) {
 }  // namespace
 
 int RunMemoryDump(const ProgramArgs& args) {  // ORV2DUMP keeps no rate log
-  FrameAnnounce(kMemoryDumpFrame);  // the memory dump never refuses
+  FrameAnnounce(kMemoryDumpFrame);            // the memory dump never refuses
   FrameRemindTiming(kMemoryDumpFrame);
   uint8_t flushed[kSyncPacketSize] = {};
   FrameRun run;

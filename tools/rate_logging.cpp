@@ -50,8 +50,7 @@ void AddTrueTime(RateRecord& reading, const NtpClockReading& trueTime) {
 void AddSystemClockState(RateRecord& reading) {
   const SystemClockState state = ReadSystemClockState();
   if (!state.known) return;
-  SetRateClockState(reading,
-                    state.synchronised ? RateClockState::kSynchronised
-                                       : RateClockState::kUnsynchronised,
-                    state.estimatedErrorMs, state.maxErrorMs);
+  SetRateClockState(
+      reading, state.synchronised ? RateClockState::kSynchronised : RateClockState::kUnsynchronised,
+      state.estimatedErrorMs, state.maxErrorMs);
 }

@@ -69,11 +69,8 @@ bool ReadOptionValue(const char* rest, int32_t min, int32_t max, const char* rea
     case NumberRead::kNone:
       if (!IsBlankOnly(rest)) g_lastRefusal = kNotANumber;
       return false;
-    case NumberRead::kTooWide:
-      g_lastRefusal = "the number does not fit in 32 bits";
-      return false;
-    case NumberRead::kValue:
-      break;
+    case NumberRead::kTooWide: g_lastRefusal = "the number does not fit in 32 bits"; return false;
+    case NumberRead::kValue: break;
   }
   if (read < min || read > max) {
     g_lastRefusal = reason;

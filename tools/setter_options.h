@@ -8,11 +8,11 @@
 struct SetterSettings {
   int32_t tzoffQuarters = 0;  // UTC offset to send, in quarter hours
   bool tzoffGiven = false;
-  int32_t tempoffValue = 0;   // new temperature offset for the routine
+  int32_t tempoffValue = 0;  // new temperature offset for the routine
   bool tempoffGiven = false;
-  int32_t tzIndex = -1;       // watch zone row to send; below -1: send no row
+  int32_t tzIndex = -1;  // watch zone row to send; below -1: send no row
   bool tzGiven = false;
-  int32_t dstMode = -1;       // -1 from Windows, 0 off, 1 on, other: do not send
+  int32_t dstMode = -1;  // -1 from Windows, 0 off, 1 on, other: do not send
 };
 
 // A value that would not survive the trip to the watch is refused rather than

@@ -34,8 +34,8 @@ OsSystemTime AwaitSetTimeWindow() {
   uint64_t start = 0;
   const bool startKnown = OsSystemTimeToFileTime(&reading, &start);
   int sleeps = 0;
-  for (uint32_t readings = 1;
-       !InWindow(reading) && readings < kSpinMaxReadings && !StopRequested(); ++readings) {
+  for (uint32_t readings = 1; !InWindow(reading) && readings < kSpinMaxReadings && !StopRequested();
+       ++readings) {
     // Sleeping, not spinning, until shortly before the window: the wait runs
     // at the timing priority and must not hold the processor for a second.
     const uint32_t toWindow = MsToWindow(reading);

@@ -71,10 +71,10 @@ struct SetterRun {
   // PC's plus the offset (server minus PC); 0 without a server.
   NtpClockReading trueTime;
   int64_t trueTimeUnits;
-  bool timeWriteSent;                   // a time write went out: the clock may have changed
-  bool firstPassMeasured;               // the first pass's average is known
-  int64_t firstPassMs;                  // the watch against the PC before the first set
-  SetterSettings settings;              // from the command line
+  bool timeWriteSent;       // a time write went out: the clock may have changed
+  bool firstPassMeasured;   // the first pass's average is known
+  int64_t firstPassMs;      // the watch against the PC before the first set
+  SetterSettings settings;  // from the command line
 };
 
 // Request 0x43 with 4 further attempts; true when the watch answered.
@@ -116,8 +116,8 @@ bool SendTime(SetterRun& run, const ClockStatistics& stats) {
   // to normal before the answer is awaited.
   OsSetTimingPriority(true);
   const OsSystemTime reading = AwaitSetTimeWindow();
-  const int64_t withinSecond = SetTimeWithinSecond(
-      reading, run.correctionUnits + run.trueTimeUnits, stats.averageDelayUnits);
+  const int64_t withinSecond = SetTimeWithinSecond(reading, run.correctionUnits + run.trueTimeUnits,
+                                                   stats.averageDelayUnits);
   // A stop during the wait sends nothing.
   if (FrameInterrupted() || !BuildSetTimeRequest(reading, withinSecond, request)) {
     OsSetTimingPriority(false);
@@ -150,8 +150,7 @@ Measured JudgeMeasurement(int step, const ClockStatistics& stats, int64_t aimMs,
   if (!stats.ok) return Measured::NoUsableTime;
   if (step == 1 && Distance(stats.averageMs, aimMs) > kFirstSetTakenMs)
     return Measured::FirstSetNotTaken;
-  if (step == 1 && run.firstPassMeasured &&
-      Distance(run.firstPassMs, aimMs) > kResultToleranceMs &&
+  if (step == 1 && run.firstPassMeasured && Distance(run.firstPassMs, aimMs) > kResultToleranceMs &&
       Distance(stats.averageMs, run.firstPassMs) <= kUnchangedMs)
     return Measured::FirstSetNotTaken;
   if (step == kLastStep &&
@@ -167,9 +166,10 @@ int64_t AimMs(const SetterRun& run) { return UnitsToNearestMs(run.trueTimeUnits)
 void ReportNotSet(int step, Measured measured, const ClockStatistics& stats, int64_t aimMs) {
   switch (measured) {
     case Measured::NoUsableTime:
-      PrintFailure("The watch's clock was not set: after the %s set the %s pass found no usable "
-                   "time in the watch's replies.\n",
-                   step == 1 ? "first" : "second", kPassNames[step]);
+      PrintFailure(
+          "The watch's clock was not set: after the %s set the %s pass found no usable "
+          "time in the watch's replies.\n",
+          step == 1 ? "first" : "second", kPassNames[step]);
       break;
     case Measured::FirstSetNotTaken:
       PrintFailure("The watch's clock was not set: after the first set it is still %" PRId64
@@ -181,8 +181,7 @@ void ReportNotSet(int step, Measured measured, const ClockStatistics& stats, int
                    " ms off, not %" PRId64 " ms.\n",
                    stats.averageMs, kSecondSetAllowanceMs + aimMs);
       break;
-    case Measured::GoesOn:
-      break;
+    case Measured::GoesOn: break;
   }
 }
 
@@ -278,9 +277,10 @@ int32_t RunPass(SetterRun& run, int step) {
   if (FrameInterrupted()) return kResultInterrupted;
 
   if (!passComplete) {
-    PrintFailure("The watch's clock was not set: the %s pass ended early (the watch stopped "
-                 "answering or sent no time sample).\n",
-                 kPassNames[step]);
+    PrintFailure(
+        "The watch's clock was not set: the %s pass ended early (the watch stopped "
+        "answering or sent no time sample).\n",
+        kPassNames[step]);
     return kSetWatchSilent;
   }
   if (measured != Measured::GoesOn) {
@@ -340,9 +340,10 @@ int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
     if (run.frame.result == kResultInterrupted) {
       ReportInterrupted(run);
     } else {
-      PrintFailure("The watch's clock was not set: ntp= asks for true time, and there is none: "
-                   "%s.\n",
-                   NoTrueTimeReason(run.trueTime, noTrueTime).c_str());
+      PrintFailure(
+          "The watch's clock was not set: ntp= asks for true time, and there is none: "
+          "%s.\n",
+          NoTrueTimeReason(run.trueTime, noTrueTime).c_str());
     }
     return run.frame.result;
   }

@@ -9,4 +9,4 @@ int RunAccuracyReader(const ProgramArgs& args = ProgramArgs());    // ORV2GET
 int RunMemoryDump(const ProgramArgs& args = ProgramArgs());        // ORV2DUMP
 int RunHeqParameterTool(const ProgramArgs& args = ProgramArgs());  // ORV2PARAM
 int RunTimeSetter(int argc, char** argv,
-                  const ProgramArgs& args = ProgramArgs());        // ORV2SET
+                  const ProgramArgs& args = ProgramArgs());  // ORV2SET

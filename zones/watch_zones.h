@@ -12,10 +12,10 @@
 #include "zones/zone_catalogue.h"
 
 struct WatchZoneRow {
-  char label[5];           // four characters (blanks included) and a zero byte
-  int8_t offsetQuarters;   // standard offset from UTC in quarter hours
-  int8_t dstCode;          // type 2: -2 no rule, 0..4 the rule followed; type 1: always -2
-  char zoneName[256];      // registry key name, or a placeholder such as "(GMT-09)"
+  char label[5];          // four characters (blanks included) and a zero byte
+  int8_t offsetQuarters;  // standard offset from UTC in quarter hours
+  int8_t dstCode;         // type 2: -2 no rule, 0..4 the rule followed; type 1: always -2
+  char zoneName[256];     // registry key name, or a placeholder such as "(GMT-09)"
 };
 
 constexpr int kWatchZoneTable1Rows = 30;

@@ -102,8 +102,8 @@ int PrintTimeZoneList(ZoneListWriter write) {
     char line[kZoneKeyNameBytes + kZoneDisplayBytes + 8];
     int length = snprintf(line, sizeof line, "%s\t\t\t\t%s\r", entry->keyName, entry->display);
     if (length < 0) continue;
-    size_t size = static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length)
-                                                            : sizeof line - 1;
+    size_t size =
+        static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1;
     write(line, size);
   }
   return written;

@@ -82,8 +82,10 @@ int RunStep(const std::string& step, const std::string& path) {
   std::string outcome = "ok";
   if (step == "read") {
     std::string text, error;
-    if (!ReadRateLogFile(path, text, error)) outcome = error;
-    else if (ParseRateLog(text).records.empty()) outcome = "no records";
+    if (!ReadRateLogFile(path, text, error))
+      outcome = error;
+    else if (ParseRateLog(text).records.empty())
+      outcome = "no records";
   } else {
     // A reading an hour after the log's last line (its time is in the file name's twin).
     std::string text, error;
@@ -93,10 +95,11 @@ int RunStep(const std::string& step, const std::string& path) {
     if (f) fclose(f);
     RateLogUpdate update;
     std::string why;
-    const bool appended = UpdateRateLog(
-        path, MakeRateReading(last + kReadingEverySeconds * kUnitsPerSecond, -400000, 1.5, 180000,
-                              22, "extended"),
-        update, why);
+    const bool appended =
+        UpdateRateLog(path,
+                      MakeRateReading(last + kReadingEverySeconds * kUnitsPerSecond, -400000, 1.5,
+                                      180000, 22, "extended"),
+                      update, why);
     if (!appended || !update.plotWritten) {
       outcome = why;
     } else {
@@ -130,8 +133,9 @@ int main(int argc, char** argv) {
   fprintf(last, "%" PRIu64 "\n", lastTime);
   fclose(last);
   printf("log: %.1f MiB, %ld records\n", bytes / 1048576.0, records);
-  printf("read:   read and parse the file\nupdate: what log= does after a reading (read, parse, "
-         "fit, append, plot)\n");
+  printf(
+      "read:   read and parse the file\nupdate: what log= does after a reading (read, parse, "
+      "fit, append, plot)\n");
   Measure(argv[0], "read", path);
   Measure(argv[0], "update", path);
   unlink(path.c_str());

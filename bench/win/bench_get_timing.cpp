@@ -50,11 +50,10 @@ int main(int argc, char** argv) {
   uint16_t bufferStatus = 1;
   uint8_t request[kSyncPacketSize];
   BuildSimpleRequest(kRequestGetExtra3, request);
-  const bool identified = SyncExchange(bufferStatus, request, reply, 4, kTagExtra3) &&
-                          bufferStatus == 1;
+  const bool identified =
+      SyncExchange(bufferStatus, request, reply, 4, kTagExtra3) && bufferStatus == 1;
   const bool sampled =
-      identified &&
-      TakeTimeSamples(22, SubSecondPosition(reply[kFirmwareKindPos]), bufferStatus);
+      identified && TakeTimeSamples(22, SubSecondPosition(reply[kFirmwareKindPos]), bufferStatus);
 
   BuildSimpleRequest(kRequestEndSync, request);
   RUX_SYNC_SendPacket(request);

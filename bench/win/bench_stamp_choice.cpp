@@ -50,7 +50,9 @@ double DifferenceAtMs(uint64_t at, const uint8_t* reply, int subSecondPos) {
   return d;
 }
 
-double Ms(uint64_t t, uint64_t from) { return static_cast<double>(FileTimeDiff(t, from)) / kUnitsPerMs; }
+double Ms(uint64_t t, uint64_t from) {
+  return static_cast<double>(FileTimeDiff(t, from)) / kUnitsPerMs;
+}
 
 }  // namespace
 

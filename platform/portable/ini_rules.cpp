@@ -99,8 +99,8 @@ void IniValueOf(const std::vector<IniEntry>& entries, const char* section, const
   value->length = std::min(text.size(), sizeof value->text - 1);
   memcpy(value->text, text.data(), value->length);
   value->text[value->length] = '\0';
-  value->readAs = text.empty() ? static_cast<uint32_t>(defaultValue)
-                               : ParseIniNumber(text.c_str()).readAs;
+  value->readAs =
+      text.empty() ? static_cast<uint32_t>(defaultValue) : ParseIniNumber(text.c_str()).readAs;
 }
 
 std::vector<std::string> IniKeysOf(const std::vector<IniEntry>& entries, const char* section) {

@@ -43,15 +43,17 @@ void Emit(int streams, const char* format, va_list args) {
 
 }  // namespace
 
-#define ORV_EMIT(streams)         \
-  do {                            \
-    va_list args;                 \
-    va_start(args, format);       \
-    Emit(streams, format, args);  \
-    va_end(args);                 \
+#define ORV_EMIT(streams)        \
+  do {                           \
+    va_list args;                \
+    va_start(args, format);      \
+    Emit(streams, format, args); \
+    va_end(args);                \
   } while (0)
 
-void PrintBanner(const char* format, ...) { ORV_EMIT(OutputRedirected ? kStdout | kStderr : kStdout); }
+void PrintBanner(const char* format, ...) {
+  ORV_EMIT(OutputRedirected ? kStdout | kStderr : kStdout);
+}
 void PrintFailure(const char* format, ...) { ORV_EMIT(kStdout | kStderr); }
 void PrintCue(const char* format, ...) { ORV_EMIT(kStderr); }
 void PrintResult(const char* format, ...) { ORV_EMIT(kStdout); }

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-extern uint32_t TimerPeriodMs;   // 1, or the timer device's minimum when larger
-extern bool OutputRedirected;    // standard output is valid and not a character device
+extern uint32_t TimerPeriodMs;  // 1, or the timer device's minimum when larger
+extern bool OutputRedirected;   // standard output is valid and not a character device
 
 // First in main, before anything opens a descriptor: a closed standard
 // stream gets the null device (OsFillClosedStandardStreams), and a closed

@@ -88,7 +88,8 @@ uint64_t OsPreciseClockStepUnits() {
 uint64_t OsSteadyClockUnits() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * kUnitsPerSecond + static_cast<uint64_t>(now.tv_nsec) / 100u;
+  return static_cast<uint64_t>(now.tv_sec) * kUnitsPerSecond +
+         static_cast<uint64_t>(now.tv_nsec) / 100u;
 }
 
 bool OsFileTimeToSystemTime(uint64_t fileTime, OsSystemTime* out) {

@@ -37,7 +37,7 @@ std::vector<Change> ChangesBetween(time_t from, time_t to) {
     const time_t next = t + kStepSeconds;
     const long offset = OffsetAt(next);
     if (offset == previous) continue;
-    time_t low = t;  // still the old offset
+    time_t low = t;      // still the old offset
     time_t high = next;  // already the new one
     while (high - low > 1) {
       const time_t middle = low + (high - low) / 2;
@@ -60,9 +60,8 @@ OsSystemTime RelativeDate(const Change& change) {
   OsSystemTime date{};
   date.wMonth = static_cast<uint16_t>(month);
   date.wDayOfWeek = static_cast<uint16_t>(fields.tm_wday);
-  date.wDay = static_cast<uint16_t>(fields.tm_mday + 7 > DaysInMonth(year, month)
-                                        ? 5
-                                        : (fields.tm_mday - 1) / 7 + 1);
+  date.wDay = static_cast<uint16_t>(
+      fields.tm_mday + 7 > DaysInMonth(year, month) ? 5 : (fields.tm_mday - 1) / 7 + 1);
   date.wHour = static_cast<uint16_t>(fields.tm_hour);
   date.wMinute = static_cast<uint16_t>(fields.tm_min);
   date.wSecond = static_cast<uint16_t>(fields.tm_sec > 59 ? 59 : fields.tm_sec);

@@ -29,8 +29,9 @@ nl_item MonthItem(int n) {
 locale_t UserTimeLocale() {
   static locale_t locale = [] {
     locale_t user = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-    return user != static_cast<locale_t>(0) ? user
-                                            : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+    return user != static_cast<locale_t>(0)
+               ? user
+               : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
   }();
   return locale;
 }

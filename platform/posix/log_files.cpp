@@ -86,8 +86,7 @@ bool LockExclusive(int fd, bool& locked, std::string& why) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;  // no locks here (ENOLCK, EINVAL): unlocked
     if (waited >= kLockWaitMs) {
-      why = "another program has held its lock for " + std::to_string(kLockWaitMs / 1000) +
-            " s";
+      why = "another program has held its lock for " + std::to_string(kLockWaitMs / 1000) + " s";
       return false;
     }
     usleep(kLockPollMs * 1000);
@@ -169,8 +168,9 @@ LogFileResult CheckLogFilePath(const std::string& path, std::string& why) {
   }
   // A new log: its folder must exist and take a new file.
   const size_t slash = path.find_last_of('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     why = Reason(errno);
     return LogFileResult::kFailed;
@@ -178,14 +178,14 @@ LogFileResult CheckLogFilePath(const std::string& path, std::string& why) {
   return LogFileResult::kDone;
 }
 
-LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
-                              std::string& why) {
+LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes, std::string& why) {
   struct stat info;
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     why = KindOf(info);
     return LogFileResult::kNotAFile;
   }
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     why = Reason(errno);
     return LogFileResult::kFailed;
@@ -244,8 +244,8 @@ LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = TemporaryNameBeside(path, std::to_string(getpid()) +
-                                              (attempt ? "-" + std::to_string(attempt) : std::string()));
+    temporary = TemporaryNameBeside(
+        path, std::to_string(getpid()) + (attempt ? "-" + std::to_string(attempt) : std::string()));
     fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

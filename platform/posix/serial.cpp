@@ -51,7 +51,9 @@ std::atomic<int> g_exclusiveFd{-1};
 constexpr int64_t kMsPerByte = 20;
 constexpr int64_t kDriverConstantMs = 40;
 
-PortSlot* SlotFor(int32_t slot) { return slot >= 0 && slot < kSlotCount ? &g_slots[slot] : nullptr; }
+PortSlot* SlotFor(int32_t slot) {
+  return slot >= 0 && slot < kSlotCount ? &g_slots[slot] : nullptr;
+}
 
 int64_t NowMs() {
   timespec now;
@@ -81,8 +83,8 @@ std::string PermissionAdvice(const char* path) {
            (groupMayOpen ? "is the administrator's" : "may not read and write it") + ": " + rule;
   }
   const std::string name = owner->gr_name;
-  return "Join its group " + name + " (sudo adduser $USER " + name +
-         ", then log in again), or " + rule;
+  return "Join its group " + name + " (sudo adduser $USER " + name + ", then log in again), or " +
+         rule;
 }
 
 // Why an open failed: the port and the system's reason, then what to do when
@@ -94,12 +96,9 @@ std::string OpenProblem(const char* path, int error) {
     case EWOULDBLOCK:
       return port + ": " + std::strerror(EBUSY) + ": another program holds the port.";
     case EACCES:
-    case EPERM:
-      return port + ": " + std::strerror(error) + ". " + PermissionAdvice(path);
-    case ENOTTY:
-      return port + ": Not a serial port.";
-    default:
-      return port + ": " + std::strerror(error) + ".";
+    case EPERM: return port + ": " + std::strerror(error) + ". " + PermissionAdvice(path);
+    case ENOTTY: return port + ": Not a serial port.";
+    default: return port + ": " + std::strerror(error) + ".";
   }
 }
 
@@ -195,8 +194,8 @@ bool ComOpen(int32_t slot, const char* path) {
   g_exclusiveFd = fd;
   tcflush(fd, TCIOFLUSH);
   if (!ApplyLineSettings(fd)) {
-    s->problem = path + std::string(": ") + std::strerror(errno) +
-                 ": the port refuses the line settings.";
+    s->problem =
+        path + std::string(": ") + std::strerror(errno) + ": the port refuses the line settings.";
     CloseDescriptor(*s);
     return false;
   }
@@ -204,8 +203,8 @@ bool ComOpen(int32_t slot, const char* path) {
   // lines and refuse them: there is nothing to raise, and the port works.
   const int lines = TIOCM_DTR | TIOCM_RTS;
   if (ioctl(fd, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
-    s->problem = path + std::string(": ") + std::strerror(errno) +
-                 ": the port refuses its modem lines.";
+    s->problem =
+        path + std::string(": ") + std::strerror(errno) + ": the port refuses its modem lines.";
     CloseDescriptor(*s);
     return false;
   }

@@ -174,7 +174,8 @@ int UdpReceive(UdpSocket socket, uint8_t* buffer, size_t capacity, uint32_t wait
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   while (!StopRequested()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now()).count();
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
     if (left <= 0) return kUdpNoDatagram;
     pollfd entry{fd, POLLIN, 0};
     const int ready = poll(&entry, 1, static_cast<int>(std::min<long long>(left, kSliceMs)));

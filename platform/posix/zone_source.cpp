@@ -104,7 +104,8 @@ std::string DisplayOf(const icu::BasicTimeZone& zone, const std::string& ianaId,
   icu::UnicodeString name;
   zone.getDisplayName(false, icu::TimeZone::LONG_GENERIC, icu::Locale::getEnglish(), name);
   char offset[48];
-  FormatGmtOffset(-static_cast<long long>(bias), offset, sizeof offset);  // east of GMT is a negative bias
+  FormatGmtOffset(-static_cast<long long>(bias), offset,
+                  sizeof offset);  // east of GMT is a negative bias
   return std::string(offset) + " " + Utf8(name) + " (" + ianaId + ")";
 }
 

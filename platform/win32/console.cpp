@@ -58,14 +58,10 @@ StdinByte ReadStdinByte(char* byte) {
   if (in == INVALID_HANDLE_VALUE || in == nullptr || GetFileType(in) != FILE_TYPE_PIPE)
     return ReadStreamByte(byte);
   switch (WaitForPipeByte(in)) {
-    case PipeLook::kStopped:
-      return StdinByte::kStopped;
-    case PipeLook::kEnd:
-      return StdinByte::kEnd;
-    case PipeLook::kCannotLook:
-      return ReadStreamByte(byte);
-    case PipeLook::kByteWaiting:
-      break;
+    case PipeLook::kStopped: return StdinByte::kStopped;
+    case PipeLook::kEnd: return StdinByte::kEnd;
+    case PipeLook::kCannotLook: return ReadStreamByte(byte);
+    case PipeLook::kByteWaiting: break;
   }
   // Read past the C runtime, whose buffer would hide what it read ahead from
   // the next look at the pipe.

@@ -29,8 +29,8 @@ bool OsOpenIniFile(const char* path) {
 }
 
 void OsReadIniValue(const char* section, const char* key, int32_t defaultValue, OsIniValue* value) {
-  value->length = GetPrivateProfileStringA(section, key, "", value->text, sizeof value->text,
-                                           g_path.c_str());
+  value->length =
+      GetPrivateProfileStringA(section, key, "", value->text, sizeof value->text, g_path.c_str());
   value->readAs = GetPrivateProfileIntA(section, key, defaultValue, g_path.c_str());
 }
 

@@ -46,7 +46,8 @@ bool IsDiskFile(HANDLE file, std::string& why) {
 bool WriteAll(HANDLE file, const std::string& bytes, size_t& done, std::string& why) {
   done = 0;
   while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(bytes.size() - done > 0x40000000 ? 0x40000000 : bytes.size() - done);
+    const DWORD chunk =
+        static_cast<DWORD>(bytes.size() - done > 0x40000000 ? 0x40000000 : bytes.size() - done);
     DWORD wrote = 0;
     if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr)) {
       why = Reason(GetLastError());
@@ -96,8 +97,7 @@ bool LockExclusive(HANDLE file, bool& locked, std::string& why) {
         error != ERROR_IO_PENDING)
       return true;  // no locks here: unlocked
     if (waited >= kLockWaitMs) {
-      why = "another program has held its lock for " + std::to_string(kLockWaitMs / 1000) +
-            " s";
+      why = "another program has held its lock for " + std::to_string(kLockWaitMs / 1000) + " s";
       return false;
     }
     Sleep(kLockPollMs);
@@ -176,8 +176,7 @@ LogFileResult CheckLogFilePath(const std::string& path, std::string& why) {
   return LogFileResult::kDone;
 }
 
-LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
-                              std::string& why) {
+LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes, std::string& why) {
   if (IsFolder(path)) {
     why = "a folder";
     return LogFileResult::kNotAFile;
@@ -216,8 +215,9 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
   // that holds nothing after our part is cut.
   if (!written && done > 0) {
     LARGE_INTEGER after = {};
-    const bool onlyOurs = locked || (GetFileSizeEx(file, &after) &&
-                                     after.QuadPart == before.QuadPart + static_cast<LONGLONG>(done));
+    const bool onlyOurs =
+        locked || (GetFileSizeEx(file, &after) &&
+                   after.QuadPart == before.QuadPart + static_cast<LONGLONG>(done));
     DWORD cutError = ERROR_SUCCESS;
     if (onlyOurs && (!SetFilePointerEx(file, before, nullptr, FILE_BEGIN) || !SetEndOfFile(file)))
       cutError = GetLastError();
@@ -242,12 +242,14 @@ LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes
   HANDLE file = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_SUCCESS;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = TemporaryNameBeside(path, std::to_string(GetCurrentProcessId()) +
-                                              (attempt ? "-" + std::to_string(attempt) : std::string()));
+    temporary =
+        TemporaryNameBeside(path, std::to_string(GetCurrentProcessId()) +
+                                      (attempt ? "-" + std::to_string(attempt) : std::string()));
     file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
     error = GetLastError();
-    if (file == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    if (file == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+      break;
   }
   if (file == INVALID_HANDLE_VALUE) {
     why = Reason(error);

@@ -108,16 +108,10 @@ void OsPause(uint32_t ms) { Sleep(ms); }
 static BOOL WINAPI OnConsoleControl(DWORD event) {
   int signalNumber = SIGINT;
   switch (event) {
-    case CTRL_C_EVENT:
-      break;
-    case CTRL_BREAK_EVENT:
-      signalNumber = SIGBREAK;
-      break;
-    case CTRL_CLOSE_EVENT:
-      signalNumber = SIGTERM;
-      break;
-    default:
-      return FALSE;  // log-off and shut-down: the system's own handling
+    case CTRL_C_EVENT: break;
+    case CTRL_BREAK_EVENT: signalNumber = SIGBREAK; break;
+    case CTRL_CLOSE_EVENT: signalNumber = SIGTERM; break;
+    default: return FALSE;  // log-off and shut-down: the system's own handling
   }
   // The second: out at once. TerminateProcess, not ExitProcess: the main
   // thread may hold a lock of the C runtime (a read of standard input) that
@@ -209,9 +203,9 @@ long OsRegQueryValueExW(OsRegKey key, const char16_t* valueName, uint32_t* type,
                         uint32_t* dataLength) {
   DWORD t = 0;
   DWORD length = dataLength ? *dataLength : 0;
-  LONG status = RegQueryValueExW(reinterpret_cast<HKEY>(key),
-                                 reinterpret_cast<const wchar_t*>(valueName), nullptr, &t, data,
-                                 dataLength ? &length : nullptr);
+  LONG status =
+      RegQueryValueExW(reinterpret_cast<HKEY>(key), reinterpret_cast<const wchar_t*>(valueName),
+                       nullptr, &t, data, dataLength ? &length : nullptr);
   if (type) *type = t;
   if (dataLength) *dataLength = length;
   return status;

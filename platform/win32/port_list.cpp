@@ -70,8 +70,8 @@ bool ReadPortNumber(const SetupApi& api, HDEVINFO devices, SP_DEVINFO_DATA& devi
   char name[kTextCapacity + 1];
   DWORD type = 0;
   DWORD length = kTextCapacity;
-  LONG result = RegQueryValueExA(key, "PortName", nullptr, &type, reinterpret_cast<BYTE*>(name),
-                                 &length);
+  LONG result =
+      RegQueryValueExA(key, "PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &length);
   RegCloseKey(key);
   if (result != ERROR_SUCCESS || type != REG_SZ) return false;
   Terminate(name, length);
@@ -108,7 +108,8 @@ bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFr
   api.openDevRegKey = Procedure<OpenDevRegKey>(library, "SetupDiOpenDevRegKey");
   api.getDeviceRegistryProperty =
       Procedure<GetDeviceRegistryPropertyA>(library, "SetupDiGetDeviceRegistryPropertyA");
-  api.destroyDeviceInfoList = Procedure<DestroyDeviceInfoList>(library, "SetupDiDestroyDeviceInfoList");
+  api.destroyDeviceInfoList =
+      Procedure<DestroyDeviceInfoList>(library, "SetupDiDestroyDeviceInfoList");
   if (!api.classGuidsFromName || !api.getClassDevs || !api.enumDeviceInfo || !api.openDevRegKey ||
       !api.getDeviceRegistryProperty || !api.destroyDeviceInfoList) {
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);

@@ -36,7 +36,9 @@ constexpr DWORD kDriverConstantMs = 40;
 // the request first and reports the short count.
 constexpr DWORD kWaitExtraMs = 20;
 
-PortSlot* SlotFor(int32_t slot) { return slot >= 0 && slot < kSlotCount ? &g_slots[slot] : nullptr; }
+PortSlot* SlotFor(int32_t slot) {
+  return slot >= 0 && slot < kSlotCount ? &g_slots[slot] : nullptr;
+}
 
 void ReleaseEvents(PortSlot& s) {
   if (s.readEvent) CloseHandle(s.readEvent);
@@ -107,10 +109,8 @@ bool DeviceGoneError(DWORD error) {
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_BAD_COMMAND:
     case ERROR_GEN_FAILURE:
-    case ERROR_ACCESS_DENIED:
-      return true;
-    default:
-      return false;
+    case ERROR_ACCESS_DENIED: return true;
+    default: return false;
   }
 }
 

@@ -50,7 +50,8 @@ DWORD WINAPI Resolve(LPVOID argument) {
     status = EAI_FAMILY;
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
       if (entry->ai_family == AF_INET) {
-        std::memcpy(job->address.ip, &reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr, 4);
+        std::memcpy(job->address.ip,
+                    &reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr, 4);
         status = 0;
         break;
       }
@@ -95,8 +96,8 @@ std::string WinsockError(int code) {
     return "Winsock error " + std::to_string(code);
   }
   std::string message(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
-                              message.back() == '.')) {
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
     message.pop_back();
   }
   return message;

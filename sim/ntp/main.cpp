@@ -140,11 +140,26 @@ size_t Answer(const NtpSimOptions& options, NtpSimFault fault, const uint8_t* re
   const int clientVersion = (request[0] >> 3) & 7;
   if (clientVersion == 3) version = 3;
   switch (fault) {
-    case NtpSimFault::kKissRate: stratum = 0; reference = Letters("RATE"); break;
-    case NtpSimFault::kKissDeny: stratum = 0; reference = Letters("DENY"); break;
-    case NtpSimFault::kKissRstr: stratum = 0; reference = Letters("RSTR"); break;
-    case NtpSimFault::kKissOther: stratum = 0; reference = Letters("INIT"); break;
-    case NtpSimFault::kStratum0: stratum = 0; reference = 0; break;
+    case NtpSimFault::kKissRate:
+      stratum = 0;
+      reference = Letters("RATE");
+      break;
+    case NtpSimFault::kKissDeny:
+      stratum = 0;
+      reference = Letters("DENY");
+      break;
+    case NtpSimFault::kKissRstr:
+      stratum = 0;
+      reference = Letters("RSTR");
+      break;
+    case NtpSimFault::kKissOther:
+      stratum = 0;
+      reference = Letters("INIT");
+      break;
+    case NtpSimFault::kStratum0:
+      stratum = 0;
+      reference = 0;
+      break;
     case NtpSimFault::kLeap3: leap = 3; break;
     case NtpSimFault::kStratum16: stratum = 16; break;
     case NtpSimFault::kBadMode: mode = 5; break;
@@ -220,7 +235,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnSignal;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
@@ -261,11 +276,13 @@ int main(int argc, char** argv) {
         sendto(polled[i].fd, reply, length, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
       }
       if (log) {
-        std::fprintf(log, "REQUEST %lu on %s fault %s shift-ms %.3f hold-ms %.3f claimed-hold-ms %s "
+        std::fprintf(log,
+                     "REQUEST %lu on %s fault %s shift-ms %.3f hold-ms %.3f claimed-hold-ms %s "
                      "reply-bytes %zu\n",
-                     requests, listeners[i].address.c_str(), NtpSimFaultName(fault), options.shiftMs,
-                     options.holdMs,
-                     options.claimsHold ? std::to_string(options.claimedHoldMs).c_str() : "-", length);
+                     requests, listeners[i].address.c_str(), NtpSimFaultName(fault),
+                     options.shiftMs, options.holdMs,
+                     options.claimsHold ? std::to_string(options.claimedHoldMs).c_str() : "-",
+                     length);
         std::fflush(log);
       }
     }

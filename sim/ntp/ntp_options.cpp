@@ -10,7 +10,7 @@ namespace {
 const struct {
   const char* name;
   NtpSimFault fault;
-// clang-format off
+  // clang-format off
 } kFaults[] = {
     {"none", NtpSimFault::kNone},           {"silent", NtpSimFault::kSilent},
     {"kod-rate", NtpSimFault::kKissRate},   {"kod-deny", NtpSimFault::kKissDeny},
@@ -29,7 +29,8 @@ bool Number(const std::string& text, double low, double high, double* out) {
   errno = 0;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < low || value > high) return false;
+  if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < low || value > high)
+    return false;
   *out = value;
   return true;
 }
@@ -152,7 +153,8 @@ const NtpSimOption kOptions[] = {
        return true;
      },
      "bytes a truncated reply keeps (default 40)"},
-    {"--ready", "FILE", [](const std::string& v, NtpSimOptions* o) { return Text(v, &o->readyPath); },
+    {"--ready", "FILE",
+     [](const std::string& v, NtpSimOptions* o) { return Text(v, &o->readyPath); },
      "when answering, write FILE: the process id, then the port"},
     {"--log", "FILE", [](const std::string& v, NtpSimOptions* o) { return Text(v, &o->logPath); },
      "one line per request and reply ('-': standard output)"},

@@ -6,23 +6,23 @@
 
 enum class NtpSimFault {
   kNone,
-  kSilent,        // no reply
-  kKissRate,      // stratum 0, reference "RATE"
+  kSilent,    // no reply
+  kKissRate,  // stratum 0, reference "RATE"
   kKissDeny,
   kKissRstr,
-  kKissOther,     // stratum 0, reference "INIT"
-  kStratum0,      // stratum 0, reference zero
+  kKissOther,  // stratum 0, reference "INIT"
+  kStratum0,   // stratum 0, reference zero
   kLeap3,
   kStratum16,
-  kBadMode,       // mode 5 (broadcast)
-  kBadVersion,    // version 2
-  kWrongOrigin,   // origin one unit off the request's transmit
+  kBadMode,      // mode 5 (broadcast)
+  kBadVersion,   // version 2
+  kWrongOrigin,  // origin one unit off the request's transmit
   kZeroTransmit,
-  kFarRoot,       // root dispersion 2 s
-  kTruncated,     // only the first --truncate-bytes bytes
-  kZeroReceive,   // a receive timestamp of 0
-  kRunt,          // a 4-byte datagram first, then the reply
-  kEmpty,         // an empty datagram first, then the reply
+  kFarRoot,      // root dispersion 2 s
+  kTruncated,    // only the first --truncate-bytes bytes
+  kZeroReceive,  // a receive timestamp of 0
+  kRunt,         // a 4-byte datagram first, then the reply
+  kEmpty,        // an empty datagram first, then the reply
 };
 
 // A fault for the requests numbered first..last (from 1; last 0: no end).
@@ -33,13 +33,13 @@ struct NtpSimFaultRule {
 };
 
 struct NtpSimOptions {
-  int port = 0;                      // 0: the system picks one (see --ready)
-  std::vector<std::string> binds;    // empty: 127.0.0.1 and ::1
+  int port = 0;                    // 0: the system picks one (see --ready)
+  std::vector<std::string> binds;  // empty: 127.0.0.1 and ::1
   double shiftMs = 0;
   double holdMs = 0;
-  bool claimsHold = false;           // --claim-hold-ms given
-  double claimedHoldMs = 0;          // the transmit stamp this long after the receive stamp
-  int precision = -20;               // log2 seconds, as the reply declares it
+  bool claimsHold = false;   // --claim-hold-ms given
+  double claimedHoldMs = 0;  // the transmit stamp this long after the receive stamp
+  int precision = -20;       // log2 seconds, as the reply declares it
   double rootDelayMs = 0;
   double rootDispersionMs = 0;
   int stratum = 1;

@@ -117,14 +117,17 @@ void FakeApReset() {
 
 int FakeApReplyDataLength(uint8_t code) {
   switch (code) {
-    case 0x00: case 0x01: case 0x05: case 0x32: case 0x41: case 0x48:
-      return 1;
-    case 0x03: case 0x04: case 0x08:
-      return 4;
-    case 0x33:
-      return kWatchPacket;
-    default:
-      return 0;
+    case 0x00:
+    case 0x01:
+    case 0x05:
+    case 0x32:
+    case 0x41:
+    case 0x48: return 1;
+    case 0x03:
+    case 0x04:
+    case 0x08: return 4;
+    case 0x33: return kWatchPacket;
+    default: return 0;
   }
 }
 
@@ -148,7 +151,8 @@ FakeBytes FakeWatchPacket(std::initializer_list<std::pair<int, uint8_t>> bytes) 
 void FakeApQueueWatchReply(const FakeBytes& packet, uint32_t delayMs) {
   FakeBytes fixed = packet;
   fixed.resize(kWatchPacket, 0);
-  g_ap.queue.push_back({fixed, FakeOs().now + static_cast<uint64_t>(delayMs) * kFileTimeUnitsPerMs});
+  g_ap.queue.push_back(
+      {fixed, FakeOs().now + static_cast<uint64_t>(delayMs) * kFileTimeUnitsPerMs});
 }
 
 std::string FakeWatchCodes() {

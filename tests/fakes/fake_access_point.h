@@ -73,12 +73,12 @@ struct FakeQueuedReply {
 
 struct FakeAccessPointState {
   // ---- Port
-  bool openFails = false;         // ComOpen returns false (no such port)
-  std::string openProblem;        // with openFails: ComOpenProblem's text (empty: none)
-  bool open = false;              // slot 0 open
+  bool openFails = false;   // ComOpen returns false (no such port)
+  std::string openProblem;  // with openFails: ComOpenProblem's text (empty: none)
+  bool open = false;        // slot 0 open
   std::vector<std::string> openedPaths;
   int opens = 0, closes = 0, purges = 0, inputPurges = 0;
-  bool dtr = false;               // raised at open, dropped at close
+  bool dtr = false;  // raised at open, dropped at close
   // The device hung up: every write, read and purge fails at once and asks
   // the run to stop (platform/portable/stop.h), as the real channel does. A new open
   // clears it.
@@ -117,12 +117,12 @@ struct FakeAccessPointState {
   // Called with each 19-byte request the access point accepted; returns the
   // watch's 19-byte replies (none: the watch does not answer). Unset: no answer.
   std::function<std::vector<FakeBytes>(const FakeBytes& request)> watch;
-  uint32_t watchReplyDelayMs = 0;     // ready time of each reply after its request
-  bool honourReadyTime = true;        // false: a queued reply is ready at once
-  std::deque<FakeQueuedReply> queue;  // replies waiting in the access point
-  std::vector<FakeBytes> watchRequests;  // every request that reached the watch
+  uint32_t watchReplyDelayMs = 0;           // ready time of each reply after its request
+  bool honourReadyTime = true;              // false: a queued reply is ready at once
+  std::deque<FakeQueuedReply> queue;        // replies waiting in the access point
+  std::vector<FakeBytes> watchRequests;     // every request that reached the watch
   std::vector<FakeBytes> watchRepliesRead;  // every reply handed over by 0x33
-  int bufferStatusQueries = 0;        // 0x32 frames answered
+  int bufferStatusQueries = 0;              // 0x32 frames answered
 };
 
 FakeAccessPointState& FakeAp();

@@ -75,8 +75,7 @@ LogFileResult CheckLogFilePath(const std::string& path, std::string& why) {
   return LogFileResult::kDone;
 }
 
-LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
-                              std::string& why) {
+LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes, std::string& why) {
   g_state.calls.push_back("append " + path);
   if (!g_state.appendFails.empty()) {
     why = g_state.appendFails;

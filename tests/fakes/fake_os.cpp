@@ -191,8 +191,8 @@ bool OsReadStdinLine(char* buffer, size_t capacity) {
 
 bool OsMonthName(int n, char* buffer, size_t size) {
   static const char* const kNames[] = {
-      "January", "February", "March", "April", "May", "June", "July", "August",
-      "September", "October", "November", "December", "Jan", "Feb", "Mar", "Apr"};
+      "January",   "February", "March",    "April",    "May", "June", "July", "August",
+      "September", "October",  "November", "December", "Jan", "Feb",  "Mar",  "Apr"};
   if (g_state.localeFails || n < 0 || n >= static_cast<int>(sizeof kNames / sizeof kNames[0]))
     return false;
   const size_t needed = strlen(kNames[n]) + 1;

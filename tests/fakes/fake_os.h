@@ -40,12 +40,12 @@ struct FakeOsState {
 
   uint32_t timerPeriodMin = 1;
   uint32_t timerPeriodBegun = 0;
-  bool timingPriority = false;            // OsSetTimingPriority's state
-  std::vector<bool> priorityChanges;      // every OsSetTimingPriority call
-  std::string writtenAtTimingPriority;    // both streams' text written while it was on
-  uint64_t clockReads = 0;                // OsGetSystemTimeAsFileTime and OsGetLocalTime calls
+  bool timingPriority = false;          // OsSetTimingPriority's state
+  std::vector<bool> priorityChanges;    // every OsSetTimingPriority call
+  std::string writtenAtTimingPriority;  // both streams' text written while it was on
+  uint64_t clockReads = 0;              // OsGetSystemTimeAsFileTime and OsGetLocalTime calls
   bool stopHandlersInstalled = false;
-  int endedBySignal = 0;                  // the signal OsEndByStopSignal ended by (0: none)
+  int endedBySignal = 0;  // the signal OsEndByStopSignal ended by (0: none)
 
   // A signal on the virtual clock: when a sleep or a clock reading reaches
   // stopAt (0: never), the stop is requested with stopSignal; stoppedAt is
@@ -57,8 +57,8 @@ struct FakeOsState {
   int stopAtStdinRead = -1;
   int stdinReads = 0;
   uint64_t stoppedAt = 0;
-  std::function<void()> onSignal;  // called when the scripted signal comes
-  bool stdoutRedirected = false;  // what OsStdoutRedirected answers
+  std::function<void()> onSignal;      // called when the scripted signal comes
+  bool stdoutRedirected = false;       // what OsStdoutRedirected answers
   unsigned closedStandardStreams = 0;  // what OsFillClosedStandardStreams answers
 
   std::string out;  // captured standard output
@@ -66,7 +66,7 @@ struct FakeOsState {
   // Both streams in the order written, each chunk tagged 'O' or 'E'.
   std::vector<std::pair<char, std::string>> transcript;
   std::deque<std::string> stdinLines;  // lines without their line ends
-  bool stdinEof = true;                 // end of input once the lines are used up
+  bool stdinEof = true;                // end of input once the lines are used up
 
   bool localeFails = false;
   uint32_t version = 0x1DB10106;  // an NT-family version word

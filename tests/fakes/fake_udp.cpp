@@ -62,10 +62,22 @@ std::vector<uint8_t> Reply(const std::vector<uint8_t>& request, const FakeNtpRep
   uint64_t received = Stamp(serverNow);
   uint64_t transmit = Stamp(serverNow + std::llround(plan.claimedHoldMs * kFileTimeUnitsPerMs));
   switch (plan.fault) {
-    case FakeNtpFault::kKissRate: stratum = 0; referenceId = Letters("RATE"); break;
-    case FakeNtpFault::kKissDeny: stratum = 0; referenceId = Letters("DENY"); break;
-    case FakeNtpFault::kKissRstr: stratum = 0; referenceId = Letters("RSTR"); break;
-    case FakeNtpFault::kKissOther: stratum = 0; referenceId = Letters("INIT"); break;
+    case FakeNtpFault::kKissRate:
+      stratum = 0;
+      referenceId = Letters("RATE");
+      break;
+    case FakeNtpFault::kKissDeny:
+      stratum = 0;
+      referenceId = Letters("DENY");
+      break;
+    case FakeNtpFault::kKissRstr:
+      stratum = 0;
+      referenceId = Letters("RSTR");
+      break;
+    case FakeNtpFault::kKissOther:
+      stratum = 0;
+      referenceId = Letters("INIT");
+      break;
     case FakeNtpFault::kLeap3: leap = 3; break;
     case FakeNtpFault::kStratum16: stratum = 16; break;
     case FakeNtpFault::kBadMode: mode = 5; break;
@@ -133,8 +145,9 @@ bool UdpSend(UdpSocket socket, const uint8_t* data, size_t length) {
   const size_t index = g_state.requests.size();
   g_state.requests.push_back(request);
   g_state.requestTimes.push_back(now);
-  const FakeNtpReplyPlan plan = g_state.plans.empty() ? FakeNtpReplyPlan()
-                                : g_state.plans[std::min(index, g_state.plans.size() - 1)];
+  const FakeNtpReplyPlan plan = g_state.plans.empty()
+                                    ? FakeNtpReplyPlan()
+                                    : g_state.plans[std::min(index, g_state.plans.size() - 1)];
   // Whatever was still on its way for an earlier request is gone with it.
   g_pending.clear();
   const uint64_t arrivesAt = now + Units(plan.outboundMs + plan.holdMs + plan.returnMs);

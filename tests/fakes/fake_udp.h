@@ -15,23 +15,23 @@
 
 enum class FakeNtpFault {
   kNone,
-  kSilent,        // no reply
-  kKissRate,      // stratum 0, RATE
+  kSilent,    // no reply
+  kKissRate,  // stratum 0, RATE
   kKissDeny,
   kKissRstr,
-  kKissOther,     // stratum 0, INIT
-  kLeap3,         // leap indicator 3
+  kKissOther,  // stratum 0, INIT
+  kLeap3,      // leap indicator 3
   kStratum16,
-  kBadMode,       // mode 5
-  kBadVersion,    // version 2
-  kWrongOrigin,   // origin one unit off our transmit stamp
+  kBadMode,      // mode 5
+  kBadVersion,   // version 2
+  kWrongOrigin,  // origin one unit off our transmit stamp
   kZeroTransmit,
-  kFarRoot,       // root dispersion 2 s
-  kTruncated,     // the first 40 bytes only
-  kZeroReceive,   // a receive timestamp of 0
-  kRuntFirst,     // a 4-byte datagram arrives just before the reply
-  kEmptyFirst,    // an empty datagram arrives just before the reply
-  kRefused,       // the server's system answers that nothing listens there
+  kFarRoot,      // root dispersion 2 s
+  kTruncated,    // the first 40 bytes only
+  kZeroReceive,  // a receive timestamp of 0
+  kRuntFirst,    // a 4-byte datagram arrives just before the reply
+  kEmptyFirst,   // an empty datagram arrives just before the reply
+  kRefused,      // the server's system answers that nothing listens there
 };
 
 struct FakeNtpReplyPlan {
@@ -52,11 +52,11 @@ struct FakeUdpState {
   // Virtual time the wait for a good answer runs past it (a late wake-up).
   uint32_t resolveOverrunMs = 0;
   bool openFails = false;
-  double shiftMs = 0;            // the server's clock minus the virtual clock
+  double shiftMs = 0;                     // the server's clock minus the virtual clock
   uint32_t rootDelay = 0x0000'0100;       // 16.16 seconds
   uint32_t rootDispersion = 0x0000'0200;  // 16.16 seconds
   uint8_t replyVersion = 4;
-  int8_t precision = -20;                  // log2 seconds, as the reply declares it
+  int8_t precision = -20;  // log2 seconds, as the reply declares it
   // The n-th request (from 0) is answered by plans[n], later ones by the last plan
   // (a default plan when there is none).
   std::vector<FakeNtpReplyPlan> plans;

@@ -40,17 +40,15 @@ FakeBytes TimeReply() {
 
 // The PC's local time now, in file-time units, by the fake's bias.
 int64_t LocalNowUnits() {
-  return static_cast<int64_t>(FakeOs().now) -
-         static_cast<int64_t>(FakeOs().localBiasMinutes) * 60 * 1000 *
-             static_cast<int64_t>(kFileTimeUnitsPerMs);
+  return static_cast<int64_t>(FakeOs().now) - static_cast<int64_t>(FakeOs().localBiasMinutes) * 60 *
+                                                  1000 * static_cast<int64_t>(kFileTimeUnitsPerMs);
 }
 
 void ApplyTimeWrite(const FakeBytes& p) {
   const uint16_t count = static_cast<uint16_t>(p[8] | p[9] << 8);
   const int year = p[14] | p[15] << 8;
-  const int64_t sent =
-      static_cast<int64_t>(FakeFileTime(year, p[16], p[13], p[10], p[11], p[12])) +
-      static_cast<int64_t>(count) * 10000000 / 32768;
+  const int64_t sent = static_cast<int64_t>(FakeFileTime(year, p[16], p[13], p[10], p[11], p[12])) +
+                       static_cast<int64_t>(count) * 10000000 / 32768;
   const int64_t takesEffect =
       LocalNowUnits() + static_cast<int64_t>(g_watch.processDelayMs) * kFileTimeUnitsPerMs;
   // The clock keeps whole milliseconds; round to the nearest.
@@ -105,12 +103,10 @@ void TakeWrite(const FakeBytes& request) {
 std::vector<FakeBytes> WriteAnswer(const FakeBytes& request) {
   if (g_watch.writeAnswerDelayMs != 0) FakeAp().watchReplyDelayMs = g_watch.writeAnswerDelayMs;
   switch (g_watch.writeAnswer) {
-    case FakeWriteAnswer::Nothing:
-      return {};
+    case FakeWriteAnswer::Nothing: return {};
     case FakeWriteAnswer::Acknowledgement:
       return {FakeWatchPacket({{0, request[0]}, {1, 0x06}, {18, kFakeAcknowledgementTag}})};
-    case FakeWriteAnswer::UpdatedBlock:
-      break;
+    case FakeWriteAnswer::UpdatedBlock: break;
   }
   for (int block = 0; block < 5; ++block) {
     if (kTags[block] != request[18]) continue;

@@ -33,13 +33,13 @@ enum class FakeWriteAnswer {
 constexpr uint8_t kFakeAcknowledgementTag = 0xAC;
 
 struct FakeWatchClockState {
-  int64_t offsetMs = 0;      // watch time minus the PC's local time
-  uint32_t replyDelayMs = 4; // a reply is ready this long after its request
+  int64_t offsetMs = 0;       // watch time minus the PC's local time
+  uint32_t replyDelayMs = 4;  // a reply is ready this long after its request
   // The watch reads its clock this long after the request reached it; half the
   // reply delay models a symmetric radio path, so the midpoint sees the truth.
   uint32_t readDelayMs = 2;
-  bool extended = false;     // firmware kind byte 0xCC: block extra4, sub-second at 14-15
-  bool answers = true;       // false: the watch never answers anything
+  bool extended = false;  // firmware kind byte 0xCC: block extra4, sub-second at 14-15
+  bool answers = true;    // false: the watch never answers anything
   // Information requests: the first N requests of block b stay unanswered.
   int silentAttempts[5] = {0, 0, 0, 0, 0};
   // Information requests: the first N answers to each block carry a wrong tag.
@@ -60,10 +60,10 @@ struct FakeWatchClockState {
   // ---- Writes
   FakeWriteAnswer writeAnswer = FakeWriteAnswer::Nothing;
   uint32_t writeAnswerDelayMs = 0;  // 0: as replyDelayMs
-  bool ignoreTime = false;     // a watch that keeps its clock: time writes answered, not applied
-  bool ignoreTempoff = false;  // temperature offset writes answered, not stored
-  bool ignoreHeq = false;      // HEQ writes (0x51, 0x52 mask 0x1C) answered, not stored
-  uint32_t processDelayMs = 0; // a time write takes effect this long after it arrived
+  bool ignoreTime = false;      // a watch that keeps its clock: time writes answered, not applied
+  bool ignoreTempoff = false;   // temperature offset writes answered, not stored
+  bool ignoreHeq = false;       // HEQ writes (0x51, 0x52 mask 0x1C) answered, not stored
+  uint32_t processDelayMs = 0;  // a time write takes effect this long after it arrived
   // Called before the watch sees a request; return true to swallow it unanswered.
   std::function<bool(const FakeBytes& request)> swallow;
 
@@ -73,8 +73,8 @@ struct FakeWatchClockState {
   // Log
   std::vector<int64_t> offsetsAfterSet;  // the offset right after each applied time write
   int writesTaken = 0;                   // writes that changed the watch
-  int timeRequests = 0;   // 0x02 requests that reached the watch
-  int samplesGiven = 0;   // time replies that carried a sample
+  int timeRequests = 0;                  // 0x02 requests that reached the watch
+  int samplesGiven = 0;                  // time replies that carried a sample
   int requestsOf[256] = {};
 };
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(condition)                                                         \
-  do {                                                                                \
-    if (!(condition)) FuzzCheckFailed(#condition, __FILE__, __LINE__);                \
+#define FUZZ_CHECK(condition)                                          \
+  do {                                                                 \
+    if (!(condition)) FuzzCheckFailed(#condition, __FILE__, __LINE__); \
   } while (0)
 
 [[noreturn]] inline void FuzzCheckFailed(const char* condition, const char* file, int line) {

@@ -70,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int ports = input.ConsumeIntegralInRange(0, 4);
   for (int i = 0; i < ports; ++i) {
     const uint32_t number = input.ConsumeIntegral<uint32_t>();
-    FakePorts().ports.emplace_back(number, input.ConsumeBool() ? kFakeAccessPointDescription
-                                                               : input.ConsumeRandomLengthString(60));
+    FakePorts().ports.emplace_back(number, input.ConsumeBool()
+                                               ? kFakeAccessPointDescription
+                                               : input.ConsumeRandomLengthString(60));
   }
   FakeAp().respond = [&input](const FakeBytes& frame) { return FuzzApAnswer(input, frame); };
 

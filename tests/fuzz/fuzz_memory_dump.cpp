@@ -46,12 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned address = 0;
     if (end - begin == 54 && sscanf(out.c_str() + begin, "%4x: ", &address) == 1) {
       FUZZ_CHECK(address >= MemoryLineAddress(kMemoryFirstLine));
-      FUZZ_CHECK(address < MemoryLineAddress(kMemoryFirstLine + kMemoryGroups * kMemoryLinesPerGroup));
+      FUZZ_CHECK(address <
+                 MemoryLineAddress(kMemoryFirstLine + kMemoryGroups * kMemoryLinesPerGroup));
       FUZZ_CHECK(addresses.insert(address).second);
     }
     begin = end + 1;
   }
-  if (result == 0) FUZZ_CHECK(addresses.size() == kMemoryGroups * kMemoryLinesPerGroup);
-  else FUZZ_CHECK(FakeOs().err.find("Memory dump incomplete!") != std::string::npos);
+  if (result == 0)
+    FUZZ_CHECK(addresses.size() == kMemoryGroups * kMemoryLinesPerGroup);
+  else
+    FUZZ_CHECK(FakeOs().err.find("Memory dump incomplete!") != std::string::npos);
   return 0;
 }

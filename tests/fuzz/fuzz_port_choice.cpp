@@ -44,9 +44,7 @@ void CheckChoice(const std::vector<UsbSerialPort>& ports) {
   }
   const PortChoice choice = ChooseAccessPointPort(ports);
   switch (choice.kind) {
-    case PortChoiceKind::kNamed:
-      FUZZ_CHECK(named.size() == 1 && choice.chosen == named[0]);
-      break;
+    case PortChoiceKind::kNamed: FUZZ_CHECK(named.size() == 1 && choice.chosen == named[0]); break;
     case PortChoiceKind::kOnlyCdcAcm:
       FUZZ_CHECK(named.empty() && cdcAcm.size() == 1 && choice.chosen == cdcAcm[0]);
       break;
@@ -54,9 +52,7 @@ void CheckChoice(const std::vector<UsbSerialPort>& ports) {
       FUZZ_CHECK(choice.candidates == (named.empty() ? cdcAcm : named) &&
                  choice.candidates.size() >= 2);
       break;
-    case PortChoiceKind::kNone:
-      FUZZ_CHECK(named.empty() && cdcAcm.empty());
-      break;
+    case PortChoiceKind::kNone: FUZZ_CHECK(named.empty() && cdcAcm.empty()); break;
   }
 }
 
@@ -87,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t lines = 0;
     for (char c : FakeOs().err) lines += c == '\n';
     bool plainPaths = true;
-    for (size_t index : choice.candidates) plainPaths = plainPaths && !HasControlCharacter(ports[index].path);
+    for (size_t index : choice.candidates)
+      plainPaths = plainPaths && !HasControlCharacter(ports[index].path);
     if (plainPaths) FUZZ_CHECK(lines == choice.candidates.size() + 2);
   }
 

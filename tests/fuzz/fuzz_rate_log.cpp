@@ -38,8 +38,8 @@ bool SameRecord(const RateRecord& read, const RateRecord& original) {
          read.offsetTenthsMs == original.offsetTenthsMs &&
          read.stdDevTenthsMs == original.stdDevTenthsMs &&
          read.delayTenthsMs == original.delayTenthsMs && read.samples == original.samples &&
-         read.firmware == AsWritten(original.firmware) && read.detail == AsWritten(original.detail) &&
-         read.hasTrueTime == original.hasTrueTime &&
+         read.firmware == AsWritten(original.firmware) &&
+         read.detail == AsWritten(original.detail) && read.hasTrueTime == original.hasTrueTime &&
          read.pcOffsetTenthsMs == original.pcOffsetTenthsMs &&
          read.pcBoundTenthsMs == original.pcBoundTenthsMs &&
          read.timeServer == AsWritten(original.timeServer) &&

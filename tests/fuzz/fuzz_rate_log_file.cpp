@@ -44,7 +44,8 @@ bool ReadWhole(const std::string& path, std::string& text) {
 }
 
 RateRecord PickRecord(uint8_t choice) {
-  const uint64_t time = 134774ull * 864000000000ull + 20800ull * 864000000000ull + choice * 36000000000ull;
+  const uint64_t time =
+      134774ull * 864000000000ull + 20800ull * 864000000000ull + choice * 36000000000ull;
   switch (choice % 3) {
     case 0: return MakeRateReading(time, 5123456, 0.4, 41000, 18, "standard");
     case 1: return MakeRateMark(RateRecordKind::kClockSet, time, "set to the PC's local time");
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unlink(plot.c_str());
   // The last byte's top bit set: no file yet (the rest of the input unused).
   const bool exists = (data[size - 1] & 0x80) == 0;
-  const std::string before = exists ? std::string(reinterpret_cast<const char*>(data), size - 1) : "";
+  const std::string before =
+      exists ? std::string(reinterpret_cast<const char*>(data), size - 1) : "";
   unlink(path.c_str());
   if (exists) {
     FILE* file = fopen(path.c_str(), "wb");
@@ -92,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!log.records.empty());
   const RateRecord& last = log.records.back();
   const bool lastIsNew = last.kind == record.kind && last.time == record.time &&
-                         last.offsetTenthsMs == record.offsetTenthsMs && last.detail == record.detail;
+                         last.offsetTenthsMs == record.offsetTenthsMs &&
+                         last.detail == record.detail;
   FUZZ_CHECK(lastIsNew || (!IsRateMark(record) && !log.notes.empty()));
   const std::string added = after.substr(before.size());
   FUZZ_CHECK(added.back() == '\n');

@@ -63,7 +63,10 @@ void Apply(Settings& s, const std::string& argument) {
     }
     if (option == 0 && number == Number::kValue) {
       s.tzoffGiven = true;
-      s.tzoffQuarters = static_cast<int32_t>(value < -1440 ? -1440 : value > 1440 ? 1440 : value) / 15;
+      s.tzoffQuarters = static_cast<int32_t>(value < -1440  ? -1440
+                                             : value > 1440 ? 1440
+                                                            : value) /
+                        15;
     } else if (option == 1 && number == Number::kValue) {
       if (value < -32768 || value > 32767) {
         s.refused = true;
@@ -116,13 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string& argument : arguments) argv.push_back(&argument[0]);
   argv.push_back(nullptr);
 
-  const SetterCommandLine line = ParseSetterOptions(static_cast<int>(arguments.size()), argv.data());
+  const SetterCommandLine line =
+      ParseSetterOptions(static_cast<int>(arguments.size()), argv.data());
   const SetterSettings& got = line.settings;
   Settings expected;
   for (size_t i = 1; i < arguments.size(); ++i) Apply(expected, arguments[i]);
   FUZZ_CHECK(line.tempoffCount == expected.count);
   FUZZ_CHECK(got.tzoffQuarters == expected.tzoffQuarters && got.tzoffGiven == expected.tzoffGiven);
-  FUZZ_CHECK(got.tempoffValue == expected.tempoffValue && got.tempoffGiven == expected.tempoffGiven);
+  FUZZ_CHECK(got.tempoffValue == expected.tempoffValue &&
+             got.tempoffGiven == expected.tempoffGiven);
   FUZZ_CHECK(got.tzIndex == expected.tzIndex && got.tzGiven == expected.tzGiven);
   FUZZ_CHECK(got.dstMode == expected.dstMode);
   FUZZ_CHECK(line.refused == expected.refused);

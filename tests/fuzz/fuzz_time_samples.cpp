@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   FakeAp().keepLog = false;  // thousands of polls an input, and no look at them
   const int32_t samples = input.ConsumeIntegralInRange(-1, 24);
-  const int32_t subSecondPos = input.ConsumeBool() ? input.ConsumeIntegralInRange(-2, 20)
-                                                   : (input.ConsumeBool() ? 14 : 8);
+  const int32_t subSecondPos =
+      input.ConsumeBool() ? input.ConsumeIntegralInRange(-2, 20) : (input.ConsumeBool() ? 14 : 8);
   // Any instant a PC clock can show, and any zone up to a day from UTC.
   FakeOs().now = input.ConsumeIntegralInRange<uint64_t>(0, 0x7FFFFFFFFFFFFFFFull);
   FakeOs().localBiasMinutes = input.ConsumeIntegralInRange(-1440, 1440);

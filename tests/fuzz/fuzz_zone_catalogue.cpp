@@ -41,7 +41,8 @@ void AddZone(FuzzedDataProvider& input) {
   const std::string path = std::string(kZonesPath) + "\\" + name;
   FakeRegistryAddKey(path);
   for (const char* valueName : kValueNames) {
-    if (input.ConsumeBool()) FakeRegistrySetValue(path, valueName, ValueType(input), ValueBytes(input));
+    if (input.ConsumeBool())
+      FakeRegistrySetValue(path, valueName, ValueType(input), ValueBytes(input));
   }
   if (input.ConsumeIntegralInRange(0, 3) == 0)
     FakeRegistrySetValue(path + "\\Dynamic DST", "2026", ValueType(input), ValueBytes(input));
@@ -99,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char name[64];
     const int row = MatchWindowsZoneToWatch(tableType, name, sizeof name);
     FUZZ_CHECK(memchr(name, 0, sizeof name) != nullptr);
-    const int rows = tableType == 1 ? kWatchZoneTable1Rows : tableType == 2 ? kWatchZoneTable2Rows : 0;
+    const int rows = tableType == 1   ? kWatchZoneTable1Rows
+                     : tableType == 2 ? kWatchZoneTable2Rows
+                                      : 0;
     FUZZ_CHECK(row == kWatchZoneNoMatch || (row >= 0 && row < rows));
   }
   FUZZ_CHECK(FakeRegistryOpenHandles() == 0);

@@ -67,12 +67,9 @@ std::optional<FakeBytes> FuzzApAnswer(FuzzedDataProvider& input, const FakeBytes
       const uint8_t status = input.ConsumeIntegral<uint8_t>();
       return FakeApReply(code, status, input.ConsumeBytes<uint8_t>(kSyncPacketSize));
     }
-    case 2:
-      return input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(0, 40));
-    case 3:
-      return FakeBytes{};
-    default:
-      return std::nullopt;
+    case 2: return input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(0, 40));
+    case 3: return FakeBytes{};
+    default: return std::nullopt;
   }
 }
 

@@ -17,7 +17,10 @@ inline bool IsCleanUtf8(const std::string& text) {
       ++i;
       continue;
     }
-    const int extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    const int extra = c >= 0xC2 && c <= 0xDF   ? 1
+                      : c >= 0xE0 && c <= 0xEF ? 2
+                      : c >= 0xF0 && c <= 0xF4 ? 3
+                                               : -1;
     if (extra < 0 || i + extra >= text.size()) return false;
     for (int k = 1; k <= extra; ++k)
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -36,8 +39,8 @@ inline bool IsFiniteNumber(const std::string& text) {
 // Tags nest and close, attribute values are quoted, and every coordinate is a
 // finite number.
 inline bool IsWellFormedSvg(const std::string& svg) {
-  static const char* const kNumeric[] = {"x", "y", "x1", "y1", "x2", "y2", "cx", "cy", "r",
-                                         "width", "height"};
+  static const char* const kNumeric[] = {"x",  "y",  "x1", "y1",    "x2",    "y2",
+                                         "cx", "cy", "r",  "width", "height"};
   std::vector<std::string> open;
   size_t at = 0;
   while ((at = svg.find('<', at)) != std::string::npos) {

@@ -16,10 +16,10 @@ constexpr uint64_t kUnitsPerSecond = 10000000;
 
 OsSystemTime Fields(int year, int month, int weekday, int day, int hour, int minute, int second,
                     int ms) {
-  return OsSystemTime{static_cast<uint16_t>(year),   static_cast<uint16_t>(month),
+  return OsSystemTime{static_cast<uint16_t>(year),    static_cast<uint16_t>(month),
                       static_cast<uint16_t>(weekday), static_cast<uint16_t>(day),
-                      static_cast<uint16_t>(hour),   static_cast<uint16_t>(minute),
-                      static_cast<uint16_t>(second), static_cast<uint16_t>(ms)};
+                      static_cast<uint16_t>(hour),    static_cast<uint16_t>(minute),
+                      static_cast<uint16_t>(second),  static_cast<uint16_t>(ms)};
 }
 
 std::string Text(const OsSystemTime& t) {
@@ -119,8 +119,10 @@ TEST(PosixClockTest, SystemTimeIsTheRealtimeClockAtFullResolution) {
 }
 
 // 2026-07-01 10:20:30.456 UTC, in summer, and 2026-01-15 10:20:30.456 UTC.
-const uint64_t kSummer = 116444736000000000ull + 1782901230ull * kUnitsPerSecond + 456 * kUnitsPerMs;
-const uint64_t kWinter = 116444736000000000ull + 1768472430ull * kUnitsPerSecond + 456 * kUnitsPerMs;
+const uint64_t kSummer =
+    116444736000000000ull + 1782901230ull * kUnitsPerSecond + 456 * kUnitsPerMs;
+const uint64_t kWinter =
+    116444736000000000ull + 1768472430ull * kUnitsPerSecond + 456 * kUnitsPerMs;
 
 struct LocalCase {
   const char* tz;

@@ -52,7 +52,6 @@ TEST(PosixConsoleTest, BeepWritesNothingWhenStandardErrorIsNoTerminal) {
   close(pipeEnds[0]);
 }
 
-
 // Lines read from a pipe on standard input, in a child so that this process's
 // standard input stays as it is.
 TEST(PosixConsoleTest, StdinLinesLoseTheirEndsAndAreCutToTheBuffer) {
@@ -70,7 +69,7 @@ TEST(PosixConsoleTest, StdinLinesLoseTheirEndsAndAreCutToTheBuffer) {
     char buffer[8];
     while (OsReadStdinLine(buffer, sizeof buffer)) lines += std::string(buffer) + "|";
     _exit(write(output[1], lines.data(), lines.size()) == static_cast<ssize_t>(lines.size()) ? 0
-                                                                                              : 1);
+                                                                                             : 1);
   }
   close(input[0]);
   close(output[1]);
@@ -80,9 +79,7 @@ TEST(PosixConsoleTest, StdinLinesLoseTheirEndsAndAreCutToTheBuffer) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(std::string(got, length > 0 ? static_cast<size_t>(length) : 0),
-            "first|second ||last|");
+  EXPECT_EQ(std::string(got, length > 0 ? static_cast<size_t>(length) : 0), "first|second ||last|");
 }
-
 
 }  // namespace

@@ -115,8 +115,8 @@ TEST_F(PosixProfileTest, WhatCannotBeReadReadsAsAnEmptyFile) {
 }
 
 TEST_F(PosixProfileTest, CrLfAndLfFilesReadAlike) {
-  const std::string lines[] = {"; comment", "[Heq_Info]", "  HEQ_A = 0x10 ", "heq_b=-5",
-                               "heq_c=\"quoted\"", "[second]", "heq_a=2"};
+  const std::string lines[] = {"; comment",        "[Heq_Info]", "  HEQ_A = 0x10 ", "heq_b=-5",
+                               "heq_c=\"quoted\"", "[second]",   "heq_a=2"};
   for (const char* end : {"\n", "\r\n"}) {
     std::string text = "\xEF\xBB\xBF";  // a byte order mark is skipped
     for (const std::string& line : lines) text += line + end;

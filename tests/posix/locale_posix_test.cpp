@@ -15,7 +15,8 @@ TEST(PosixLocaleTest, MonthNamesComeFullThenAbbreviated) {
   if (lcAll != nullptr && strcmp(lcAll, "C") != 0 && strcmp(lcAll, "C.UTF-8") != 0)
     GTEST_SKIP() << "LC_ALL=" << lcAll;
   const char* lang = getenv("LANG");
-  if (lcAll == nullptr && lang != nullptr && strncmp(lang, "C", 1) != 0 && strncmp(lang, "en", 2) != 0)
+  if (lcAll == nullptr && lang != nullptr && strncmp(lang, "C", 1) != 0 &&
+      strncmp(lang, "en", 2) != 0)
     GTEST_SKIP() << "LANG=" << lang;
   struct Month {
     int n;

@@ -170,7 +170,8 @@ TEST_F(LogFilesPosixTest, AFailedPlotWriteLeavesTheOldPlotWhole) {
   std::string reason;
   EXPECT_EQ(ReplaceFileWhole(plot, "the new plot", reason), LogFileResult::kDone);
   EXPECT_EQ(ReadWholeFile(plot), "the new plot");
-  EXPECT_EQ(ReplaceFileWhole(folder_.File("no-such-folder/x.svg"), "x", reason), LogFileResult::kFailed);
+  EXPECT_EQ(ReplaceFileWhole(folder_.File("no-such-folder/x.svg"), "x", reason),
+            LogFileResult::kFailed);
   EXPECT_EQ(reason, "No such file or directory");
 }
 
@@ -219,7 +220,7 @@ TEST_F(LogFilesPosixTest, AnAppendCutShortIsCutBackAndNeverCutsAnotherRecord) {
               const bool appended = UpdateRateLog(log_, AReading(3), update, why);
               return !appended && !update.plotWritten &&
                              why == "cannot append to " + log_ +
-                                                 ": File too large; nothing was appended"
+                                        ": File too large; nothing was appended"
                          ? 0
                          : 1;
             }),
@@ -253,7 +254,8 @@ TEST_F(LogFilesPosixTest, ThePlotKeepsItsModeAndALongNameGetsItsPlot) {
 
 TEST_F(LogFilesPosixTest, ReadingAndItsLimits) {
   std::string text = "stale", reason;
-  EXPECT_EQ(ReadWholeLogFile(folder_.File("missing.csv"), 100, text, reason), LogFileResult::kMissing);
+  EXPECT_EQ(ReadWholeLogFile(folder_.File("missing.csv"), 100, text, reason),
+            LogFileResult::kMissing);
   EXPECT_EQ(text, "");
   WriteWholeFile(log_, std::string(200000, 'a'));
   EXPECT_EQ(ReadWholeLogFile(log_, 200000, text, reason), LogFileResult::kDone);

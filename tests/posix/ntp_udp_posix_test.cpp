@@ -114,7 +114,8 @@ TEST_F(NtpSockets, MeasuresTheShiftedServerOverIpv4AndIpv6) {
       ASSERT_TRUE(reading.usable) << text << ": " << why << NameNote(text);
       // Within 1 ms; on a busy machine one way of the loopback can take longer,
       // and then within the bound, which covers any asymmetry.
-      EXPECT_LE(std::fabs(reading.offsetMs - std::stod(shift)), std::max(1.0, reading.boundMs)) << text;
+      EXPECT_LE(std::fabs(reading.offsetMs - std::stod(shift)), std::max(1.0, reading.boundMs))
+          << text;
       EXPECT_LT(reading.delayMs, 50.0) << text;
       EXPECT_GE(reading.boundMs, reading.delayMs / 2) << text;
       EXPECT_EQ(reading.server, text);
@@ -235,7 +236,7 @@ TEST_F(NtpSockets, NoServerAtThePortEndsTheAskingAtOnce) {
   EXPECT_FALSE(reading.usable);
   EXPECT_EQ(reading.exchanges, 1);
   EXPECT_EQ(why, "127.0.0.1:" + std::to_string(port) +
-                      " refused the request: nothing answers at that port");
+                     " refused the request: nothing answers at that port");
 }
 
 TEST_F(NtpSockets, ANameThatDoesNotExistIsReportedWithoutARequest) {

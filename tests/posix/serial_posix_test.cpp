@@ -342,8 +342,9 @@ TEST_F(SerialPosixTest, APermissionProblemNamesTheDevicesRealGroup) {
   ASSERT_NE(other, nullptr) << "a group besides root's";
   const std::string otherName = other->gr_name;
   const gid_t otherGid = other->gr_gid;
-  const std::string rule = "udev rule (70-orv2-access-point.rules, in the package), which gives "
-                           "the access point to the person logged in at the seat.";
+  const std::string rule =
+      "udev rule (70-orv2-access-point.rules, in the package), which gives "
+      "the access point to the person logged in at the seat.";
   const struct {
     gid_t gid;
     mode_t mode;

@@ -32,8 +32,8 @@ constexpr int kHung = -1;
 // Runs `child` in a child process (its return value is the exit status) and
 // returns the raw wait status, or kHung. `parent` runs meanwhile with the
 // child's pid.
-int RunChild(const std::function<int()>& child,
-             const std::function<void(pid_t)>& parent = [](pid_t) {}) {
+int RunChild(
+    const std::function<int()>& child, const std::function<void(pid_t)>& parent = [](pid_t) {}) {
   fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {

@@ -19,8 +19,14 @@ namespace {
 constexpr double kSummer2026Ms = 1782901230000.0;  // 2026-07-01 10:20:30 UTC
 
 OsSystemTime Date(int month, int weekday, int week, int hour) {
-  return OsSystemTime{0, static_cast<uint16_t>(month), static_cast<uint16_t>(weekday),
-                      static_cast<uint16_t>(week), static_cast<uint16_t>(hour), 0, 0, 0};
+  return OsSystemTime{0,
+                      static_cast<uint16_t>(month),
+                      static_cast<uint16_t>(weekday),
+                      static_cast<uint16_t>(week),
+                      static_cast<uint16_t>(hour),
+                      0,
+                      0,
+                      0};
 }
 
 std::string Text(const ZoneRules& t) {
@@ -42,12 +48,17 @@ struct ZoneCase {
 
 const ZoneCase kZones[] = {
     // Last Sunday of October at 03:00 summer time, last Sunday of March at 02:00.
-    {"Europe/Berlin", "W. Europe Standard Time", {-60, 0, -60, Date(10, 0, 5, 3), Date(3, 0, 5, 2)}},
+    {"Europe/Berlin",
+     "W. Europe Standard Time",
+     {-60, 0, -60, Date(10, 0, 5, 3), Date(3, 0, 5, 2)}},
     // First Sunday of November, second Sunday of March, both at 02:00.
-    {"America/New_York", "Eastern Standard Time", {300, 0, -60, Date(11, 0, 1, 2), Date(3, 0, 2, 2)}},
+    {"America/New_York",
+     "Eastern Standard Time",
+     {300, 0, -60, Date(11, 0, 1, 2), Date(3, 0, 2, 2)}},
     {"Asia/Kolkata", "India Standard Time", {-330, 0, 0, {}, {}}},
     // The southern summer: first Sunday of April at 03:00, first Sunday of October at 02:00.
-    {"Australia/Sydney", "AUS Eastern Standard Time",
+    {"Australia/Sydney",
+     "AUS Eastern Standard Time",
      {-600, 0, -60, Date(4, 0, 1, 3), Date(10, 0, 1, 2)}},
     {"UTC", "UTC", {0, 0, 0, {}, {}}},
     {"Asia/Kathmandu", "Nepal Standard Time", {-345, 0, 0, {}, {}}},
@@ -120,8 +131,8 @@ TEST(PosixZoneSourceTest, TheZoneInForceFollowsTz) {
     struct tm local;
     localtime_r(&now, &local);
     const ZoneDaylight daylight = c.tzi.StandardDate.wMonth == 0 ? ZoneDaylight::kUnknown
-                                  : local.tm_isdst > 0          ? ZoneDaylight::kDaylight
-                                                                : ZoneDaylight::kStandard;
+                                  : local.tm_isdst > 0           ? ZoneDaylight::kDaylight
+                                                                 : ZoneDaylight::kStandard;
     EXPECT_EQ(zone.daylight, daylight);
   }
 }

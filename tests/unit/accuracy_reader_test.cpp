@@ -140,10 +140,10 @@ TEST_P(AccuracyReaderFirmwareTest, CompleteRun) {
   FakeWatchClock().extended = c.extended;
   ASSERT_EQ(RunAccuracyReader(), 0);
 
-  EXPECT_EQ(FakeWatchCodes(), std::string(c.extended ? "40 41 42 43 44" : "40 41 42 43") +
-                              Repeat("02", 22) + " 07");
-  EXPECT_EQ(FakeOs().err, std::string(kReminder) + kWaitMessage + c.digits + "\r" +
-                              std::string(22, '.') + "\r");
+  EXPECT_EQ(FakeWatchCodes(),
+            std::string(c.extended ? "40 41 42 43 44" : "40 41 42 43") + Repeat("02", 22) + " 07");
+  EXPECT_EQ(FakeOs().err,
+            std::string(kReminder) + kWaitMessage + c.digits + "\r" + std::string(22, '.') + "\r");
 
   const std::vector<std::string> lines = Lines(FakeOs().out);
   ASSERT_EQ(lines.size(), 1u + 20 + 1 + 2 + c.infoLines) << FakeOs().out;
@@ -170,11 +170,12 @@ TEST_P(AccuracyReaderFirmwareTest, CompleteRun) {
   EXPECT_EQ(FakeAp().events.back(), "close");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Firmware, AccuracyReaderFirmwareTest,
-    ::testing::Values(FirmwareCase{"standard", false, "0123", "00", 4},
-                      FirmwareCase{"extended", true, "01234", "cc", 5}),
-    [](const ::testing::TestParamInfo<FirmwareCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Firmware, AccuracyReaderFirmwareTest,
+                         ::testing::Values(FirmwareCase{"standard", false, "0123", "00", 4},
+                                           FirmwareCase{"extended", true, "01234", "cc", 5}),
+                         [](const ::testing::TestParamInfo<FirmwareCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(AccuracyReaderTest, FirstBlockAnsweredOnTheFifthAttempt) {
   FakeWatchClock().silentAttempts[0] = 4;
@@ -243,17 +244,17 @@ TEST_P(AccuracyReaderFailedReadTest, EndsWithCommunicationError) {
   EXPECT_EQ(FakeOs().out.find("diff"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, AccuracyReaderFailedReadTest,
-    ::testing::Values(FailedReadCase{"block extra2", 4, 0},       // 3 attempts, each read refused
-                      FailedReadCase{"first time sample", 6, 1},
-                      FailedReadCase{"tenth time sample", 15, 10}),
-    [](const ::testing::TestParamInfo<FailedReadCase>& info) {
-      std::string name = info.param.name;
-      for (char& ch : name)
-        if (ch == ' ') ch = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Steps, AccuracyReaderFailedReadTest,
+                         ::testing::Values(FailedReadCase{"block extra2", 4,
+                                                          0},  // 3 attempts, each read refused
+                                           FailedReadCase{"first time sample", 6, 1},
+                                           FailedReadCase{"tenth time sample", 15, 10}),
+                         [](const ::testing::TestParamInfo<FailedReadCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (ch == ' ') ch = '_';
+                           return name;
+                         });
 
 TEST_F(AccuracyReaderTest, NoSampleRepliesAreNotCounted) {
   FakeWatchClock().noSampleAt = {0, 1, 9, 21};
@@ -342,7 +343,6 @@ TEST_F(AccuracyReaderTest, NoAccessPoint) {
   EXPECT_TRUE(FakeAp().frames.empty());
 }
 
-
 // ---- log=FILE: each complete reading appended to the rate log
 
 class AccuracyReaderLogTest : public AccuracyReaderTest {
@@ -403,8 +403,9 @@ TEST_F(AccuracyReaderLogTest, TheLoggedReadingIsNamedOnALineOfItsOwn) {
   const RateLog log = ParseRateLog(Log());
   ASSERT_EQ(log.records.size(), 1u);
   // The sample dots' line is ended first, then one line says what went where.
-  const std::string tail = std::string(22, '.') + "\r\nLogged " + DescribeRateRecord(log.records[0]) +
-                           " in " + args_.log + "; the plot is " + args_.log + ".svg\n";
+  const std::string tail = std::string(22, '.') + "\r\nLogged " +
+                           DescribeRateRecord(log.records[0]) + " in " + args_.log +
+                           "; the plot is " + args_.log + ".svg\n";
   const std::string& err = FakeOs().err;
   ASSERT_GE(err.size(), tail.size()) << err;
   EXPECT_EQ(err.substr(err.size() - tail.size()), tail);
@@ -419,7 +420,8 @@ TEST_F(AccuracyReaderLogTest, ThreeReadingsDaysApartPrintTheRate) {
   }
   const std::vector<std::string> lines = Lines(FakeOs().out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "rate = +1.00 s/day (+11.6 ppm) +/- 0.00 s/day over 3 readings in 4.0 days");
+  EXPECT_EQ(lines.back(),
+            "rate = +1.00 s/day (+11.6 ppm) +/- 0.00 s/day over 3 readings in 4.0 days");
   // The information lines come first: the rate closes the reading.
   EXPECT_EQ(lines[lines.size() - 2].rfind("extra3 info", 0), 0u);
   EXPECT_EQ(ParseRateLog(Log()).records.size(), 3u);
@@ -457,8 +459,9 @@ TEST_F(AccuracyReaderLogTest, ALogThatCannotBeWrittenIsReportedAndTheReadingStan
     const char* appendFails;  // the file seam's failure (a full disk)
     std::string message;
   } cases[] = {
-      {args_, "", args_.log + " is not a rate log (its first line is not \"" + kRateLogHeader +
-                      "\"); nothing was appended\n"},
+      {args_, "",
+       args_.log + " is not a rate log (its first line is not \"" + kRateLogHeader +
+           "\"); nothing was appended\n"},
       {full, "No space left on device",
        "cannot append to " + full.log + ": No space left on device; nothing was appended\n"},
   };
@@ -478,7 +481,8 @@ TEST_F(AccuracyReaderLogTest, ALogThatCannotBeWrittenIsReportedAndTheReadingStan
 }
 
 TEST_F(AccuracyReaderLogTest, DamagedLinesAreNamedAndSkipped) {
-  WriteWholeFile(args_.log, Header() + "2026-12-10T08:00:00.000Z,reading,oops,0.4,4.1,18,standard,\n");
+  WriteWholeFile(args_.log,
+                 Header() + "2026-12-10T08:00:00.000Z,reading,oops,0.4,4.1,18,standard,\n");
   ASSERT_EQ(RunAccuracyReader(args_), 0);
   EXPECT_NE(FakeOs().err.find(args_.log + ", line 2: offset 'oops' is not a number of milliseconds"
                                           " (line skipped)\n"),

@@ -45,12 +45,12 @@ struct Op {
   const char* name;
   uint8_t code;
   std::function<bool(std::string& out)> call;
-  const char* frame;      // bytes written
-  int replyBytes;         // bytes read: 3 + reply data length
+  const char* frame;  // bytes written
+  int replyBytes;     // bytes read: 3 + reply data length
   std::vector<uint32_t> sleeps;
   bool purgeFirst;
-  FakeBytes replyData;    // data the access point answers in the decoding case
-  const char* decoded;    // the output on that reply
+  FakeBytes replyData;  // data the access point answers in the decoding case
+  const char* decoded;  // the output on that reply
   // On a closed port: the status left (kUntouchedStatus: unchanged), the output.
   uint8_t closedStatus;
   const char* closedOut;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int64_t kUnit = 1;                      // 100 ns
+constexpr int64_t kUnit = 1;  // 100 ns
 constexpr int64_t kMs = kFileTimeUnitsPerMillisecond;
 
 // ---- File-time arithmetic and unit conversions
@@ -141,8 +141,8 @@ class ClockStatisticsTest : public ::testing::Test {
     OsSystemTime local{};
     OsFileTimeToLocalSystemTime(pc + static_cast<uint64_t>(diffMs * kMs), &local);
     const uint16_t count = FakeSubSecondFor(local.wMilliseconds);
-    const uint64_t at = pc + static_cast<uint64_t>(SubSecondToUnits(count) -
-                                                   int64_t{local.wMilliseconds} * kMs);
+    const uint64_t at =
+        pc + static_cast<uint64_t>(SubSecondToUnits(count) - int64_t{local.wMilliseconds} * kMs);
     Store(at, at, local.wMinute, local.wSecond, count);
   }
 };
@@ -234,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         DiffCase{"watch before the hour", 0, kAfterEleven, 0, 59, 59, FakeSubSecondFor(900), -200},
         DiffCase{"exactly +30 min stays", 0, FakeFileTime(2026, 12, 17, 10, 0, 0), 0, 30, 0, 0,
                  1800000},
-        DiffCase{"exactly -30 min becomes +30 min", 0, FakeFileTime(2026, 12, 17, 10, 30, 0), 0,
-                 0, 0, 0, 1800000},
+        DiffCase{"exactly -30 min becomes +30 min", 0, FakeFileTime(2026, 12, 17, 10, 30, 0), 0, 0,
+                 0, 0, 1800000},
         DiffCase{"just over +30 min folds", 0, FakeFileTime(2026, 12, 17, 10, 0, 0), 0, 30, 0,
                  FakeSubSecondFor(1), -1799999},
         // Zones whose offset is not a whole number of hours: UTC 10:20:30 is
@@ -271,12 +271,12 @@ TEST_P(StatisticsSpreadTest, AverageAndPopulationStandardDeviationOfTheExactDiff
 INSTANTIATE_TEST_SUITE_P(
     Spreads, StatisticsSpreadTest,
     ::testing::Values(SpreadCase{{-3, -4}, -4, 0.5},  // -3.5 rounds away from zero
-                      SpreadCase{{1, 2}, 2, 0.5},
-                      SpreadCase{{0, 4}, 2, 2.0},
+                      SpreadCase{{1, 2}, 2, 0.5}, SpreadCase{{0, 4}, 2, 2.0},
                       SpreadCase{{1, 1, 2}, 1, std::sqrt(2.0) / 3},  // 1.333
-                      SpreadCase{{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10,
-                                  10, 10, 10, 10, 10},
-                                 10, 0.0},
+                      SpreadCase{{10, 10, 10, 10, 10, 10, 10, 10, 10, 10,
+                                  10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+                                 10,
+                                 0.0},
                       SpreadCase{{-1500, -1490, -1510}, -1500, std::sqrt(200.0 / 3)}));
 
 TEST_F(ClockStatisticsTest, AverageKeepsTheSubMillisecondPartOfEverySample) {
@@ -322,8 +322,7 @@ TEST_F(ClockStatisticsTest, AverageDelayIsTheMeanRoundTripOfTheSameSamples) {
   EXPECT_EQ(stats.averageDelayMs, 5);
 }
 
-class TooFewSamplesTest : public ClockStatisticsTest,
-                          public ::testing::WithParamInterface<int> {};
+class TooFewSamplesTest : public ClockStatisticsTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TooFewSamplesTest, FewerThanThreeStoredGiveNoStatistics) {
   for (int i = 0; i < GetParam(); ++i) StoreWithDiff(kT, 250);
@@ -331,8 +330,8 @@ TEST_P(TooFewSamplesTest, FewerThanThreeStoredGiveNoStatistics) {
   EXPECT_FALSE(stats.ok);
   EXPECT_EQ(stats.used, 0);
   EXPECT_EQ(FakeOs().out, "");
-  EXPECT_EQ(FakeOs().err, "Too few time samples for statistics (" + std::to_string(GetParam()) +
-                              " stored)\n");
+  EXPECT_EQ(FakeOs().err,
+            "Too few time samples for statistics (" + std::to_string(GetParam()) + " stored)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, TooFewSamplesTest, ::testing::Values(0, 1, 2));
@@ -350,10 +349,10 @@ TEST_F(ClockStatisticsTest, ThreeStoredSamplesGiveStatisticsOfOne) {
 
 TEST_F(ClockStatisticsTest, MinuteOrSecondOfSixtyIsLeftOutWithANote) {
   StoreTwoIgnored();
-  Store(kT, kT, 60, 30, 0);          // sample 2: minute 60
+  Store(kT, kT, 60, 30, 0);  // sample 2: minute 60
   StoreWithDiff(kT + 1000 * kMs, 100);
-  Store(kT, kT, 20, 60, 0);          // sample 4: second 60
-  Store(kT, kT, 255, 255, 0);        // sample 5
+  Store(kT, kT, 20, 60, 0);    // sample 4: second 60
+  Store(kT, kT, 255, 255, 0);  // sample 5
   StoreWithDiff(kT + 3000 * kMs, 300);
   const ClockStatistics stats = ComputeClockStatistics();
   ASSERT_TRUE(stats.ok);

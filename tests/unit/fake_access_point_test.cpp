@@ -75,7 +75,7 @@ TEST_F(FakeAccessPointTest, WatchRepliesQueueBehindBufferStatusUntilReady) {
   ASSERT_EQ(FakeAp().watchRequests.size(), 1u);
   EXPECT_EQ(FakeAp().watchRequests[0][0], 0x40);
 
-  EXPECT_EQ(Exchange({0xFF, 0x32, 0x03}, 4)[3], 0);  // not ready yet
+  EXPECT_EQ(Exchange({0xFF, 0x32, 0x03}, 4)[3], 0);    // not ready yet
   EXPECT_EQ(Exchange({0xFF, 0x33, 0x03}, 22)[21], 0);  // nothing handed over
   OsSleep(25);
   EXPECT_EQ(Exchange({0xFF, 0x32, 0x03}, 4)[3], 1);

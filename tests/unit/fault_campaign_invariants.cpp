@@ -47,19 +47,20 @@ constexpr int kStoppedStatus = -130;  // a tool's status when the user stopped i
 constexpr uint64_t kServerMs = 4 * 1000 + 3 * 2000;
 
 constexpr uint64_t kGetMs = kFrameMs + ExchangeMs(5 + 3 * 4) + SamplesMs(22);
-constexpr uint64_t kSetMs =
-    kFrameMs + ExchangeMs(5) +
-    3 * (SamplesMs(12) + 2 * (2 * kWorstCommandMs + 150 * PollMs(10)) + 1100 + 16 * kWorstCommandMs);
+constexpr uint64_t kSetMs = kFrameMs + ExchangeMs(5) +
+                            3 * (SamplesMs(12) + 2 * (2 * kWorstCommandMs + 150 * PollMs(10)) +
+                                 1100 + 16 * kWorstCommandMs);
 // Four block reads, two writes with their 500 ms pause, drains of 8 reads and
 // read-backs at 100 ms, the flash store and the reset, each with its pause.
-constexpr uint64_t kParamMs = kFrameMs + 3 * (150 * PollMs(10) + 2 * kWorstCommandMs) +
-                              150 * PollMs(100) +
-                              2 * (500 + 18 * kWorstCommandMs + 150 * PollMs(100)) +
-                              2 * (2500 + 2 * kWorstCommandMs);
+constexpr uint64_t kParamMs =
+    kFrameMs + 3 * (150 * PollMs(10) + 2 * kWorstCommandMs) + 150 * PollMs(100) +
+    2 * (500 + 18 * kWorstCommandMs + 150 * PollMs(100)) + 2 * (2500 + 2 * kWorstCommandMs);
 // Six groups of lines, at most four sends each, nine waits of 50 polls at 5 ms.
-constexpr uint64_t kDumpMs = kFrameMs + 6 * 4 * (kWorstCommandMs + 9 * (50 * PollMs(5) + kWorstCommandMs));
+constexpr uint64_t kDumpMs =
+    kFrameMs + 6 * 4 * (kWorstCommandMs + 9 * (50 * PollMs(5) + kWorstCommandMs));
 // Two reads of three attempts, the write, its pause, the drain, the read-back.
-constexpr uint64_t kTempoffMs = kFrameMs + ExchangeMs(9) + kWorstCommandMs + 500 + 16 * kWorstCommandMs;
+constexpr uint64_t kTempoffMs =
+    kFrameMs + ExchangeMs(9) + kWorstCommandMs + 500 + 16 * kWorstCommandMs;
 
 int RunSetter(std::vector<std::string> options, const ProgramArgs& args) {
   std::string program = "ORV2SET.exe";
@@ -93,7 +94,9 @@ const ToolRow kToolRows[kCampaignToolCount] = {
        return RunAccuracyReader(Args(log, true));
      }},
     {"set", ProgramId::kSet, "time", kSetMs,
-     [](const CampaignSchedule&, const std::string& log) { return RunSetter({}, Args(log, false)); }},
+     [](const CampaignSchedule&, const std::string& log) {
+       return RunSetter({}, Args(log, false));
+     }},
     {"set-ntp", ProgramId::kSet, "time", kSetMs + kServerMs,
      [](const CampaignSchedule&, const std::string& log) {
        return RunSetter({"ntp=time.example"}, Args(log, true));
@@ -126,10 +129,10 @@ struct Run {
   uint64_t elapsedMs;
   size_t framesBeforeStop;  // frames written when the stop was requested
   std::vector<TimedRequest> requests;
-  std::string log;          // the rate log's text after the run
-  std::string plot;         // the plot's text after the run ("" none)
-  double readToleranceMs;   // 1 ms plus the watch path's half asymmetry
-  bool appendsRefused;      // the log's disk refused every append
+  std::string log;         // the rate log's text after the run
+  std::string plot;        // the plot's text after the run ("" none)
+  double readToleranceMs;  // 1 ms plus the watch path's half asymmetry
+  bool appendsRefused;     // the log's disk refused every append
 };
 
 bool Stopped() { return FakeOs().stoppedAt != 0; }
@@ -164,8 +167,8 @@ double SetToleranceMs(const Run& run) {
   double worst = 0;
   if (UsesServer(run)) {
     for (const FakeNtpReplyPlan& plan : FakeUdp().plans) {
-      worst = std::max(worst, std::fabs(plan.outboundMs - plan.returnMs + plan.claimedHoldMs -
-                                        plan.holdMs) / 2);
+      worst = std::max(
+          worst, std::fabs(plan.outboundMs - plan.returnMs + plan.claimedHoldMs - plan.holdMs) / 2);
     }
   }
   return 100 + worst;
@@ -229,8 +232,8 @@ std::string DumpRight() {
     if (std::sscanf(line.c_str(),
                     "%4x:  %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x %2x",
                     &address, &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4], &bytes[5],
-                    &bytes[6], &bytes[7], &bytes[8], &bytes[9], &bytes[10], &bytes[11],
-                    &bytes[12], &bytes[13], &bytes[14], &bytes[15]) != 17 ||
+                    &bytes[6], &bytes[7], &bytes[8], &bytes[9], &bytes[10], &bytes[11], &bytes[12],
+                    &bytes[13], &bytes[14], &bytes[15]) != 17 ||
         line.size() < 5 || line[4] != ':')
       continue;
     const int index = static_cast<int>(((address - 0x8000) & 0xFFFF) / 16);
@@ -249,9 +252,10 @@ std::string RightResult(const Run& run) {
   const FakeWatchClockState& watch = FakeWatchClock();
   const std::vector<std::string>& answers = CampaignParamAnswers(run.schedule->paramAnswers);
   switch (run.schedule->tool) {
-    case CampaignTool::kGet: case CampaignTool::kGetNtp:
-      return GetResultRight(run);
-    case CampaignTool::kSet: case CampaignTool::kSetNtp:
+    case CampaignTool::kGet:
+    case CampaignTool::kGetNtp: return GetResultRight(run);
+    case CampaignTool::kSet:
+    case CampaignTool::kSetNtp:
       if (std::fabs(watch.offsetMs - SetAimMs(run)) <= SetToleranceMs(run)) return "";
       return Format("the watch is %.0f ms off, aim %.1f", static_cast<double>(watch.offsetMs),
                     SetAimMs(run));
@@ -259,15 +263,13 @@ std::string RightResult(const Run& run) {
       if (S16(watch.blocks[0], 6) == kNewTempoff) return "";
       return Format("the watch holds temperature offset %.0f", S16(watch.blocks[0], 6));
     case CampaignTool::kParam:
-      if (answers[0] != "y" || (S32(watch.blocks[1], 4) == kNewHeqA &&
-                                S16(watch.blocks[2], 12) == kNewT2b))
+      if (answers[0] != "y" ||
+          (S32(watch.blocks[1], 4) == kNewHeqA && S16(watch.blocks[2], 12) == kNewT2b))
         return "";
       return Format("the watch holds heq_a %.0f, T2_b %.0f", S32(watch.blocks[1], 4),
                     S16(watch.blocks[2], 12));
-    case CampaignTool::kDump:
-      return DumpRight();
-    default:
-      return "";
+    case CampaignTool::kDump: return DumpRight();
+    default: return "";
   }
 }
 
@@ -308,11 +310,19 @@ std::string FrameKinds(size_t from) {
   for (size_t i = from; i < FakeAp().frames.size(); ++i) {
     const FakeBytes& frame = FakeAp().frames[i];
     if (!kinds.empty()) kinds += ' ';
-    if (frame[1] == 0x31 && frame.size() > 3 && frame[3] == 0x07) kinds += "end-sync";
-    else if (frame[1] == 0x09) kinds += "link-stop";
-    else if (frame[1] == 0x01) kinds += "reset";
-    else if (frame[1] == 0x07) kinds += "link-start";
-    else kinds += "(" + FakeHex(FakeBytes(frame.begin(), frame.begin() + std::min<size_t>(frame.size(), 4))) + ")";
+    if (frame[1] == 0x31 && frame.size() > 3 && frame[3] == 0x07)
+      kinds += "end-sync";
+    else if (frame[1] == 0x09)
+      kinds += "link-stop";
+    else if (frame[1] == 0x01)
+      kinds += "reset";
+    else if (frame[1] == 0x07)
+      kinds += "link-start";
+    else
+      kinds +=
+          "(" +
+          FakeHex(FakeBytes(frame.begin(), frame.begin() + std::min<size_t>(frame.size(), 4))) +
+          ")";
   }
   return kinds;
 }
@@ -401,10 +411,14 @@ std::string RateLogRight(const Run& run) {
   for (const TimedRequest& write : run.requests) {
     const FakeBytes& r = write.request;
     RateRecordKind kind;
-    if (r[0] == 0x50 && r[17] == 0x18) kind = RateRecordKind::kClockSet;
-    else if (r[0] == 0x50 && r[17] == 0x04) kind = RateRecordKind::kTemperatureOffsetWritten;
-    else if (r[0] == 0x51) kind = RateRecordKind::kParametersWritten;
-    else continue;
+    if (r[0] == 0x50 && r[17] == 0x18)
+      kind = RateRecordKind::kClockSet;
+    else if (r[0] == 0x50 && r[17] == 0x04)
+      kind = RateRecordKind::kTemperatureOffsetWritten;
+    else if (r[0] == 0x51)
+      kind = RateRecordKind::kParametersWritten;
+    else
+      continue;
     if (!marks.count(kind)) return "no mark for the write " + FakeHex(r);
   }
   if (!run.plot.empty() && run.plot.find("</svg>") == std::string::npos) return "a torn plot";
@@ -419,10 +433,12 @@ std::string FigureCovers(const std::string& label, double truth) {
     double figure = 0, bound = 0;
     const size_t within = out.find("(within ", at);
     if (std::sscanf(out.c_str() + at + label.size(), "%lf", &figure) != 1 ||
-        within == std::string::npos || std::sscanf(out.c_str() + within, "(within %lf", &bound) != 1)
+        within == std::string::npos ||
+        std::sscanf(out.c_str() + within, "(within %lf", &bound) != 1)
       continue;
     if (std::fabs(figure - truth) > bound + 0.05)
-      return Format("%.1f within %.1f, the truth is %.1f", figure, bound, truth) + " (" + label + ")";
+      return Format("%.1f within %.1f, the truth is %.1f", figure, bound, truth) + " (" + label +
+             ")";
   }
   return "";
 }

@@ -46,11 +46,11 @@ ScheduledFault DrawFault(CampaignTool tool, Draw& draw) {
   const RunShape shape = kShapes[static_cast<int>(tool)];
   const int frame = draw.Below(shape.frames + shape.frames / 10);
   std::vector<FaultKind> kinds = {
-      FaultKind::kLateReply,   FaultKind::kShortReply,   FaultKind::kMissingReply,
+      FaultKind::kLateReply,    FaultKind::kShortReply,   FaultKind::kMissingReply,
       FaultKind::kGarbageFirst, FaultKind::kDoubledReply, FaultKind::kWrongStatus,
-      FaultKind::kWrongTag,    FaultKind::kHangUp,       FaultKind::kStopAtFrame,
-      FaultKind::kStopAtMs,    FaultKind::kWatchSilent,  FaultKind::kWatchIgnoresWrites,
-      FaultKind::kWriteAnswer, FaultKind::kNoSample,     FaultKind::kSlowWatch,
+      FaultKind::kWrongTag,     FaultKind::kHangUp,       FaultKind::kStopAtFrame,
+      FaultKind::kStopAtMs,     FaultKind::kWatchSilent,  FaultKind::kWatchIgnoresWrites,
+      FaultKind::kWriteAnswer,  FaultKind::kNoSample,     FaultKind::kSlowWatch,
   };
   if (tool == CampaignTool::kParam) kinds.push_back(FaultKind::kStopAtQuestion);
   if (UsesServer(tool)) {
@@ -154,8 +154,7 @@ FakeBytes AlterReply(const ScheduledFault& fault, const FakeBytes& frame, FakeBy
       if (FakeOs().stoppedAt != 0) return reply;
       FakeOsSignal();
       break;
-    default:
-      return reply;
+    default: return reply;
   }
   ++*played;
   return reply;
@@ -260,13 +259,11 @@ void PlaySchedule(const CampaignSchedule& schedule, int* played) {
             "No space left on device";
         ++*played;
         break;
-      case FaultKind::kServerFault: case FaultKind::kServerLate:
-      case FaultKind::kServerLyingHold: case FaultKind::kServerAsymmetric:
-        PlayServerFault(fault, played);
-        break;
-      default:
-        frameFaults->push_back(fault);
-        break;
+      case FaultKind::kServerFault:
+      case FaultKind::kServerLate:
+      case FaultKind::kServerLyingHold:
+      case FaultKind::kServerAsymmetric: PlayServerFault(fault, played); break;
+      default: frameFaults->push_back(fault); break;
     }
   }
   for (const ScheduledFault& fault : schedule.faults) {

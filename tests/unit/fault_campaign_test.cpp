@@ -77,8 +77,8 @@ TEST_P(FaultCampaignTest, EveryInvariantHoldsForEverySeed) {
     if (++failed <= 5) {
       ADD_FAILURE() << DescribeSchedule(MakeCampaignSchedule(tool, seed)) << "  status "
                     << result.status << "\n"
-                    << Violations(result) << "  replay: ORV_CAMPAIGN_REPLAY="
-                    << CampaignToolName(tool) << ":" << seed
+                    << Violations(result)
+                    << "  replay: ORV_CAMPAIGN_REPLAY=" << CampaignToolName(tool) << ":" << seed
                     << " orv_unit_tests --gtest_filter='*FaultCampaign*'";
     }
   }
@@ -90,8 +90,7 @@ TEST_P(FaultCampaignTest, EveryInvariantHoldsForEverySeed) {
                 CampaignInvariantName(static_cast<int>(i)));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTool, FaultCampaignTest,
-                         ::testing::Range(0, kCampaignToolCount),
+INSTANTIATE_TEST_SUITE_P(EveryTool, FaultCampaignTest, ::testing::Range(0, kCampaignToolCount),
                          [](const ::testing::TestParamInfo<int>& info) {
                            std::string name =
                                CampaignToolName(static_cast<CampaignTool>(info.param));
@@ -106,7 +105,8 @@ TEST(FaultCampaignFound, EveryRunThatFoundAFaultHolds) {
     ASSERT_NE(tool, CampaignTool::kCount) << found.tool;
     const CampaignResult result = RunCampaign(tool, found.seed);
     EXPECT_TRUE(result.violated.empty())
-        << found.tool << ":" << found.seed << " (" << found.fault << ")\n" << Violations(result);
+        << found.tool << ":" << found.seed << " (" << found.fault << ")\n"
+        << Violations(result);
   }
 }
 

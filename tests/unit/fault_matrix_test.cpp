@@ -1,8 +1,8 @@
 // Every tool against every fault the doubles can inject, on the virtual clock.
 // Each cell checks: the documented exit status, with its message as the last
-// line on both streams (on standard error a line of advice may follow it); a finish within the bound the tool's waits allow; no
-// write the user did not agree to; and never status 0 when the work failed
-// (the watch's state, or what was printed, is checked against the truth).
+// line on both streams (on standard error a line of advice may follow it); a finish within the
+// bound the tool's waits allow; no write the user did not agree to; and never status 0 when the
+// work failed (the watch's state, or what was printed, is checked against the truth).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,9 +100,7 @@ bool DumpWorkDone() {
   return true;
 }
 
-bool ParamWrittenDone() {
-  return BlockS32(1, 4) == kNewHeqA && BlockS16(2, 12) == kNewT2b;
-}
+bool ParamWrittenDone() { return BlockS32(1, 4) == kNewHeqA && BlockS16(2, 12) == kNewT2b; }
 
 bool SetWorkDone() {
   const int64_t offset = FakeWatchClock().offsetMs;
@@ -124,13 +122,20 @@ bool OnlyAgreedWrites(ToolId tool) {
   for (const FakeBytes& r : FakeAp().watchRequests) {
     const uint8_t code = r[0], mask = r[17];
     if (code < 0x50 || code > 0x53) continue;
-    if (tool == kSet && code == 0x50 && mask == 0x18) ++time;
-    else if (tool == kSet && code == 0x52 && (mask & ~0xE0) == 0) ++zone;
-    else if (tool == kTempoff && code == 0x50 && mask == 0x04) ++tempoff;
-    else if (tool == kParamYes && code == 0x51 && mask == 0x3E) ++heq1;
-    else if (tool == kParamYes && code == 0x52 && mask == 0x1C) ++heq2;
-    else if (tool == kParamYes && code == 0x53 && r[1] == 0x01) ++flash;
-    else return false;  // a write this tool was never asked for (a reset, above all)
+    if (tool == kSet && code == 0x50 && mask == 0x18)
+      ++time;
+    else if (tool == kSet && code == 0x52 && (mask & ~0xE0) == 0)
+      ++zone;
+    else if (tool == kTempoff && code == 0x50 && mask == 0x04)
+      ++tempoff;
+    else if (tool == kParamYes && code == 0x51 && mask == 0x3E)
+      ++heq1;
+    else if (tool == kParamYes && code == 0x52 && mask == 0x1C)
+      ++heq2;
+    else if (tool == kParamYes && code == 0x53 && r[1] == 0x01)
+      ++flash;
+    else
+      return false;  // a write this tool was never asked for (a reset, above all)
   }
   return time <= 2 && zone <= 1 && tempoff <= 1 && heq1 <= 1 && heq2 <= 1 && flash <= 1;
 }
@@ -157,7 +162,10 @@ const Tool kTools[kToolCount] = {
     // Four reads (150 polls at 10 ms, the last at 100 ms), two writes each
     // with 500 ms, the drain (at most 8 reads) and a read-back of 150 polls at
     // 100 ms, the flash request.
-    {"ORV2PARAM y,y,n", [] { return RunParam({"y", "y", "n"}); },
+    {"ORV2PARAM y,y,n",
+     [] {
+       return RunParam({"y", "y", "n"});
+     },
      [] { return ParamWrittenDone(); },
      kFrameMs + 3 * (150 * PollMs(10) + 2 * kWorstCommandMs) + 150 * PollMs(100) +
          2 * (500 + 18 * kWorstCommandMs + 150 * PollMs(100)) + 2500 + 2 * kWorstCommandMs,
@@ -286,15 +294,16 @@ const Fault kFaults[] = {
      [](ToolId tool) {
        const size_t after = kTools[tool].vanishAfterFrame;
        FakeOs().onSleep = [after] {
-         if (FakeAp().frames.size() > after && FakeOs().stoppedAt == 0 && FakeOs().sleeps.back() <= 10)
+         if (FakeAp().frames.size() > after && FakeOs().stoppedAt == 0 &&
+             FakeOs().sleeps.back() <= 10)
            FakeOsSignal();
        };
      }},
     {"a signal right after the first write went out",
      [](ToolId) {
        FakeAp().respond = [](const FakeBytes& frame) -> std::optional<FakeBytes> {
-         const bool write = frame.size() > 3 && frame[1] == 0x31 && frame[3] >= 0x50 &&
-                            frame[3] <= 0x53;
+         const bool write =
+             frame.size() > 3 && frame[1] == 0x31 && frame[3] >= 0x50 && frame[3] <= 0x53;
          if (write && FakeOs().stoppedAt == 0) FakeOsSignal();
          return std::nullopt;
        };
@@ -307,7 +316,7 @@ constexpr int kFaultCount = sizeof kFaults / sizeof kFaults[0];
 
 struct Outcome {
   int status;
-  const char* message;  // found in the last line of both streams; nullptr for status 0
+  const char* message;         // found in the last line of both streams; nullptr for status 0
   const char* hint = nullptr;  // a line of advice after the message, on standard error only
 };
 
@@ -448,8 +457,7 @@ void ResetWorld() {
   watch.extended = true;
   for (FakeBytes& block : watch.blocks) block.assign(19, 0);
   watch.blocks[0] = FakeWatchPacket({{6, 0xF4}, {7, 0xFF}});  // temperature offset -12
-  FakeProfileWriteFile(FakeProfilePath("\\ORV2PARAM.INI"),
-                       "[heq_info]\nheq_a=1000\nT2_b=-300\n");
+  FakeProfileWriteFile(FakeProfilePath("\\ORV2PARAM.INI"), "[heq_info]\nheq_a=1000\nT2_b=-300\n");
 }
 
 // The last line of a stream (a carriage return also ends a line: progress
@@ -492,7 +500,10 @@ void ExpectCleanStop(size_t framesBeforeStop) {
     } else if (frame[1] == 0x01) {
       after += "reset ";
     } else {
-      after += "(" + FakeHex(FakeBytes(frame.begin(), frame.begin() + std::min<size_t>(frame.size(), 4))) + ") ";
+      after +=
+          "(" +
+          FakeHex(FakeBytes(frame.begin(), frame.begin() + std::min<size_t>(frame.size(), 4))) +
+          ") ";
     }
   }
   EXPECT_EQ(after, linkStarted ? "end-sync link-stop reset " : "reset ");
@@ -565,13 +576,15 @@ INSTANTIATE_TEST_SUITE_P(EveryToolEveryFault, FaultMatrixTest, ::testing::Values
 constexpr uint64_t kSilentServerMs = 4 * 1000 + 3 * 2000;
 
 const Tool kSilentServerTools[] = {
-    {"ORV2GET ntp=", [] {
+    {"ORV2GET ntp=",
+     [] {
        ProgramArgs args;
        args.ntp = "time.example";
        return RunAccuracyReader(args);
      },
      GetWorkDone, kTools[kGet].boundMs + kSilentServerMs, kTools[kGet].vanishAfterFrame},
-    {"ORV2SET ntp=", [] {
+    {"ORV2SET ntp=",
+     [] {
        std::string program = "ORV2SET.exe", ntp = "ntp=time.example";
        char* argv[] = {&program[0], &ntp[0]};
        ProgramArgs args;
@@ -625,9 +638,7 @@ TEST_P(SilentServerMatrixTest, TheReadingStandsAndTheSetterSendsNoTime) {
   } else {
     EXPECT_TRUE(tool.workDone()) << FakeOs().out;
     // The reading stands; the note says why there is no line against UTC.
-    EXPECT_EQ(LastLine(FakeOs().err).rfind("No figure against UTC: ", 0),
-              0u)
-        << FakeOs().err;
+    EXPECT_EQ(LastLine(FakeOs().err).rfind("No figure against UTC: ", 0), 0u) << FakeOs().err;
     EXPECT_EQ(FakeOs().out.find("UTC ="), std::string::npos);
   }
   if (c.tool == 1) {
@@ -745,8 +756,8 @@ struct LateCell {
 };
 
 void PrintTo(const LateCell& c, std::ostream* os) {
-  *os << kTools[c.tool].name << " / " << kLateReplyRows[c.row].name << " "
-      << kLateDelaysMs[c.delay] << " ms late";
+  *os << kTools[c.tool].name << " / " << kLateReplyRows[c.row].name << " " << kLateDelaysMs[c.delay]
+      << " ms late";
 }
 
 class LateReplyMatrixTest : public ::testing::TestWithParam<LateCell> {};

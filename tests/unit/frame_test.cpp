@@ -168,10 +168,13 @@ TEST(FrameStart, LinkRefusingToStartResetsAndClosesWithoutAnySyncRequest) {
     uint8_t flush[kSyncPacketSize] = {};
     EXPECT_FALSE(FrameStart(*tool.values, run, flush));
     EXPECT_EQ(run.result, tool.initialResult);
-    const std::vector<std::string> expected = {
-        "cmd 01", "sleep 1500", "cmd 07", "sleep 1500",
-        "out Simplicity protocol could NOT be started!\n",
-        "err Simplicity protocol could NOT be started!\n", "cmd 01"};
+    const std::vector<std::string> expected = {"cmd 01",
+                                               "sleep 1500",
+                                               "cmd 07",
+                                               "sleep 1500",
+                                               "out Simplicity protocol could NOT be started!\n",
+                                               "err Simplicity protocol could NOT be started!\n",
+                                               "cmd 01"};
     EXPECT_EQ(Timeline(), expected);
     EXPECT_EQ(FakeAp().opens, 1);
     EXPECT_EQ(FakeAp().closes, 1);
@@ -254,7 +257,9 @@ TEST(FrameStart, UsbDiscoveryOpensTheChosenPathOrNothing) {
   } cases[] = {
       {"named", {other, accessPoint}, "/dev/ttyACM2", "", ""},
       {"none", {}, nullptr, "", kLinuxHint},
-      {"several", {other, other}, nullptr,
+      {"several",
+       {other, other},
+       nullptr,
        "Several serial ports could be the access point; none was opened:\n"
        "  /dev/ttyACM3 (USB)\n  /dev/ttyACM3 (USB)\n"
        "Name the access point's port with port=, for example port=/dev/ttyACM3\n",
@@ -309,16 +314,16 @@ TEST(FrameRun, WholeRunInOrderWithPausesCuesAndFinalTest) {
     uint16_t workStatus;
   } tables[] = {
       {&kAccuracyReaderFrame,
-       "Simplicity protocol started - now start watch in sync mode and wait about 25s.\n", 200,
-       200, 2000, 1},
+       "Simplicity protocol started - now start watch in sync mode and wait about 25s.\n", 200, 200,
+       2000, 1},
       {&kMemoryDumpFrame,
-       "Simplicity protocol started - now start watch in sync mode and wait a few seconds.\n",
-       100, 100, 2500, 0},
+       "Simplicity protocol started - now start watch in sync mode and wait a few seconds.\n", 100,
+       100, 2500, 0},
       {&kHeqParameterToolFrame, "Simplicity protocol started - now start watch in sync mode!\n",
        200, 200, 2000, 1},
       {&kTimeSetterFrame,
-       "Simplicity protocol started - now start watch in sync mode and wait about 45s.\n", 200,
-       200, 2000, 1},
+       "Simplicity protocol started - now start watch in sync mode and wait about 45s.\n", 200, 200,
+       2000, 1},
       {&kTempoffRoutineFrame, "Simplicity protocol started - now start watch in sync mode\n", 200,
        200, 2000, 1},
   };
@@ -341,10 +346,17 @@ TEST(FrameRun, WholeRunInOrderWithPausesCuesAndFinalTest) {
       const bool commError = tool.values->finalTest && statusAfterWork != 1;
 
       std::vector<std::string> expected = {
-          "cmd 01", "sleep 1500", "cmd 07", "sleep 1500",
+          "cmd 01",
+          "sleep 1500",
+          "cmd 07",
+          "sleep 1500",
           std::string("err ") + tables[t].wait,
           "beep " + std::to_string(tables[t].hz) + " " + std::to_string(tables[t].ms),
-          "sleep " + std::to_string(tables[t].pause), "cmd 33", "cmd 31", "sleep 1000", "cmd 09"};
+          "sleep " + std::to_string(tables[t].pause),
+          "cmd 33",
+          "cmd 31",
+          "sleep 1000",
+          "cmd 09"};
       if (commError) {
         expected.push_back("out Communication error!\n");
         expected.push_back("err Communication error!\n");
@@ -383,10 +395,22 @@ TEST(FrameRun, PauseTaskRunsInEveryFramePauseAndTheSleepTakesTheRest) {
 
   EXPECT_EQ(g_taskPauses, (std::vector<uint32_t>{1500, 1500, 2000, 1000}));
   const std::vector<std::string> expected = {
-      "cmd 01", "task 1500", "sleep 1200", "cmd 07", "task 1500", "sleep 1200",
+      "cmd 01",
+      "task 1500",
+      "sleep 1200",
+      "cmd 07",
+      "task 1500",
+      "sleep 1200",
       "err Simplicity protocol started - now start watch in sync mode and wait about 25s.\n",
-      "beep 200 200", "task 2000", "sleep 1700", "cmd 33", "cmd 31", "task 1000", "sleep 700",
-      "cmd 09", "cmd 01"};
+      "beep 200 200",
+      "task 2000",
+      "sleep 1700",
+      "cmd 33",
+      "cmd 31",
+      "task 1000",
+      "sleep 700",
+      "cmd 09",
+      "cmd 01"};
   EXPECT_EQ(Timeline(), expected);
 }
 

@@ -23,8 +23,11 @@ struct ProgramCase {
 
 const ProgramCase kPrograms[] = {
     {ProgramId::kGet, "orv2get", "ORV2GET.exe", {"port=PATH", "log=FILE", "ntp=HOST[:PORT]"}},
-    {ProgramId::kSet, "orv2set", "ORV2SET.exe",
-     {"port=PATH", "log=FILE", "ntp=HOST[:PORT]", "tzoff=MINUTES", "tz=ROW", "dst=MODE", "tempoff=N"}},
+    {ProgramId::kSet,
+     "orv2set",
+     "ORV2SET.exe",
+     {"port=PATH", "log=FILE", "ntp=HOST[:PORT]", "tzoff=MINUTES", "tz=ROW", "dst=MODE",
+      "tempoff=N"}},
     {ProgramId::kParam, "orv2param", "ORV2PARAM.exe", {"port=PATH", "log=FILE"}},
     {ProgramId::kDump, "orv2dump", "ORV2DUMP.exe", {"port=PATH"}},
 };
@@ -183,9 +186,8 @@ TEST(Help, TheProgramsThatLogShowAWeekOfTheRateLogInTheSystemsNames) {
 
 TEST(Help, VersionNamesTheProgramTheSuiteTheVersionAndTheBuildDate) {
   const FakeSystemKindScope scope(SystemKind::kLinux);
-  EXPECT_EQ(VersionText(ProgramId::kParam),
-            std::string("orv2param (ORV2 watch tools) ") + ORV_VERSION + "\nBuilt " +
-                BuildDate() + ".\n");
+  EXPECT_EQ(VersionText(ProgramId::kParam), std::string("orv2param (ORV2 watch tools) ") +
+                                                ORV_VERSION + "\nBuilt " + BuildDate() + ".\n");
 }
 
 TEST(Help, AnAnswerGoesToStandardOutputAlone) {

@@ -30,7 +30,7 @@ class HeqIniTest : public ::testing::Test {
 struct LookupCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;  // name in the directory, text
-  const char* used;  // the name used, or nullptr when none counts as found
+  const char* used;      // the name used, or nullptr when none counts as found
   const char* err = "";  // on standard error when one is used
 };
 
@@ -63,25 +63,28 @@ TEST_P(HeqIniLookupTest, UsesTheFirstNameThatHasASection) {
                                 "TAMB5PARAM.INI (a file without any section counts as missing).\n");
     EXPECT_EQ(params.heq_b, 77);
     // Only the existence tests of the three names were made.
-    EXPECT_EQ(FakeProfile().calls,
-              (std::vector<std::string>{"sections C:\\work\\ORV2PARAM.INI",
-                                        "sections C:\\work\\ORV1PARAM.INI",
-                                        "sections C:\\work\\TAMB5PARAM.INI"}));
+    EXPECT_EQ(FakeProfile().calls, (std::vector<std::string>{"sections C:\\work\\ORV2PARAM.INI",
+                                                             "sections C:\\work\\ORV1PARAM.INI",
+                                                             "sections C:\\work\\TAMB5PARAM.INI"}));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     HeqIniFiles, HeqIniLookupTest,
     ::testing::Values(
-        LookupCase{"all three", {{"\\ORV2PARAM.INI", kWithSection}, {"\\ORV1PARAM.INI", kWithSection},
-                                 {"\\TAMB5PARAM.INI", kWithSection}}, "\\ORV2PARAM.INI"},
+        LookupCase{"all three",
+                   {{"\\ORV2PARAM.INI", kWithSection},
+                    {"\\ORV1PARAM.INI", kWithSection},
+                    {"\\TAMB5PARAM.INI", kWithSection}},
+                   "\\ORV2PARAM.INI"},
         LookupCase{"ORV1 only when ORV2 is absent",
                    {{"\\ORV1PARAM.INI", kWithSection}, {"\\TAMB5PARAM.INI", kWithSection}},
                    "\\ORV1PARAM.INI"},
         LookupCase{"TAMB5 last", {{"\\TAMB5PARAM.INI", kWithSection}}, "\\TAMB5PARAM.INI"},
-        LookupCase{"ORV2 without a section counts as missing",
-                   {{"\\ORV2PARAM.INI", "heq_a=5\n; no header\n"}, {"\\ORV1PARAM.INI", kWithSection}},
-                   "\\ORV1PARAM.INI"},
+        LookupCase{
+            "ORV2 without a section counts as missing",
+            {{"\\ORV2PARAM.INI", "heq_a=5\n; no header\n"}, {"\\ORV1PARAM.INI", kWithSection}},
+            "\\ORV1PARAM.INI"},
         LookupCase{"an empty ORV2 counts as missing",
                    {{"\\ORV2PARAM.INI", ""}, {"\\TAMB5PARAM.INI", kWithSection}},
                    "\\TAMB5PARAM.INI"},
@@ -92,14 +95,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "heq_a=0, heq_b=0, heq_c=0, heq_temp_offset=0, inhibition_correction=0, "
                    "TC_flags=128, T2_b=0, T2_a5=0.\n"},
         // The file is named as its folder spells it, not as it was looked for.
-        LookupCase{"names match case-insensitively", {{"\\orv2param.ini", kWithSection}},
+        LookupCase{"names match case-insensitively",
+                   {{"\\orv2param.ini", kWithSection}},
                    "\\orv2param.ini"},
         LookupCase{"a mixed-case name", {{"\\Orv1Param.Ini", kWithSection}}, "\\Orv1Param.Ini"},
         LookupCase{"no file", {}, nullptr},
-        LookupCase{"only files without sections", {{"\\ORV2PARAM.INI", "heq_a=1\n"},
-                                                   {"\\TAMB5PARAM.INI", "\n\n"}}, nullptr},
-        LookupCase{"other names do not count", {{"\\ORV3PARAM.INI", kWithSection},
-                                                {"\\ORV2PARAM.INI.bak", kWithSection}}, nullptr}),
+        LookupCase{"only files without sections",
+                   {{"\\ORV2PARAM.INI", "heq_a=1\n"}, {"\\TAMB5PARAM.INI", "\n\n"}},
+                   nullptr},
+        LookupCase{"other names do not count",
+                   {{"\\ORV3PARAM.INI", kWithSection}, {"\\ORV2PARAM.INI.bak", kWithSection}},
+                   nullptr}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& ch : name)
@@ -227,7 +233,7 @@ TEST_F(HeqIniTest, EveryKeyLandsInItsOwnField) {
 
 struct ValueCase {
   const char* key;
-  const char* text;   // the value as written after "key="
+  const char* text;  // the value as written after "key="
   bool accepted;
   int32_t shown;      // the field widened from its own type, when accepted
   const char* error;  // the refusal's reason text, when refused
@@ -257,14 +263,13 @@ TEST_P(HeqIniValueTest, AcceptsWhatTheFieldCarriesAndRefusesTheRest) {
       EXPECT_EQ(params.heq_c, 9);
     }
     // Only the note of the keys the file leaves out.
-    EXPECT_EQ(FakeOs().err.rfind("Not in [heq_info] of " + path + ", so NEW takes the default: ",
-                                 0),
-              0u);
+    EXPECT_EQ(
+        FakeOs().err.rfind("Not in [heq_info] of " + path + ", so NEW takes the default: ", 0), 0u);
     EXPECT_EQ(FakeOs().err.find('\n'), FakeOs().err.size() - 1);
   } else {
     // Named key, value and file, on both streams; nothing of the file taken.
-    const std::string message = "Error in INI file - " + path + ": " + c.key + "=" + c.text + " " +
-                                c.error + "\n";
+    const std::string message =
+        "Error in INI file - " + path + ": " + c.key + "=" + c.text + " " + c.error + "\n";
     EXPECT_EQ(FakeOs().err, message);
     EXPECT_EQ(FakeOs().out, message);
     EXPECT_EQ(params.heq_a, 1234);
@@ -280,9 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"inhibition_correction", "255", true, -1, ""},
         ValueCase{"inhibition_correction", "-128", true, -128, ""},
         ValueCase{"inhibition_correction", "256", false, 0, "does not fit the field (-128 to 255)"},
-        ValueCase{"inhibition_correction", "-129", false, 0, "does not fit the field (-128 to 255)"},
-        ValueCase{"TC_flags", "255", true, 255, ""},
-        ValueCase{"TC_flags", "-1", true, 255, ""},
+        ValueCase{"inhibition_correction", "-129", false, 0,
+                  "does not fit the field (-128 to 255)"},
+        ValueCase{"TC_flags", "255", true, 255, ""}, ValueCase{"TC_flags", "-1", true, 255, ""},
         ValueCase{"TC_flags", "0", true, 0, ""},
         ValueCase{"TC_flags", "384", false, 0, "does not fit the field (-128 to 255)"},
         // 16-bit fields: -32768..65535.
@@ -302,19 +307,15 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"heq_b", "99999999999999999999999", false, 0,
                   "does not fit the field (-2147483648 to 4294967295)"},
         // Spellings.
-        ValueCase{"heq_a", "0x10", true, 16, ""},
-        ValueCase{"heq_a", "-0x1f", true, -31, ""},
+        ValueCase{"heq_a", "0x10", true, 16, ""}, ValueCase{"heq_a", "-0x1f", true, -31, ""},
         // The system reads only a lower-case prefix: what it would write (0)
         // is not what the file says (16).
         ValueCase{"heq_a", "0X10", false, 0, "is read by the system as 0"},
-        ValueCase{"heq_a", "+7", true, 7, ""},
-        ValueCase{"heq_a", "5 ; a comment", true, 5, ""},
-        ValueCase{"heq_a", "\"42\"", true, 42, ""},
-        ValueCase{"T2_b", "0xFFFF", true, -1, ""},
+        ValueCase{"heq_a", "+7", true, 7, ""}, ValueCase{"heq_a", "5 ; a comment", true, 5, ""},
+        ValueCase{"heq_a", "\"42\"", true, 42, ""}, ValueCase{"T2_b", "0xFFFF", true, -1, ""},
         ValueCase{"T2_b", "0x10000", false, 0, "does not fit the field (-32768 to 65535)"},
         // Empty values take the default.
-        ValueCase{"TC_flags", "", true, 128, ""},
-        ValueCase{"heq_a", "   ", true, 0, ""},
+        ValueCase{"TC_flags", "", true, 128, ""}, ValueCase{"heq_a", "   ", true, 0, ""},
         // Not a number: the system would read 12 or 0 and write it.
         ValueCase{"heq_a", "12abc", false, 0, "is not a whole number"},
         ValueCase{"heq_a", "abc", false, 0, "is not a whole number"},

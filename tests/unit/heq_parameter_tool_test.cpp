@@ -30,11 +30,11 @@ namespace {
 // A watch with blocks extra0 to extra3 that takes the HEQ writes.
 struct ScriptedWatch {
   FakeBytes blocks[4];
-  bool ignore51 = false;     // takes no 0x51 write (its read-back then differs)
+  bool ignore51 = false;  // takes no 0x51 write (its read-back then differs)
   bool ignore52 = false;
-  bool noReadback41 = false; // does not answer the read-back 0x41 after a write
+  bool noReadback41 = false;  // does not answer the read-back 0x41 after a write
   bool noReadback42 = false;
-  int answersLeft = 1000;    // stops answering after this many replies
+  int answersLeft = 1000;  // stops answering after this many replies
   FakeWriteAnswer writeAnswer = FakeWriteAnswer::Nothing;  // what 0x51 and 0x52 get back
   bool wrote51 = false, wrote52 = false;
   std::vector<uint64_t> requestTimes;  // virtual time of each request
@@ -130,11 +130,20 @@ class HeqToolTest : public ::testing::Test {
     FakePorts().ports = {{5, kFakeAccessPointDescription}};
     for (FakeBytes& block : watch.blocks) block.assign(19, 0);
     // Printed-only bytes of extra0 and extra3.
-    watch.blocks[0] = FakeWatchPacket({{1, 0xFE}, {2, 0x0A}, {3, 0xB0}, {4, 0x0C}, {5, 0xD0},
-                                       {6, 0x34}, {7, 0x12}, {18, 90}});
-    watch.blocks[3] = FakeWatchPacket({{2, 0x34}, {3, 0x12}, {4, 0xFF}, {5, 0xFF}, {6, 0xFF},
-                                       {7, 0xFF}, {8, 7}, {12, 0xCC}, {13, 0x10}, {14, 0x11},
-                                       {15, 0x2B}, {18, 92}});
+    watch.blocks[0] = FakeWatchPacket(
+        {{1, 0xFE}, {2, 0x0A}, {3, 0xB0}, {4, 0x0C}, {5, 0xD0}, {6, 0x34}, {7, 0x12}, {18, 90}});
+    watch.blocks[3] = FakeWatchPacket({{2, 0x34},
+                                       {3, 0x12},
+                                       {4, 0xFF},
+                                       {5, 0xFF},
+                                       {6, 0xFF},
+                                       {7, 0xFF},
+                                       {8, 7},
+                                       {12, 0xCC},
+                                       {13, 0x10},
+                                       {14, 0x11},
+                                       {15, 0x2B},
+                                       {18, 92}});
     watch.blocks[1][18] = 165;
     watch.blocks[2][18] = 197;
     Put(watch.blocks[2], 4, 0xFFFFFFFF, 4);
@@ -195,8 +204,8 @@ TEST_F(HeqToolTest, YesYesNoWritesVerifiesAndStoresWithoutReset) {
   Answers({"y", "Y", "n"});
   EXPECT_EQ(RunHeqParameterTool(), 0);
 
-  EXPECT_EQ(SentRequests(), Requests({kWrite51, kReadBack41, kWrite52, kReadBack42, kFlash53,
-                                      kEnd07}));
+  EXPECT_EQ(SentRequests(),
+            Requests({kWrite51, kReadBack41, kWrite52, kReadBack42, kFlash53, kEnd07}));
   EXPECT_EQ(FakeOs().out,
             Banner() +
                 "INI file used: C:\\work\\ORV2PARAM.INI\n"
@@ -217,8 +226,7 @@ TEST_F(HeqToolTest, YesYesNoWritesVerifiesAndStoresWithoutReset) {
                 kSetQuestion + kFlashQuestion + kResetQuestion +
                 "\nThe NEW values were written to the watch and read back; they were stored in "
                 "flash; the watch was not reset.\n");
-  EXPECT_EQ(FakeOs().err,
-            "Simplicity protocol started - now start watch in sync mode!\n0123\r45");
+  EXPECT_EQ(FakeOs().err, "Simplicity protocol started - now start watch in sync mode!\n0123\r45");
   // Cues: start cue, then one beep per block read.
   EXPECT_EQ(FakeOs().beeps, (std::vector<std::pair<uint32_t, uint32_t>>{
                                 {200, 200}, {1000, 100}, {2000, 100}, {3000, 100}, {4000, 100}}));
@@ -229,8 +237,8 @@ TEST_F(HeqToolTest, YesYesNoWritesVerifiesAndStoresWithoutReset) {
 TEST_F(HeqToolTest, EachReadBackFollowsItsWriteAfterHalfASecond) {
   Answers({"y", "y", "y"});
   EXPECT_EQ(RunHeqParameterTool(), 0);
-  ASSERT_EQ(SentRequests(), Requests({kWrite51, kReadBack41, kWrite52, kReadBack42, kFlash53,
-                                      kReset53, kEnd07}));
+  ASSERT_EQ(SentRequests(),
+            Requests({kWrite51, kReadBack41, kWrite52, kReadBack42, kFlash53, kReset53, kEnd07}));
   const std::vector<uint64_t>& t = watch.requestTimes;
   auto gapMs = [&](size_t from) { return (t[from + 1] - t[from]) / kFileTimeUnitsPerMs; };
   // Write to its read-back: the 500 ms pause (plus the link's own command time).
@@ -262,8 +270,7 @@ TEST_F(HeqToolTest, TimeLineIsUtcInAZoneAwayFromUtc) {
   FakeOs().localBiasMinutes = -330;  // local time is UTC + 5:30
   Answers({"n"});
   EXPECT_EQ(RunHeqParameterTool(), 0);
-  EXPECT_NE(FakeOs().out.find("\nUTC time = 2026-12-17 10:20:"), std::string::npos)
-      << FakeOs().out;
+  EXPECT_NE(FakeOs().out.find("\nUTC time = 2026-12-17 10:20:"), std::string::npos) << FakeOs().out;
 }
 
 // ---- The user's answers and the watch's behaviour decide what is sent
@@ -375,7 +382,8 @@ TEST_P(HeqToolRunTest, SendsWhatTheAnswersAndTheWatchAllow) {
   EXPECT_EQ(SentRequests(), Requests(c.tail));
   EXPECT_EQ(Questions(), c.questions);
   EXPECT_EQ(FakeOs().err, std::string("Simplicity protocol started - now start watch in sync "
-                                      "mode!\n0123\r") + c.errTail);
+                                      "mode!\n0123\r") +
+                              c.errTail);
   // A failing exit says why on standard output too.
   if (c.result != 0) {
     const std::string failure = std::string(c.errTail).substr(std::string(c.errTail).find("Error"));
@@ -398,16 +406,20 @@ TEST_F(HeqToolTest, ARunEndsSayingWhatWasWrittenAndStored) {
   } cases[] = {
       {{"n"}, kNew, "Nothing was written to the watch."},
       {{"Y"}, kOld, "Nothing was written to the watch."},
-      {{"y", "n"}, kNew,
+      {{"y", "n"},
+       kNew,
        "The NEW values were written to the watch and read back; they were not stored in flash "
        "(the watch loses them at its next reset)."},
-      {{"y", "y", "n"}, kNew,
+      {{"y", "y", "n"},
+       kNew,
        "The NEW values were written to the watch and read back; they were stored in flash; the "
        "watch was not reset."},
-      {{"y", "y", "y"}, kNew,
+      {{"y", "y", "y"},
+       kNew,
        "The NEW values were written to the watch and read back; they were stored in flash and "
        "the watch was reset."},
-      {{"y", "y", "n"}, kOld,
+      {{"y", "y", "n"},
+       kOld,
        "The watch already held the NEW values; they were stored in flash; the watch was not "
        "reset."},
   };
@@ -492,11 +504,11 @@ TEST_F(HeqToolTest, ALinkThatDoesNotStartIsMinusTwo) {
 
 struct SilenceCase {
   const char* name;
-  int answers;        // replies the watch gives before it falls silent
-  int failedRead;     // 0x33 frame (1-based) the access point refuses, 0 none
-  const char* digits; // written to standard error
-  int reads;          // information requests sent
-  std::string note;   // after the failure on standard error
+  int answers;         // replies the watch gives before it falls silent
+  int failedRead;      // 0x33 frame (1-based) the access point refuses, 0 none
+  const char* digits;  // written to standard error
+  int reads;           // information requests sent
+  std::string note;    // after the failure on standard error
 };
 
 void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
@@ -566,8 +578,7 @@ TEST_F(HeqToolTest, ARefusedStoreOrResetIsAFailedStepNamed) {
   } cases[] = {
       // No reset is offered: it would throw the unstored values away.
       {"flash store refused", 0x01, 5, kParamFlashRefused, {}, 2, kFlashFailure},
-      {"flash store answered with status 0", 0x01, 0, kParamFlashRefused, {}, 2,
-       kFlashFailure},
+      {"flash store answered with status 0", 0x01, 0, kParamFlashRefused, {}, 2, kFlashFailure},
       {"reset refused", 0xA5, 5, kParamResetRefused, {kFlash53}, 3, kResetFailure},
   };
   for (const auto& c : cases) {
@@ -607,10 +618,10 @@ TEST_F(HeqToolTest, WrittenParametersAreMarkedInTheRateLog) {
     const char* name;
     std::vector<std::string> answers;
     void (*tweak)(ScriptedWatch&);
-    bool sameValues;     // the watch holds NEW already
+    bool sameValues;  // the watch holds NEW already
     int result;
     std::string detail;  // empty: nothing appended
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"written and stored", {"y", "y", "n"}, NoTweak, false, 0, kValues},
       {"written, not stored", {"y", "n"}, NoTweak, false, 0, kValues},

@@ -89,8 +89,8 @@ TEST(HeqParamsTest, WritesCarryEachFieldAtItsPosition) {
   EXPECT_TRUE(HeqExtra1Matches(packet, p));
 
   BuildHeqExtra2Write(p, packet);
-  const uint8_t extra2[kSyncPacketSize] = {0x52, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                           0xF9, 0xFF, 0x18, 0x79, 200, 0x1C, 0xC5};
+  const uint8_t extra2[kSyncPacketSize] = {0x52, 0, 0,    0,    0,    0,    0,   0,    0,   0,
+                                           0,    0, 0xF9, 0xFF, 0x18, 0x79, 200, 0x1C, 0xC5};
   EXPECT_EQ(memcmp(packet, extra2, sizeof extra2), 0);
   EXPECT_TRUE(HeqExtra2Matches(packet, p));
 

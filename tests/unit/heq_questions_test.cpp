@@ -34,19 +34,19 @@ TEST_P(HeqAnswerTest, FirstCharacterOfTheWholeLineDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     HeqAnswerLines, HeqAnswerTest,
-    ::testing::Values(
-        AnswerCase{"y", {"y"}, {true, false, false}},
-        AnswerCase{"Y", {"Y"}, {true, false, false}},
-        AnswerCase{"yes", {"yes"}, {true, false, false}},
-        AnswerCase{"yyyyyyy_once_only", {"yyyyyyy"}, {true, false, false}},
-        AnswerCase{"y_yy_once_only", {"y yy"}, {true, false, false}},
-        AnswerCase{"long_yes_then_no", {"yyyyyyyyyyyy", "n", "y"}, {true, false, true}},
-        AnswerCase{"n", {"n"}, {false, false, false}},
-        AnswerCase{"empty_line", {"", "y"}, {false, true, false}},
-        AnswerCase{"end_of_input", {}, {false, false, false}},
-        AnswerCase{"nope", {"nope", "Yes", "yep"}, {false, true, true}},
-        AnswerCase{"leading_blank", {" y"}, {false, false, false}},
-        AnswerCase{"other_letters", {"j", "o", "1"}, {false, false, false}}),
+    ::testing::Values(AnswerCase{"y", {"y"}, {true, false, false}},
+                      AnswerCase{"Y", {"Y"}, {true, false, false}},
+                      AnswerCase{"yes", {"yes"}, {true, false, false}},
+                      AnswerCase{"yyyyyyy_once_only", {"yyyyyyy"}, {true, false, false}},
+                      AnswerCase{"y_yy_once_only", {"y yy"}, {true, false, false}},
+                      AnswerCase{
+                          "long_yes_then_no", {"yyyyyyyyyyyy", "n", "y"}, {true, false, true}},
+                      AnswerCase{"n", {"n"}, {false, false, false}},
+                      AnswerCase{"empty_line", {"", "y"}, {false, true, false}},
+                      AnswerCase{"end_of_input", {}, {false, false, false}},
+                      AnswerCase{"nope", {"nope", "Yes", "yep"}, {false, true, true}},
+                      AnswerCase{"leading_blank", {" y"}, {false, false, false}},
+                      AnswerCase{"other_letters", {"j", "o", "1"}, {false, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 HeqParams Old() {

@@ -47,7 +47,10 @@ TEST(LogArgument, APathThatCannotTakeTheLogIsRefusedBeforeAnythingIsOpened) {
       {"ORV2GET", RunGet, kGetArgumentRefused},
       {"ORV2SET", [](const std::string& log) { return RunSetter({"log=" + log}); },
        kSetArgumentRefused},
-      {"ORV2SET tempoff=", [](const std::string& log) { return RunSetter({"tempoff=3", "log=" + log}); },
+      {"ORV2SET tempoff=",
+       [](const std::string& log) {
+         return RunSetter({"tempoff=3", "log=" + log});
+       },
        kSetArgumentRefused},
       {"ORV2PARAM", RunParam, kParamLogRefused},
   };

@@ -83,32 +83,29 @@ const std::vector<DumpCase>& Cases() {
        [](int g, int s) { return g == 0 ? std::vector<int>{3, 1, 2, 0, 4, 5, 6, 7} : All(g, s); },
        false, Then(Lines(0x980, {3, 1, 2, 0, 4, 5, 6, 7}), GroupsFrom(1)), 6, 0},
       {"a duplicate is ignored",
-       [](int g, int s) { return g == 1 ? std::vector<int>{0, 1, 1, 2, 3, 4, 5, 6, 7} : All(g, s); },
+       [](int g, int s) {
+         return g == 1 ? std::vector<int>{0, 1, 1, 2, 3, 4, 5, 6, 7} : All(g, s);
+       },
        false, InOrder(6), 6, 0},
       {"a late line of the previous group is ignored",
-       [](int g, int s) { return g == 2 ? std::vector<int>{-1, 0, 1, 2, 3, 4, 5, 6, 7} : All(g, s); },
+       [](int g, int s) {
+         return g == 2 ? std::vector<int>{-1, 0, 1, 2, 3, 4, 5, 6, 7} : All(g, s);
+       },
        false, InOrder(6), 6, 0},
       {"one line missing after the first send is asked for again",
        [](int g, int s) {
          return g == 0 && s == 0 ? std::vector<int>{0, 1, 2, 3, 4, 6, 7} : All(g, s);
        },
-       false,
-       Then(Lines(0x980, {0, 1, 2, 3, 4, 6, 7, 5}),
-            GroupsFrom(1)),
-       7, 0},
+       false, Then(Lines(0x980, {0, 1, 2, 3, 4, 6, 7, 5}), GroupsFrom(1)), 7, 0},
       {"a group incomplete after four sends stops the dump",
        [](int g, int s) { return g == 2 ? std::vector<int>{0, 1, 2, 3, 5, 6, 7} : All(g, s); },
        false, Then(InOrder(2), Lines(0x990, {0, 1, 2, 3, 5, 6, 7})), 2 + 4, -1},
-      {"a watch that never answers",
-       [](int, int) { return std::vector<int>{}; }, false, {}, 4, -1},
+      {"a watch that never answers", [](int, int) { return std::vector<int>{}; }, false, {}, 4, -1},
       {"redirected output: one dot per send",
        [](int g, int s) {
          return g == 0 && s == 0 ? std::vector<int>{0, 1, 2, 3, 4, 6, 7} : All(g, s);
        },
-       true,
-       Then(Lines(0x980, {0, 1, 2, 3, 4, 6, 7, 5}),
-            GroupsFrom(1)),
-       7, 0},
+       true, Then(Lines(0x980, {0, 1, 2, 3, 4, 6, 7, 5}), GroupsFrom(1)), 7, 0},
   };
   return cases;
 }

@@ -96,16 +96,19 @@ TEST(NtpTimestamps, EpochsAndTheEndOfTheFirstEra) {
   // 1970-01-01: 2208988800 s after 1900.
   EXPECT_EQ(NtpFromFileTime(FakeFileTime(1970, 1, 1, 0, 0, 0)), 2208988800ull << 32);
   // Half a second is half of 2^32.
-  EXPECT_EQ(NtpFromFileTime(FakeFileTime(1970, 1, 1, 0, 0, 0, 500)), (2208988800ull << 32) | 0x80000000u);
+  EXPECT_EQ(NtpFromFileTime(FakeFileTime(1970, 1, 1, 0, 0, 0, 500)),
+            (2208988800ull << 32) | 0x80000000u);
   // 2036-02-07 06:28:16 UTC starts era 1 at second 0.
   const uint64_t wrap = FakeFileTime(2036, 2, 7, 6, 28, 16);
   EXPECT_EQ(NtpFromFileTime(wrap), 0u);
   EXPECT_EQ(NtpFromFileTime(wrap - kUnitsPerSecond) >> 32, 0xFFFFFFFFu);
   // Differences across the wrap keep their sign and size.
   EXPECT_DOUBLE_EQ(NtpDifferenceMs(NtpFromFileTime(wrap + kUnitsPerSecond / 4),
-                                   NtpFromFileTime(wrap - kUnitsPerSecond / 4)), 500.0);
+                                   NtpFromFileTime(wrap - kUnitsPerSecond / 4)),
+                   500.0);
   EXPECT_DOUBLE_EQ(NtpDifferenceMs(NtpFromFileTime(wrap - kUnitsPerSecond),
-                                   NtpFromFileTime(wrap + kUnitsPerSecond)), -2000.0);
+                                   NtpFromFileTime(wrap + kUnitsPerSecond)),
+                   -2000.0);
   EXPECT_DOUBLE_EQ(NtpShortToMs(0x00018000u), 1500.0);
 }
 
@@ -327,10 +330,10 @@ TEST_F(NtpClient, TheDelayAndTheBoundCoverBothClocksPrecision) {
   // The root delay's half and the root dispersion of the fake's replies.
   const double root = 1000.0 / 512 + 1000.0 / 128;
   const struct {
-    int8_t precision;        // the server's, log2 seconds
-    uint64_t stepUnits;      // our clock's step
-    double oneWayMs;         // each way of the path
-    double delayMs;          // what the reading gives
+    int8_t precision;    // the server's, log2 seconds
+    uint64_t stepUnits;  // our clock's step
+    double oneWayMs;     // each way of the path
+    double delayMs;      // what the reading gives
     double boundMs;
   } kCases[] = {
       // A server declaring 0.5 s: the stamps are good to 0.5 s, whatever the round trip.
@@ -399,7 +402,8 @@ TEST_F(NtpClient, TheRequestCarriesARandomTransmitStampAndT1StaysHere) {
   std::vector<NtpTimestamp> sent;
   for (size_t i = 0; i < FakeUdp().requests.size(); ++i) {
     NtpPacket request;
-    ASSERT_TRUE(DecodeNtpPacket(FakeUdp().requests[i].data(), FakeUdp().requests[i].size(), &request));
+    ASSERT_TRUE(
+        DecodeNtpPacket(FakeUdp().requests[i].data(), FakeUdp().requests[i].size(), &request));
     // Nothing in the request tells the PC's clock: its transmit timestamp is not
     // within a day of the time it was sent.
     const double fromClockMs =

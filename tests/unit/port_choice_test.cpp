@@ -43,7 +43,7 @@ TEST(ChooseAccessPointPort, Table) {
     PortChoiceKind kind;
     size_t chosen;
     std::vector<size_t> candidates;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"nothing present", {}, PortChoiceKind::kNone, 0, {}},
       {"only built-in ports", {Native("/dev/ttyS0"), Native("/dev/ttyS1")}, PortChoiceKind::kNone,
@@ -119,7 +119,7 @@ TEST(FindUsbAccessPoint, MessagesAndResults) {
     PortSearch search;
     const char* path;
     const char* err;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"Windows", UsbPortListing::kUnsupported, {}, PortSearch::kUnsupported, "", ""},
       {"listing failed", UsbPortListing::kFailed, {}, PortSearch::kNotFound, "", ""},

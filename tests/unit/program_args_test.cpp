@@ -27,7 +27,8 @@ TEST(ProgramArgs, PortInAnyPositionAndLetterCase) {
       {{"ORV2SET.exe", "tz=3", "PORT=COM7", "dst=1"}, "COM7"},
       {{"orv2set", "Port=\\\\.\\COM12", "tempoff=-5"}, "\\\\.\\COM12"},
       // Paths keep their letter case and every character after "=".
-      {{"orv2dump", "port=/dev/serial/by-id/usb-Maker_AP=1-if00"}, "/dev/serial/by-id/usb-Maker_AP=1-if00"},
+      {{"orv2dump", "port=/dev/serial/by-id/usb-Maker_AP=1-if00"},
+       "/dev/serial/by-id/usb-Maker_AP=1-if00"},
       // The last one with a value wins; an empty one names nothing.
       {{"orv2get", "port=/dev/ttyACM0", "port=/dev/ttyACM1"}, "/dev/ttyACM1"},
       {{"orv2get", "port=/dev/ttyACM0", "port="}, "/dev/ttyACM0"},

@@ -107,29 +107,31 @@ TEST(RateFit, AReadingDatedBeforeTheOneBeforeItIsLeftOut) {
   text += FormatRateRecord(stepped);
   text += FormatRateRecord(RecordOf(Reading(72, 1500)));
   const RateLog log = ParseRateLog(text);
-  EXPECT_EQ(log.notes, std::vector<std::string>{
-                           "line 5: reading dated 1970-01-01T00:00:00.000Z, before the reading of line 4 "
-                           "(2026-12-12T08:00:00.000Z); left out of the fit"});
+  EXPECT_EQ(log.notes,
+            std::vector<std::string>{
+                "line 5: reading dated 1970-01-01T00:00:00.000Z, before the reading of line 4 "
+                "(2026-12-12T08:00:00.000Z); left out of the fit"});
   EXPECT_EQ(FormatRateLine(FitCurrentRate(log.records)),
             "rate = +0.49 s/day (+5.7 ppm) +/- 0.03 s/day over 4 readings in 3.0 days");
 
   // Compared with the last reading kept, across marks; an equal time is no step back.
-  const RateLog marked = ParseRateLog(LogText({Reading(24, 0), ClockSet(25), Reading(23, 5),
-                                               Reading(26, 5), Reading(26, 6)}));
+  const RateLog marked = ParseRateLog(
+      LogText({Reading(24, 0), ClockSet(25), Reading(23, 5), Reading(26, 5), Reading(26, 6)}));
   ASSERT_EQ(marked.records.size(), 4u);
   EXPECT_EQ(marked.notes.size(), 1u);
   EXPECT_EQ(marked.notes[0].substr(0, 7), "line 4:");
 
   // Readings out of time order: those dated before the first are left out.
-  const RateLog unordered = ParseRateLog(LogText({Reading(48, 1000), Reading(0, 0), Reading(24, 600)}));
+  const RateLog unordered =
+      ParseRateLog(LogText({Reading(48, 1000), Reading(0, 0), Reading(24, 600)}));
   EXPECT_EQ(unordered.records.size(), 1u);
   EXPECT_EQ(unordered.notes.size(), 2u);
   EXPECT_EQ(FormatRateLine(FitCurrentRate(unordered.records)), "");
 }
 
 TEST(RateSegments, SplitAtEveryMark) {
-  const RateLog log = ParseRateLog(LogText({ClockSet(0), Reading(1, 0), Reading(2, 0), ParamsWritten(3),
-                                            ClockSet(4), Reading(5, 0)}));
+  const RateLog log = ParseRateLog(LogText(
+      {ClockSet(0), Reading(1, 0), Reading(2, 0), ParamsWritten(3), ClockSet(4), Reading(5, 0)}));
   const std::vector<RateSegment> segments = SplitRateSegments(log.records);
   ASSERT_EQ(segments.size(), 4u);
   EXPECT_EQ(segments[0].openingMark, -1);
@@ -145,8 +147,8 @@ TEST(RateSegments, SplitAtEveryMark) {
 }
 
 TEST(RateSegments, EachSegmentHasItsOwnFit) {
-  const RateLog log = ParseRateLog(LogText({Reading(0, 0), Reading(24, 1000), Reading(48, 2000), ClockSet(50),
-                                            Reading(51, 0), Reading(75, -100)}));
+  const RateLog log = ParseRateLog(LogText({Reading(0, 0), Reading(24, 1000), Reading(48, 2000),
+                                            ClockSet(50), Reading(51, 0), Reading(75, -100)}));
   const std::vector<RateSegment> segments = SplitRateSegments(log.records);
   ASSERT_EQ(segments.size(), 2u);
   const RateFit before = FitRate(log.records, segments[0].readings);
@@ -163,8 +165,8 @@ struct SpanCase {
 };
 
 TEST(RateFit, SpanIsInHoursUnderADayAndInDaysAfter) {
-  const SpanCase cases[] = {{1, "1.0 hours"},  {5.25, "5.3 hours"}, {23.9, "23.9 hours"},
-                            {24, "1.0 days"},  {146.4, "6.1 days"}, {24 * 400, "400.0 days"}};
+  const SpanCase cases[] = {{1, "1.0 hours"}, {5.25, "5.3 hours"}, {23.9, "23.9 hours"},
+                            {24, "1.0 days"}, {146.4, "6.1 days"}, {24 * 400, "400.0 days"}};
   for (const SpanCase& c : cases) {
     const RateLog log = ParseRateLog(LogText({Reading(0, 0), Reading(c.hours, 1)}));
     EXPECT_EQ(FormatRateSpan(FitCurrentRate(log.records)), c.text) << c.hours;

@@ -51,33 +51,41 @@ struct GarbageCase {
 TEST(RateLogGarbage, HandWrittenInputs) {
   const GarbageCase cases[] = {
       {"zero bytes", std::string(64, '\0')},
-      {"zero bytes inside a record", kHeader + std::string("2026-12-17T04:43:31.123Z,reading,5\0" "12,0,0,1,x,\n", 46)},
+      {"zero bytes inside a record", kHeader + std::string("2026-12-17T04:43:31.123Z,reading,5\0"
+                                                           "12,0,0,1,x,\n",
+                                                           46)},
       {"only line ends", std::string(5000, '\n')},
       {"only carriage returns", std::string(5000, '\r')},
       {"only commas", std::string(5000, ',')},
       {"only quotes", std::string(5001, '"')},
       {"a byte order mark alone", "\xEF\xBB\xBF"},
       {"half a byte order mark", "\xEF\xBB"},
-      {"the header twice on one line", std::string(kRateLogHeader) + kRateLogHeader + "\n" + kReading},
+      {"the header twice on one line",
+       std::string(kRateLogHeader) + kRateLogHeader + "\n" + kReading},
       {"the header with CR inside", "time,kind\r,offset_ms\n" + kReading},
-      {"every byte value", [] {
+      {"every byte value",
+       [] {
          std::string all;
          for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
          return all + all;
        }()},
       {"a very long line", kHeader + std::string(1 << 20, 'x') + "\n" + kReading},
-      {"many short lines", [] {
+      {"many short lines",
+       [] {
          std::string many = kHeader;
          for (int i = 0; i < 3000; ++i) many += i % 3 == 0 ? kReading : "x,y\n";
          return many;
        }()},
-      {"quoted line ends inside a field", kHeader + "2026-12-17T04:43:31.123Z,params,,,,,,\"a\nb\"\n" + kReading},
-      {"largest figures", kHeader + "9999-12-31T23:59:59.999Z,reading,999999999999.999,999999999999.9,"
-                                    "-999999999999.9,999999999,x,\n" +
+      {"quoted line ends inside a field",
+       kHeader + "2026-12-17T04:43:31.123Z,params,,,,,,\"a\nb\"\n" + kReading},
+      {"largest figures", kHeader +
+                              "9999-12-31T23:59:59.999Z,reading,999999999999.999,999999999999.9,"
+                              "-999999999999.9,999999999,x,\n" +
                               "1601-01-01T00:00:00.000Z,reading,-999999999999.9,0,0,0,,\n"},
       {"all readings at one instant", kHeader + kReading + kReading + kReading},
       {"a mark on every line", kHeader + kMark + kMark + kMark},
-      {"non-UTF-8 text fields", kHeader + "2026-12-17T04:43:31.123Z,reading,1,1,1,1,\xFF\xFE\xC0,\n" +
+      {"non-UTF-8 text fields", kHeader +
+                                    "2026-12-17T04:43:31.123Z,reading,1,1,1,1,\xFF\xFE\xC0,\n" +
                                     "2026-12-17T06:43:31.123Z,clock-set,,,,,,\xED\xA0\x80\x01\n"},
       {"markup in text fields", kHeader + "2026-12-17T04:43:31.123Z,reading,1,1,1,1,]]><!--,\n" +
                                     "2026-12-17T06:43:31.123Z,clock-set,,,,,,<?xml?>&#0;\n"},

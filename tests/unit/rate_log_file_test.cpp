@@ -29,7 +29,9 @@ class RateLogFileTest : public ::testing::Test {
   }
 
   static std::string Read(const std::string& path) { return ReadWholeFile(path); }
-  static void Write(const std::string& path, const std::string& text) { WriteWholeFile(path, text); }
+  static void Write(const std::string& path, const std::string& text) {
+    WriteWholeFile(path, text);
+  }
   static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
   TempFolder folder_;
@@ -70,7 +72,8 @@ TEST_F(RateLogFileTest, AnExistingLogIsOnlyAppendedTo) {
   const bool appended = UpdateRateLog(log_, RecordOf(Reading(48, 1000)), update, why);
   ASSERT_TRUE(appended);
   EXPECT_EQ(Read(log_), before + FormatRateRecord(RecordOf(Reading(48, 1000))));
-  EXPECT_EQ(update.rateLine, "rate = +0.50 s/day (+5.8 ppm) +/- 0.06 s/day over 3 readings in 2.0 days");
+  EXPECT_EQ(update.rateLine,
+            "rate = +0.50 s/day (+5.8 ppm) +/- 0.06 s/day over 3 readings in 2.0 days");
 
   const std::string svg = Read(log_ + ".svg");
   EXPECT_EQ(XmlProblem(svg), "");
@@ -81,8 +84,8 @@ TEST_F(RateLogFileTest, AnExistingLogIsOnlyAppendedTo) {
 // A log begun by the first release, whose header names eight fields, goes on
 // as it is: appended to, its header not rewritten, its lines read.
 TEST_F(RateLogFileTest, ALogWithTheEightNameHeaderIsAppendedToAsItIs) {
-  const std::string before = std::string(kRateLogEightFieldHeader) + "\n" +
-                             FormatRateRecord(RecordOf(Reading(0, 0)));
+  const std::string before =
+      std::string(kRateLogEightFieldHeader) + "\n" + FormatRateRecord(RecordOf(Reading(0, 0)));
   Write(log_, before);
   RateRecord reading = RecordOf(Reading(24, 600));
   SetRateClockState(reading, RateClockState::kSynchronised, 1, 2);
@@ -116,7 +119,8 @@ TEST_F(RateLogFileTest, ALineCutShortIsEndedReportedAndSkipped) {
   ASSERT_TRUE(appended);
   EXPECT_EQ(Read(log_), before + "\n" + FormatRateRecord(RecordOf(Reading(2, 20))));
   EXPECT_EQ(update.notes,
-            std::vector<std::string>{log_ + ", line 3: 3 fields where a record has 8 or 14 (line skipped)"});
+            std::vector<std::string>{
+                log_ + ", line 3: 3 fields where a record has 8 or 14 (line skipped)"});
   EXPECT_EQ(update.rateLine.substr(0, 34), "rate = +0.24 s/day (+2.8 ppm) over");
 }
 
@@ -128,7 +132,7 @@ TEST_F(RateLogFileTest, AForeignFileIsLeftAlone) {
   const bool appended = UpdateRateLog(log_, RecordOf(Reading(0, 1)), update, why);
   EXPECT_FALSE(appended);
   EXPECT_EQ(why, log_ + " is not a rate log (its first line is not \"" + kRateLogHeader +
-                              "\"); nothing was appended");
+                     "\"); nothing was appended");
   EXPECT_EQ(Read(log_), foreign);
   EXPECT_FALSE(update.plotWritten);
   EXPECT_FALSE(Exists(log_ + ".svg"));
@@ -140,8 +144,8 @@ TEST_F(RateLogFileTest, AFailedAppendIsReported) {
   std::string why;
   const bool appended = UpdateRateLog(missingFolder, RecordOf(Reading(0, 1)), update, why);
   EXPECT_FALSE(appended);
-  EXPECT_EQ(why,
-            "cannot append to " + missingFolder + ": No such file or directory; nothing was appended");
+  EXPECT_EQ(why, "cannot append to " + missingFolder +
+                     ": No such file or directory; nothing was appended");
   EXPECT_FALSE(update.plotWritten);
 
   // A folder where the log should be cannot be read.
@@ -165,19 +169,20 @@ TEST_F(RateLogFileTest, AFailedPlotIsReportedAfterTheAppend) {
 }
 
 TEST_F(RateLogFileTest, TheUpdateSaysWhatWentWhere) {
-  const RateRecord reading = MakeRateReading(Utc(2026, 12, 17, 4, 43, 31, 123), 5123456, 0.4, 41000,
-                                             18, "standard");
-  const RateRecord mark = MakeRateMark(RateRecordKind::kClockSet, Utc(2026, 12, 18, 9, 0, 2, 500), "set");
+  const RateRecord reading =
+      MakeRateReading(Utc(2026, 12, 17, 4, 43, 31, 123), 5123456, 0.4, 41000, 18, "standard");
+  const RateRecord mark =
+      MakeRateMark(RateRecordKind::kClockSet, Utc(2026, 12, 18, 9, 0, 2, 500), "set");
   RateLogUpdate update;
   std::string why;
   ASSERT_TRUE(UpdateRateLog(log_, reading, update, why)) << why;
-  EXPECT_EQ(update.summary,
-            "Logged the reading of 2026-12-17T04:43:31.123Z (offset 512.3 ms) in " + log_ +
-                "; the plot is " + log_ + ".svg");
+  EXPECT_EQ(update.summary, "Logged the reading of 2026-12-17T04:43:31.123Z (offset 512.3 ms) in " +
+                                log_ + "; the plot is " + log_ + ".svg");
   ASSERT_TRUE(UpdateRateLog(log_, mark, update, why)) << why;
-  EXPECT_EQ(update.summary,
-            "Logged the clock-set mark of 2026-12-18T09:00:02.500Z in " + log_ + "; the plot is " + log_ + ".svg");
-  EXPECT_EQ(DescribeRateRecord(MakeRateMark(RateRecordKind::kTemperatureOffsetWritten, Utc(2026, 12, 18), "")),
+  EXPECT_EQ(update.summary, "Logged the clock-set mark of 2026-12-18T09:00:02.500Z in " + log_ +
+                                "; the plot is " + log_ + ".svg");
+  EXPECT_EQ(DescribeRateRecord(
+                MakeRateMark(RateRecordKind::kTemperatureOffsetWritten, Utc(2026, 12, 18), "")),
             "the tempoff mark of 2026-12-18T00:00:00.000Z");
 }
 
@@ -251,7 +256,7 @@ TEST_F(RateLogFileTest, AnAppendCutShortIsTakenBack) {
   const bool partlyAppended = UpdateRateLog(log_, RecordOf(Reading(48, 1000)), partly, partlyWhy);
   EXPECT_FALSE(partlyAppended);
   EXPECT_EQ(partlyWhy, "cannot append to " + log_ +
-                              ": No space left on device; 40 bytes of it stay in the file");
+                           ": No space left on device; 40 bytes of it stay in the file");
   FakeLogFilesReset();
 }
 

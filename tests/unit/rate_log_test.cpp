@@ -34,24 +34,29 @@ TEST(RateLogFormat, HeaderNamesEveryFieldARecordCarries) {
     return std::count(line.begin(), line.end(), ',') + 1;
   };
   EXPECT_EQ(fields(FormatRateRecord(fullest)), fields(kRateLogHeader));
-  EXPECT_EQ(fields(FormatRateRecord(MakeRateMark(RateRecordKind::kClockSet, Utc(2026, 12, 17), ""))),
-            fields(kRateLogEightFieldHeader));
+  EXPECT_EQ(
+      fields(FormatRateRecord(MakeRateMark(RateRecordKind::kClockSet, Utc(2026, 12, 17), ""))),
+      fields(kRateLogEightFieldHeader));
 }
 
 TEST(RateLogFormat, ReadingLineRoundsItsFiguresToTenths) {
   // 512.3456 ms, 0.44 ms, 4.05 ms.
   const RateRecord reading =
       MakeRateReading(Utc(2026, 12, 17, 4, 43, 31, 123), 5123456, 0.44, 40500, 18, "standard");
-  EXPECT_EQ(FormatRateRecord(reading), "2026-12-17T04:43:31.123Z,reading,512.3,0.4,4.1,18,standard,\n");
+  EXPECT_EQ(FormatRateRecord(reading),
+            "2026-12-17T04:43:31.123Z,reading,512.3,0.4,4.1,18,standard,\n");
   const RateRecord behind =
       MakeRateReading(Utc(2026, 12, 17, 4, 43, 31, 123), -500, 1.25, 0, 3, "extended");
-  EXPECT_EQ(FormatRateRecord(behind), "2026-12-17T04:43:31.123Z,reading,-0.1,1.3,0.0,3,extended,\n");
+  EXPECT_EQ(FormatRateRecord(behind),
+            "2026-12-17T04:43:31.123Z,reading,-0.1,1.3,0.0,3,extended,\n");
 }
 
 TEST(RateLogFormat, FiguresBeyondWhatTheLogHoldsAreClampedAndReadBack) {
   const RateRecord huge = MakeRateReading(Utc(2026, 12, 17), INT64_MAX, 1e300, INT64_MIN, -5, "x");
   const std::string line = FormatRateRecord(huge);
-  EXPECT_EQ(line, "2026-12-17T00:00:00.000Z,reading,999999999999.9,999999999999.9,-999999999999.9,0,x,\n");
+  EXPECT_EQ(
+      line,
+      "2026-12-17T00:00:00.000Z,reading,999999999999.9,999999999999.9,-999999999999.9,0,x,\n");
   EXPECT_EQ(ParseRateLog(line).records.size(), 1u);
   EXPECT_EQ(MakeRateReading(Utc(2026, 12, 17), 0, -0.3, 0, 1, "x").stdDevTenthsMs, 0);
 }
@@ -76,10 +81,12 @@ TEST(RateLogFormat, MarksLeaveTheFiguresEmptyAndQuoteTheirDetail) {
       {RateRecordKind::kClockSet, "two\r\nlines\ttab",
        "2026-12-18T09:00:02.500Z,clock-set,,,,,,two  lines tab\n"},
       {RateRecordKind::kClockSet, "", "2026-12-18T09:00:02.500Z,clock-set,,,,,,\n"},
-      {RateRecordKind::kClockSet, "rub\x7Fout\x1F", "2026-12-18T09:00:02.500Z,clock-set,,,,,,rub out \n"},
+      {RateRecordKind::kClockSet, "rub\x7Fout\x1F",
+       "2026-12-18T09:00:02.500Z,clock-set,,,,,,rub out \n"},
   };
   for (const MarkCase& c : cases) {
-    EXPECT_EQ(FormatRateRecord(MakeRateMark(c.kind, Utc(2026, 12, 18, 9, 0, 2, 500), c.detail)), c.line);
+    EXPECT_EQ(FormatRateRecord(MakeRateMark(c.kind, Utc(2026, 12, 18, 9, 0, 2, 500), c.detail)),
+              c.line);
   }
 }
 
@@ -162,7 +169,8 @@ TEST(RateLogParse, RecordsKeepTheirLineNumbers) {
   ASSERT_EQ(log.records.size(), 2u);
   EXPECT_EQ(log.records[0].line, 3);
   EXPECT_EQ(log.records[1].line, 5);
-  EXPECT_EQ(log.notes, std::vector<std::string>{"line 4: 1 fields where a record has 8 or 14 (line skipped)"});
+  EXPECT_EQ(log.notes,
+            std::vector<std::string>{"line 4: 1 fields where a record has 8 or 14 (line skipped)"});
 }
 
 // ---- Reading: damaged lines, each between two good readings
@@ -202,7 +210,8 @@ TEST(RateLogParse, DamagedLinesAreSkippedWithTheirNumber) {
   for (const DamagedCase& c : cases) {
     const RateLog log = ParseRateLog(kHeader + kGoodReading + c.line + "\n" + kGoodReading);
     EXPECT_EQ(log.records.size(), 2u) << c.line;
-    EXPECT_EQ(log.notes, std::vector<std::string>{"line 3: " + c.note + " (line skipped)"}) << c.line;
+    EXPECT_EQ(log.notes, std::vector<std::string>{"line 3: " + c.note + " (line skipped)"})
+        << c.line;
   }
 }
 
@@ -230,7 +239,8 @@ TEST(RateLogParse, NotesBeyondTheLimitAreCountedInOneLine) {
     for (int i = 0; i < c.damaged; ++i) text += "junk\n";
     const RateLog log = ParseRateLog(text + kGoodReading);
     EXPECT_EQ(log.records.size(), 1u) << c.damaged;
-    EXPECT_EQ(log.notes.size(), static_cast<size_t>(std::min(c.damaged, kMaxRateLogNotes + 1))) << c.damaged;
+    EXPECT_EQ(log.notes.size(), static_cast<size_t>(std::min(c.damaged, kMaxRateLogNotes + 1)))
+        << c.damaged;
     ASSERT_FALSE(log.notes.empty());
     EXPECT_EQ(log.notes.back(), c.last) << c.damaged;
   }

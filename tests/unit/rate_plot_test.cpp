@@ -16,9 +16,9 @@ namespace {
 struct PlotCase {
   const char* name;
   std::vector<LogRow> rows;
-  int32_t fittedLines;  // <path> elements: one per segment with a rate
-  int32_t points;       // <circle> elements: one per reading
-  int32_t marks;        // dashed verticals
+  int32_t fittedLines;              // <path> elements: one per segment with a rate
+  int32_t points;                   // <circle> elements: one per reading
+  int32_t marks;                    // dashed verticals
   std::vector<std::string> legend;  // texts the plot must show
 };
 
@@ -59,7 +59,8 @@ TEST(RatePlot, SyntheticLogs) {
     EXPECT_EQ(CountOf(svg, "<path "), c.fittedLines) << c.name;
     EXPECT_EQ(CountOf(svg, "<circle "), c.points) << c.name;
     EXPECT_EQ(CountOf(svg, "stroke-dasharray"), c.marks) << c.name;
-    for (const std::string& text : c.legend) EXPECT_NE(svg.find(text), std::string::npos) << c.name << ": " << text;
+    for (const std::string& text : c.legend)
+      EXPECT_NE(svg.find(text), std::string::npos) << c.name << ": " << text;
     EXPECT_NE(svg.find("Watch offset and rate: watch.csv"), std::string::npos) << c.name;
     EXPECT_EQ(svg.find("nan"), std::string::npos) << c.name;
     EXPECT_EQ(svg.find("inf"), std::string::npos) << c.name;
@@ -68,18 +69,22 @@ TEST(RatePlot, SyntheticLogs) {
 
 TEST(RatePlot, EachSegmentHasItsOwnColour) {
   const std::string svg = RenderRatePlot(
-      ParseRateLog(LogText({Reading(0, 0), Reading(2, 1), ClockSet(3), Reading(4, 0), Reading(6, 1)})), "log");
+      ParseRateLog(
+          LogText({Reading(0, 0), Reading(2, 1), ClockSet(3), Reading(4, 0), Reading(6, 1)})),
+      "log");
   EXPECT_EQ(CountOf(svg, "stroke=\"#1f77b4\" stroke-width"), 1);
   EXPECT_EQ(CountOf(svg, "stroke=\"#d62728\" stroke-width"), 1);
 }
 
 TEST(RatePlot, DateTicksSuitTheSpan) {
   // Hours apart: times of day, the first with its date.
-  const std::string hours = RenderRatePlot(ParseRateLog(LogText({Reading(0, 0), Reading(5, 1)})), "log");
+  const std::string hours =
+      RenderRatePlot(ParseRateLog(LogText({Reading(0, 0), Reading(5, 1)})), "log");
   EXPECT_NE(hours.find(">10 Dec 08:00<"), std::string::npos);
   EXPECT_NE(hours.find(">10:00<"), std::string::npos);
   // A week: dates.
-  const std::string week = RenderRatePlot(ParseRateLog(LogText({Reading(0, 0), Reading(24 * 7, 1)})), "log");
+  const std::string week =
+      RenderRatePlot(ParseRateLog(LogText({Reading(0, 0), Reading(24 * 7, 1)})), "log");
   EXPECT_TRUE(std::regex_search(week, std::regex(">[0-9]{1,2} Dec<")));
   EXPECT_FALSE(std::regex_search(week, std::regex(">[0-9]{2}:[0-9]{2}<")));
   // Across the new year: dates with their years.
@@ -89,8 +94,8 @@ TEST(RatePlot, DateTicksSuitTheSpan) {
 }
 
 TEST(RatePlot, OffsetTicksAreRoundNumbers) {
-  const std::string svg =
-      RenderRatePlot(ParseRateLog(LogText({Reading(0, -40), Reading(24, 0), Reading(48, 40)})), "log");
+  const std::string svg = RenderRatePlot(
+      ParseRateLog(LogText({Reading(0, -40), Reading(24, 0), Reading(48, 40)})), "log");
   for (const char* tick : {">-40<", ">-20<", ">0<", ">20<", ">40<"}) {
     EXPECT_NE(svg.find(tick), std::string::npos) << tick;
   }
@@ -119,9 +124,9 @@ TEST(RatePlot, EscapeKeepsValidUtf8AndNothingXmlRefuses) {
       {"a<b>c&d\"e'f", "a&lt;b&gt;c&amp;d&quot;e&#39;f"},
       {"\x01\t\n\x7F", "????"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
-      {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},    // euro sign
+      {"\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},      // euro sign
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // outside the basic plane
-      {"\xC3", "?"},                           // cut short
+      {"\xC3", "?"},                             // cut short
       {"\xC3(", "?("},
       {"\xC0\xAF", "??"},                      // overlong
       {"\xE0\x80\xAF", "???"},                 // overlong
@@ -129,7 +134,7 @@ TEST(RatePlot, EscapeKeepsValidUtf8AndNothingXmlRefuses) {
       {"\xEF\xBF\xBE\xEF\xBF\xBF", "??????"},  // U+FFFE, U+FFFF
       {"\xF4\x90\x80\x80", "????"},            // beyond U+10FFFF
       {"\xFF\xFE", "??"},
-      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},        // U+FFFD itself is fine
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},  // U+FFFD itself is fine
   };
   for (const EscapeCase& c : cases) EXPECT_EQ(EscapeXmlText(c.text), c.escaped) << c.text;
 }
@@ -140,9 +145,12 @@ TEST(RatePlot, ExtremeLogsStayWellFormed) {
   logs.push_back(std::string(kRateLogHeader) + "\n" +
                  "2026-12-10T08:00:00.000Z,reading,999999999999.9,0,0,1,x,\n" +
                  "2026-12-10T08:00:00.000Z,reading,-999999999999.9,0,0,1,x,\n");
-  logs.push_back(std::string(kRateLogHeader) + "\n" + "1601-01-01T00:00:00.000Z,reading,0,0,0,1,x,\n" +
-                 "9999-12-31T23:59:59.999Z,reading,5,0,0,1,x,\n" + "5000-06-01T00:00:00.000Z,clock-set,,,,,,\n");
-  logs.push_back(std::string(kRateLogHeader) + "\n" + "2026-12-10T08:00:00.000Z,reading,0,0,0,1,x,\n" +
+  logs.push_back(std::string(kRateLogHeader) + "\n" +
+                 "1601-01-01T00:00:00.000Z,reading,0,0,0,1,x,\n" +
+                 "9999-12-31T23:59:59.999Z,reading,5,0,0,1,x,\n" +
+                 "5000-06-01T00:00:00.000Z,clock-set,,,,,,\n");
+  logs.push_back(std::string(kRateLogHeader) + "\n" +
+                 "2026-12-10T08:00:00.000Z,reading,0,0,0,1,x,\n" +
                  "2026-12-10T08:00:00.001Z,reading,0,0,0,1,x,\n");
   for (const std::string& log : logs) {
     const std::string svg = RenderRatePlot(ParseRateLog(log), "log");
@@ -182,11 +190,13 @@ TEST(RatePlot, ReadingsToDrawKeepEachColumnsExtremes) {
     const std::vector<RateRecord> records = SpreadReadings(c.readings);
     std::vector<int32_t> readings;
     for (int32_t i = 0; i < c.readings; ++i) readings.push_back(i);
-    const std::vector<int32_t> drawn = ReadingsToDraw(
-        records, readings, c.columns, [](uint64_t time) { return static_cast<int32_t>(time % 10); });
+    const std::vector<int32_t> drawn =
+        ReadingsToDraw(records, readings, c.columns,
+                       [](uint64_t time) { return static_cast<int32_t>(time % 10); });
     EXPECT_EQ(drawn.size(), c.drawn) << c.name;
     for (int32_t i : c.mustDraw) {
-      EXPECT_NE(std::find(drawn.begin(), drawn.end(), i), drawn.end()) << c.name << ": reading " << i;
+      EXPECT_NE(std::find(drawn.begin(), drawn.end(), i), drawn.end())
+          << c.name << ": reading " << i;
     }
   }
 }
@@ -206,7 +216,8 @@ TEST(RatePlot, AHugeSegmentIsDrawnThinnedAndStillFittedWhole) {
   EXPECT_NE(svg.find(FormatUtcIso(HoursAfterStart(4321)) + ": -900.0 ms"), std::string::npos);
   EXPECT_NE(svg.find(FormatUtcIso(HoursAfterStart(15000)) + ": 1900.0 ms"), std::string::npos);
   EXPECT_NE(svg.find("All readings: 20000 readings in 833.3 days"), std::string::npos);
-  EXPECT_NE(svg.find(" drawn: the lowest and the highest in each pixel column)"), std::string::npos);
+  EXPECT_NE(svg.find(" drawn: the lowest and the highest in each pixel column)"),
+            std::string::npos);
   EXPECT_LT(svg.size(), 600000u);
 }
 
@@ -222,7 +233,8 @@ TEST(RatePlot, ManyShortSegmentsStayBounded) {
   EXPECT_GT(CountOf(svg, "stroke-dasharray"), 100);
   EXPECT_EQ(CountOf(svg, "<path "), 0);
   EXPECT_NE(svg.find(" more marks in this pixel column)"), std::string::npos);
-  EXPECT_NE(svg.find("The 1960 earlier segments are not listed; the latest 40 are:"), std::string::npos);
+  EXPECT_NE(svg.find("The 1960 earlier segments are not listed; the latest 40 are:"),
+            std::string::npos);
   EXPECT_EQ(CountOf(svg, "After the clock set of "), 40);
   EXPECT_NE(svg.find("After the clock set of 17 Aug 2027 04:00: 2 readings"), std::string::npos);
   EXPECT_LT(svg.size(), 600000u);

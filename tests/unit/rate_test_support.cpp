@@ -5,7 +5,8 @@
 namespace {
 
 bool IsNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' || c == '.';
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' ||
+         c == '.';
 }
 
 // At `at` is '&': checks the reference and moves past it.
@@ -16,7 +17,8 @@ bool SkipReference(const std::string& xml, size_t& at) {
   bool ok = name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos";
   if (!ok && name.size() > 1 && name[0] == '#') {
     ok = true;
-    for (size_t i = 1; i < name.size(); ++i) ok = ok && std::isdigit(static_cast<unsigned char>(name[i]));
+    for (size_t i = 1; i < name.size(); ++i)
+      ok = ok && std::isdigit(static_cast<unsigned char>(name[i]));
   }
   at = end + 1;
   return ok;
@@ -88,7 +90,8 @@ std::string XmlProblem(const std::string& xml) {
       if (at == attributeStart) return "bad attribute in <" + name;
       if (at >= xml.size() || xml[at] != '=') return "attribute without '=' in <" + name;
       ++at;
-      if (at >= xml.size() || (xml[at] != '"' && xml[at] != '\'')) return "unquoted attribute in <" + name;
+      if (at >= xml.size() || (xml[at] != '"' && xml[at] != '\''))
+        return "unquoted attribute in <" + name;
       const char quote = xml[at++];
       while (at < xml.size() && xml[at] != quote) {
         if (xml[at] == '<') return "'<' in an attribute of <" + name;
@@ -110,7 +113,8 @@ std::string XmlProblem(const std::string& xml) {
 
 int32_t CountOf(const std::string& text, const std::string& needle) {
   int32_t count = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) {
+  for (size_t at = text.find(needle); at != std::string::npos;
+       at = text.find(needle, at + needle.size())) {
     ++count;
   }
   return count;

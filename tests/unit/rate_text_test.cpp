@@ -36,7 +36,8 @@ TEST(UtcText, EveryDayFrom1601To2500FollowsTheCalendar) {
     ASSERT_TRUE(TimeFromUtcFields(got, back));
     ASSERT_EQ(back, day * kUtcUnitsPerDay + 12 * kUtcUnitsPerHour);
 
-    const bool leap = (expected.year % 4 == 0 && expected.year % 100 != 0) || expected.year % 400 == 0;
+    const bool leap =
+        (expected.year % 4 == 0 && expected.year % 100 != 0) || expected.year % 400 == 0;
     const int32_t lengths[12] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (++expected.day > lengths[expected.month - 1]) {
       expected.day = 1;
@@ -67,13 +68,13 @@ TEST(UtcText, RefusesAnythingElse) {
       "2026-12-17T04:43:31.123+01:00",  // another zone
       "2026-12-17T04:43:31.123-00:00",  // "offset unknown"
       "2026-12-17T04:43:31.123+0000",
-      "2026-12-17T04:43:31.123Z ",      // trailing space
-      "2026-12-17T04:43:31.Z",          // a point without digits
+      "2026-12-17T04:43:31.123Z ",        // trailing space
+      "2026-12-17T04:43:31.Z",            // a point without digits
       "2026-12-17T04:43:31.1234567890Z",  // ten fraction digits
-      "2026-12-17T04:43:31,123Z",       // decimal comma
+      "2026-12-17T04:43:31,123Z",         // decimal comma
       "2026-12-17t04:43:31.123Z",
       "2026-12-17T04:43:31.123Z+00:00",
-      "2026-13-01T00:00:00.000Z",       // month 13
+      "2026-13-01T00:00:00.000Z",  // month 13
       "2026-00-01T00:00:00.000Z",
       "2026-02-29T00:00:00.000Z",  // not a leap year
       "1900-02-29T00:00:00.000Z",  // centuries are not, unless divisible by 400

@@ -26,7 +26,8 @@ RateRecord TrueReadingAt(double hours, double watchMinusPcMs, double pcMinusServ
 
 TEST(RateTrueTime, ExtraFieldsAreWrittenOnlyWhenThereIsSomethingToSay) {
   const RateRecord plain = ReadingAt(0, 512.3);
-  EXPECT_EQ(FormatRateRecord(plain), "2026-12-10T08:00:00.000Z,reading,512.3,0.4,4.1,18,standard,\n");
+  EXPECT_EQ(FormatRateRecord(plain),
+            "2026-12-10T08:00:00.000Z,reading,512.3,0.4,4.1,18,standard,\n");
 
   const struct {
     const char* name;
@@ -150,9 +151,8 @@ TEST(RateTrueTime, ThePlotMarksTheReadingsAgainstUtc) {
   EXPECT_EQ(CountOf(utcPlot, "<circle "), 0);
   EXPECT_NE(utcPlot.find("against UTC (squares)"), std::string::npos);
 
-  const std::string pcPlot = RenderRatePlot(ParseRateLog(LogText({Reading(0, 10), Reading(24, 11),
-                                                               Reading(48, 12)})),
-                                         "watch.csv");
+  const std::string pcPlot = RenderRatePlot(
+      ParseRateLog(LogText({Reading(0, 10), Reading(24, 11), Reading(48, 12)})), "watch.csv");
   EXPECT_EQ(CountOf(pcPlot, "width=\"8\" height=\"8\""), 0);
   EXPECT_EQ(CountOf(pcPlot, "<circle "), 3);
   EXPECT_EQ(pcPlot.find("against UTC"), std::string::npos);

@@ -75,9 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         BuilderCase{"GetExtra4", [](uint8_t* p) { BuildSimpleRequest(kRequestGetExtra4, p); },
                     "44 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
         // Line indexes are big-endian, the first one twice.
-        BuilderCase{"ReadMemoryLines first group", [](uint8_t* p) { BuildReadMemoryLines(0x980, p); },
+        BuilderCase{"ReadMemoryLines first group",
+                    [](uint8_t* p) { BuildReadMemoryLines(0x980, p); },
                     "05 09 80 09 80 09 81 09 82 09 83 09 84 09 85 09 86 09 87"},
-        BuilderCase{"ReadMemoryLines last group", [](uint8_t* p) { BuildReadMemoryLines(0x9A8, p); },
+        BuilderCase{"ReadMemoryLines last group",
+                    [](uint8_t* p) { BuildReadMemoryLines(0x9A8, p); },
                     "05 09 a8 09 a8 09 a9 09 aa 09 ab 09 ac 09 ad 09 ae 09 af"},
         BuilderCase{"ReadMemoryLines across a byte carry",
                     [](uint8_t* p) { BuildReadMemoryLines(0x09FC, p); },
@@ -133,8 +135,16 @@ TEST(ReadBack, ChangesByteZeroAloneAndKeepsTheWrittenBytes) {
 }
 
 TEST(Readers, LittleEndianWithSignedness) {
-  const FakeBytes p = FakeWatchPacket({{1, 0xFF}, {2, 0x00}, {3, 0x80}, {4, 0xFF}, {5, 0xFF},
-                                       {6, 0xFF}, {7, 0x7F}, {8, 0x01}, {9, 0x02}, {10, 0x03},
+  const FakeBytes p = FakeWatchPacket({{1, 0xFF},
+                                       {2, 0x00},
+                                       {3, 0x80},
+                                       {4, 0xFF},
+                                       {5, 0xFF},
+                                       {6, 0xFF},
+                                       {7, 0x7F},
+                                       {8, 0x01},
+                                       {9, 0x02},
+                                       {10, 0x03},
                                        {11, 0x84}});
   EXPECT_EQ(ReadU8(p.data(), 1), 255);
   EXPECT_EQ(ReadS8(p.data(), 1), -1);
@@ -180,8 +190,8 @@ TEST(MemoryLines, IndexIsBigEndianAndAddressWraps) {
   const struct {
     uint16_t index;
     uint16_t address;
-  } cases[] = {{0x980, 0x1800}, {0x9AF, 0x1AF0}, {0x000, 0x8000}, {0x800, 0x0000},
-               {0x7FF, 0xFFF0}, {0xFFFF, 0x7FF0}};
+  } cases[] = {{0x980, 0x1800}, {0x9AF, 0x1AF0}, {0x000, 0x8000},
+               {0x800, 0x0000}, {0x7FF, 0xFFF0}, {0xFFFF, 0x7FF0}};
   for (const auto& c : cases) EXPECT_EQ(MemoryLineAddress(c.index), c.address) << c.index;
 }
 
@@ -230,11 +240,19 @@ TEST_P(InfoLineTest, PrintsTheFieldsWithTheirWidthsAndSignedness) {
 }
 
 const FakeBytes kExtra3 = FakeWatchPacket({{1, 0xFF},
-                                           {2, 0xCD}, {3, 0xAB},
-                                           {4, 0xFB}, {5, 0xFF}, {6, 0xFF}, {7, 0xFF},
+                                           {2, 0xCD},
+                                           {3, 0xAB},
+                                           {4, 0xFB},
+                                           {5, 0xFF},
+                                           {6, 0xFF},
+                                           {7, 0xFF},
                                            {8, 0x07},
-                                           {12, 0xCC}, {13, 0x10}, {14, 0x11}, {15, 0x2B},
-                                           {16, 200}, {18, 92}});
+                                           {12, 0xCC},
+                                           {13, 0x10},
+                                           {14, 0x11},
+                                           {15, 0x2B},
+                                           {16, 200},
+                                           {18, 92}});
 const FakeBytes kExtra3Edge = FakeWatchPacket({{2, 0x05}, {12, 0x00}, {14, 0x16}, {15, 0x7F}});
 
 // clang-format off

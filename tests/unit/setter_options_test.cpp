@@ -83,51 +83,75 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OptionCase{"nothing", {}, 0, Settings{}},
         OptionCase{"tempoff with an empty value is not counted", {"tempoff="}, 0, Settings{}},
-        OptionCase{"tempoff counted", {"tempoff=12"}, 1,
-                   With([](Settings& s) { s.tempoffValue = 12, s.tempoffGiven = true; })},
+        OptionCase{"tempoff counted", {"tempoff=12"}, 1, With([](Settings& s) {
+                     s.tempoffValue = 12, s.tempoffGiven = true;
+                   })},
         OptionCase{"a later empty tempoff= counts once one was given",
-                   {"tempoff=5", "tempoff="}, 2,
+                   {"tempoff=5", "tempoff="},
+                   2,
                    With([](Settings& s) { s.tempoffValue = 5, s.tempoffGiven = true; })},
-        OptionCase{"later tempoff overwrites", {"tempoff=5", "TEMPOFF=-25"}, 2,
-                   With([](Settings& s) { s.tempoffValue = -25, s.tempoffGiven = true; })},
-        OptionCase{"tempoff limits", {"tempoff=-32768", "tempoff=32767"}, 2,
-                   With([](Settings& s) { s.tempoffValue = 32767, s.tempoffGiven = true; })},
-        OptionCase{"TZOFF in capitals", {"TZOFF=90"}, 0,
-                   With([](Settings& s) { s.tzoffQuarters = 6, s.tzoffGiven = true; })},
-        OptionCase{"tzoff limited below", {"tzoff=-5000"}, 0,
-                   With([](Settings& s) { s.tzoffQuarters = -96, s.tzoffGiven = true; })},
-        OptionCase{"tzoff limited above", {"tzoff=2000"}, 0,
-                   With([](Settings& s) { s.tzoffQuarters = 96, s.tzoffGiven = true; })},
-        OptionCase{"tzoff truncates toward zero", {"tzoff=-330"}, 0,
-                   With([](Settings& s) { s.tzoffQuarters = -22, s.tzoffGiven = true; })},
+        OptionCase{
+            "later tempoff overwrites", {"tempoff=5", "TEMPOFF=-25"}, 2, With([](Settings& s) {
+              s.tempoffValue = -25, s.tempoffGiven = true;
+            })},
+        OptionCase{"tempoff limits", {"tempoff=-32768", "tempoff=32767"}, 2, With([](Settings& s) {
+                     s.tempoffValue = 32767, s.tempoffGiven = true;
+                   })},
+        OptionCase{"TZOFF in capitals", {"TZOFF=90"}, 0, With([](Settings& s) {
+                     s.tzoffQuarters = 6, s.tzoffGiven = true;
+                   })},
+        OptionCase{"tzoff limited below", {"tzoff=-5000"}, 0, With([](Settings& s) {
+                     s.tzoffQuarters = -96, s.tzoffGiven = true;
+                   })},
+        OptionCase{"tzoff limited above", {"tzoff=2000"}, 0, With([](Settings& s) {
+                     s.tzoffQuarters = 96, s.tzoffGiven = true;
+                   })},
+        OptionCase{"tzoff truncates toward zero", {"tzoff=-330"}, 0, With([](Settings& s) {
+                     s.tzoffQuarters = -22, s.tzoffGiven = true;
+                   })},
         OptionCase{"empty and blank values change nothing",
-                   {"tzoff=", "tzoff= ", "tz=", "tz=\t", "tempoff= "}, 0, Settings{}},
-        OptionCase{"tzoff with a blank before the sign", {"tzoff= -60"}, 0,
-                   With([](Settings& s) { s.tzoffQuarters = -4, s.tzoffGiven = true; })},
-        OptionCase{"dst without a number means automatic", {"dst=1", "dst="}, 0, Settings{}},
-        OptionCase{"dst with text and no number means automatic", {"dst=0", "dst=auto"}, 0,
+                   {"tzoff=", "tzoff= ", "tz=", "tz=\t", "tempoff= "},
+                   0,
                    Settings{}},
-        OptionCase{"dst=7 kept (no DST byte sent)", {"dst=7"}, 0,
-                   With([](Settings& s) { s.dstMode = 7; })},
+        OptionCase{"tzoff with a blank before the sign", {"tzoff= -60"}, 0, With([](Settings& s) {
+                     s.tzoffQuarters = -4, s.tzoffGiven = true;
+                   })},
+        OptionCase{"dst without a number means automatic", {"dst=1", "dst="}, 0, Settings{}},
+        OptionCase{
+            "dst with text and no number means automatic", {"dst=0", "dst=auto"}, 0, Settings{}},
+        OptionCase{"dst=7 kept (no DST byte sent)", {"dst=7"}, 0, With([](Settings& s) {
+                     s.dstMode = 7;
+                   })},
         OptionCase{"Dst=0", {"Dst=0"}, 0, With([](Settings& s) { s.dstMode = 0; })},
-        OptionCase{"tz=12", {"tz=12"}, 0,
-                   With([](Settings& s) { s.tzIndex = 12, s.tzGiven = true; })},
-        OptionCase{"tz= changes nothing", {"tz=12", "tz="}, 0,
-                   With([](Settings& s) { s.tzIndex = 12, s.tzGiven = true; })},
-        OptionCase{"tz=-1 (row byte 0xFF)", {"tz=-1"}, 0,
-                   With([](Settings& s) { s.tzIndex = -1, s.tzGiven = true; })},
-        OptionCase{"tz=-3 (no row) and the largest row", {"tz=255", "tz=-3"}, 0,
-                   With([](Settings& s) { s.tzIndex = -3, s.tzGiven = true; })},
-        OptionCase{"the text after the number is ignored", {"tz=7abc", "tempoff=+3x"}, 1,
+        OptionCase{
+            "tz=12", {"tz=12"}, 0, With([](Settings& s) { s.tzIndex = 12, s.tzGiven = true; })},
+        OptionCase{"tz= changes nothing", {"tz=12", "tz="}, 0, With([](Settings& s) {
+                     s.tzIndex = 12, s.tzGiven = true;
+                   })},
+        OptionCase{"tz=-1 (row byte 0xFF)", {"tz=-1"}, 0, With([](Settings& s) {
+                     s.tzIndex = -1, s.tzGiven = true;
+                   })},
+        OptionCase{
+            "tz=-3 (no row) and the largest row", {"tz=255", "tz=-3"}, 0, With([](Settings& s) {
+              s.tzIndex = -3, s.tzGiven = true;
+            })},
+        OptionCase{"the text after the number is ignored",
+                   {"tz=7abc", "tempoff=+3x"},
+                   1,
                    With([](Settings& s) {
                      s.tzIndex = 7, s.tzGiven = true, s.tempoffValue = 3, s.tempoffGiven = true;
                    })},
         OptionCase{"the values every program reads, requests and empty arguments pass",
-                   {"port=/dev/ttyACM0", "LOG=w.csv", "Ntp=pool.ntp.org", "", "-V", "--help"}, 0,
+                   {"port=/dev/ttyACM0", "LOG=w.csv", "Ntp=pool.ntp.org", "", "-V", "--help"},
+                   0,
                    Settings{}},
-        OptionCase{"prefix over the option name only", {"tz=4=5", "dst=1dst=0"}, 0,
-                   With([](Settings& s) { s.tzIndex = 4, s.tzGiven = true, s.dstMode = 1; })},
-        OptionCase{"32-bit limits read exactly", {"tzoff=2147483647", "dst=-2147483648"}, 0,
+        OptionCase{
+            "prefix over the option name only", {"tz=4=5", "dst=1dst=0"}, 0, With([](Settings& s) {
+              s.tzIndex = 4, s.tzGiven = true, s.dstMode = 1;
+            })},
+        OptionCase{"32-bit limits read exactly",
+                   {"tzoff=2147483647", "dst=-2147483648"},
+                   0,
                    With([](Settings& s) {
                      s.tzoffQuarters = 96, s.tzoffGiven = true, s.dstMode = INT32_MIN;
                    })}),
@@ -273,7 +297,8 @@ TEST(SetterOptionRefusal, UnknownArgumentsAreRefused) {
       {{"tzoff"}, {"tzoff"}, Settings{}},  // the name without its equals sign
       {{"--dry-run"}, {"--dry-run"}, Settings{}},
       {{"hello", "-tz=3", "t=", "", "dstx=1"}, {"hello", "-tz=3", "t=", "dstx=1"}, Settings{}},
-      {{"tz=4", "tz 5", "/?"}, {"tz 5", "/?"},  // "/?" asks for help on Windows only
+      {{"tz=4", "tz 5", "/?"},
+       {"tz 5", "/?"},  // "/?" asks for help on Windows only
        With([](Settings& s) { s.tzIndex = 4, s.tzGiven = true; })},
       {{"-v", "--HELP"}, {"-v", "--HELP"}, Settings{}},
   };

@@ -33,7 +33,7 @@ struct ZoneCase {
   int32_t matchedRow;  // -2: the Windows zone matched no row
   int32_t bias;        // the zone's Bias, minutes
   uint8_t offsetByte, rowByte, dstByte, mask;
-  int32_t row;         // what the TZ_NDX note shows
+  int32_t row;  // what the TZ_NDX note shows
 };
 
 void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
@@ -48,12 +48,8 @@ TEST_P(ZoneRequestTest, BytesAndMask) {
   memset(packet, 0xAA, sizeof packet);
   const int32_t row =
       BuildZoneRequest(settings, c.tableType, c.dstMode, c.matchedRow, c.bias, packet);
-  FakeBytes expected = FakeWatchPacket({{0, 0x52},
-                                        {1, c.offsetByte},
-                                        {2, c.rowByte},
-                                        {3, c.dstByte},
-                                        {17, c.mask},
-                                        {18, 0xC5}});
+  FakeBytes expected = FakeWatchPacket(
+      {{0, 0x52}, {1, c.offsetByte}, {2, c.rowByte}, {3, c.dstByte}, {17, c.mask}, {18, 0xC5}});
   EXPECT_EQ(FakeHex(Packet(packet)), FakeHex(expected)) << c.name;
   if (c.mask & 0x40) {
     EXPECT_EQ(row, c.row) << c.name;
@@ -167,7 +163,7 @@ struct SetTimeCase {
   int64_t averageDelay;  // 100 ns units
   int64_t withinSecond;  // 100 ns units, before carrying
   SentTime sent;
-  const char* notice;    // standard error
+  const char* notice;  // standard error
 };
 
 void PrintTo(const SetTimeCase& c, std::ostream* os) { *os << c.name; }
@@ -243,10 +239,10 @@ TEST(SetTimeRequest, InvalidReadingIsNotSent) {
 
 struct SpinCase {
   const char* name;
-  int startMs;         // milliseconds of the local clock when the wait starts
-  uint64_t advance;    // clock units per reading
+  int startMs;       // milliseconds of the local clock when the wait starts
+  uint64_t advance;  // clock units per reading
   int expectedMs;
-  size_t sleeps;       // sleeps before the spin (each to 2 ms before the window)
+  size_t sleeps;  // sleeps before the spin (each to 2 ms before the window)
 };
 
 void PrintTo(const SpinCase& c, std::ostream* os) { *os << c.name; }
@@ -271,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SpinCase{"already inside", 270, 10000, 270, 0},
                       SpinCase{"first millisecond of the window", 100, 10000, 250, 1},
                       SpinCase{"last millisecond of the window", 300, 10000, 300, 0},
-                      SpinCase{"just after the window waits for the next second", 301, 10000, 250, 1},
+                      SpinCase{"just after the window waits for the next second", 301, 10000, 250,
+                               1},
                       SpinCase{"within the last 2 ms it spins", 249, 10000, 250, 0},
                       SpinCase{"coarse steps land inside", 0, 70000, 255, 1},
                       SpinCase{"a clock that jumps 60 ms a reading gives up after its sleeps", 240,

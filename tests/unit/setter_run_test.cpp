@@ -126,15 +126,15 @@ TEST_P(SetterCleanRunTest, SetsTheWatchInThreePasses) {
 
   EXPECT_EQ(RunSetter(c.args), kSetDone);
 
-  EXPECT_EQ(FakeOs().err, kStart + Pass("1\nsecond step\n") + Pass("1\nthird step\n") +
-                              Pass("") + c.zoneNotes + "\nDONE!\n");
+  EXPECT_EQ(FakeOs().err, kStart + Pass("1\nsecond step\n") + Pass("1\nthird step\n") + Pass("") +
+                              c.zoneNotes + "\nDONE!\n");
   EXPECT_EQ(FakeOs().out.rfind(SetterBanner(), 0), 0u);
   EXPECT_EQ(CountOf(FakeOs().out, "diff "), 3 * 10 + 3);  // ten per pass, and each average line
   EXPECT_EQ(CountOf(FakeOs().out, "UTC time = "), 3);
 
   const std::string zone = c.zoneSent ? " 52" : "";
-  EXPECT_EQ(FakeWatchCodes(), "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 12) + "42 50 " +
-                              Repeated("02 ", 12) + "42" + zone + " 07");
+  EXPECT_EQ(FakeWatchCodes(), "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 12) +
+                                  "42 50 " + Repeated("02 ", 12) + "42" + zone + " 07");
   if (c.zoneSent) {
     ASSERT_EQ(WatchRequestsWithCode(0x52).size(), 1u);
     EXPECT_EQ(FakeHex(WatchRequestsWithCode(0x52)[0]), FakeHex(c.zoneRequest));
@@ -272,17 +272,17 @@ TEST_P(SetterCarryTest, TheWholeTimeIsCorrected) {
   EXPECT_NEAR(static_cast<double>(passes[2].average), 25.0, 2.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SetterCarryTest,
-    ::testing::Values(
-        // The watch takes a time write 800 ms late: the second set adds 825 ms
-        // and more, past the end of the second; the watch ends 25 ms ahead.
-        CarryCase{"slow watch: above 999 carried into the next second", 800, 2, 4, false, 25.0},
-        // The watch reads its clock 800 ms after a request and answers 2 ms
-        // later: each measurement shows it 399 ms further ahead than it is,
-        // so the second set subtracts about 375 ms from a reading of 250 ms.
-        CarryCase{"late sample: below 0 carried into the previous second", 0, 800, 802, true,
-                  25.0 - 399.0}));
+INSTANTIATE_TEST_SUITE_P(Cases, SetterCarryTest,
+                         ::testing::Values(
+                             // The watch takes a time write 800 ms late: the second set adds 825 ms
+                             // and more, past the end of the second; the watch ends 25 ms ahead.
+                             CarryCase{"slow watch: above 999 carried into the next second", 800, 2,
+                                       4, false, 25.0},
+                             // The watch reads its clock 800 ms after a request and answers 2 ms
+                             // later: each measurement shows it 399 ms further ahead than it is,
+                             // so the second set subtracts about 375 ms from a reading of 250 ms.
+                             CarryCase{"late sample: below 0 carried into the previous second", 0,
+                                       800, 802, true, 25.0 - 399.0}));
 
 // ---- Runs that end early
 
@@ -334,8 +334,8 @@ const std::string kFirstPass = Pass("1\nsecond step\n");
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetterEarlyEndTest,
     ::testing::Values(
-        EarlyEndCase{"the watch never answers 0x43",
-                     [] { FakeWatchClock().silentAttempts[3] = 5; }, kSetWatchSilent,
+        EarlyEndCase{"the watch never answers 0x43", [] { FakeWatchClock().silentAttempts[3] = 5; },
+                     kSetWatchSilent,
                      // Five attempts of 150 polls at 10 ms after the 2 s pause that
                      // follows the prompt.
                      std::string(kSetterReminder) + kSetterWaitMessage +
@@ -348,20 +348,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "43 43 43 43 43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 12) +
                          "42 50 " + Repeated("02 ", 12) + "42 52 07",
                      3, true, ""},
-        EarlyEndCase{"the link fails during the second pass", TimeRequestsUnansweredFrom(18),
+        EarlyEndCase{
+            "the link fails during the second pass", TimeRequestsUnansweredFrom(18),
+            kSetWatchSilent, kStart + kFirstPass + Repeated(".", 5) + "\n\n" + EndedEarly("second"),
+            "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 6) + "07", 2, true, ""},
+        EarlyEndCase{
+            "the second pass stores two samples: no statistics, no time sent",
+            TimeRequestsUnansweredFrom(15), kSetWatchSilent,
+            kStart + kFirstPass + ".." + "\n" + "Too few time samples for statistics (2 stored)\n" +
+                "\n" + EndedEarly("second"),
+            "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 3) + "07", 1, true, ""},
+        EarlyEndCase{"the first pass stores nothing", TimeRequestsUnansweredFrom(1),
                      kSetWatchSilent,
-                     kStart + kFirstPass + Repeated(".", 5) + "\n\n" + EndedEarly("second"),
-                     "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 6) + "07", 2, true,
-                     ""},
-        EarlyEndCase{"the second pass stores two samples: no statistics, no time sent",
-                     TimeRequestsUnansweredFrom(15), kSetWatchSilent,
-                     kStart + kFirstPass + ".." + "\n" +
-                         "Too few time samples for statistics (2 stored)\n" + "\n" +
-                         EndedEarly("second"),
-                     "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 3) + "07", 1, true,
-                     ""},
-        EarlyEndCase{"the first pass stores nothing",
-                     TimeRequestsUnansweredFrom(1), kSetWatchSilent,
                      kStart + "\n" + "Too few time samples for statistics (0 stored)\n" + "\n" +
                          EndedEarly("first"),
                      "43 02 07", 0, true, ""},
@@ -376,14 +374,12 @@ INSTANTIATE_TEST_SUITE_P(
         // pass shows the figures of the samples it stored, sends no time and
         // says so.
         EarlyEndCase{"the watch falls silent after eight requests", TimeRequestsUnansweredFrom(8),
-                     kSetWatchSilent,
-                     kStart + Repeated(".", 7) + "\n\n" + EndedEarly("first"),
+                     kSetWatchSilent, kStart + Repeated(".", 7) + "\n\n" + EndedEarly("first"),
                      "43 " + Repeated("02 ", 8) + "07", 1, true, ""},
-        EarlyEndCase{"no access point", [] { FakePorts().ports.clear(); }, kSetNoAccessPoint,
-                     std::string(kSetterReminder) + "Error finding access point!\n" +
-                         kNoAccessPointHint,
-                     "", 0, false,
-                     "Error finding access point!\n"},
+        EarlyEndCase{
+            "no access point", [] { FakePorts().ports.clear(); }, kSetNoAccessPoint,
+            std::string(kSetterReminder) + "Error finding access point!\n" + kNoAccessPointHint, "",
+            0, false, "Error finding access point!\n"},
         EarlyEndCase{"the link does not start", [] { FakeAp().scripts[0x07].status = 5; },
                      kSetNoAccessPoint,
                      std::string(kSetterReminder) + "Simplicity protocol could NOT be started!\n",
@@ -403,11 +399,7 @@ TEST(SetterRun, ARefusedArgumentEndsTheRunBeforeAnythingIsSent) {
 // the clock: the run ends at the refusal, with the access point untouched.
 TEST(SetterRun, AnUnknownArgumentEndsTheRunBeforeAnythingIsSent) {
   const std::vector<std::vector<std::string>> cases = {
-      {"tempof=3"},
-      {"--dry-run"},
-      {"tzoff"},
-      {"tz=3", "TZOFF=90", "dts=1"},
-      {"tempoff=3", "log"},
+      {"tempof=3"}, {"--dry-run"}, {"tzoff"}, {"tz=3", "TZOFF=90", "dts=1"}, {"tempoff=3", "log"},
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.back());
@@ -450,7 +442,6 @@ TEST(SetterRun, TheTimeIsSentInTheMillisecondWindowWithHalfTheDelay) {
   }
 }
 
-
 // ---- log=FILE: a mark once a time was sent
 
 void SignalAtFirstTimeWrite() {
@@ -468,7 +459,7 @@ TEST(SetterRun, ASentTimeIsMarkedInTheRateLog) {
     std::vector<std::string> options;
     int result;
     const char* detail;  // nullptr: nothing appended
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"set", [] {}, {}, kSetDone, "set to the PC's local time"},
       {"among the options", [] {}, {"dst=1", "tzoff=4"}, kSetDone, "set to the PC's local time"},
@@ -568,13 +559,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { FakeWatchClock().writeAnswer = FakeWriteAnswer::Acknowledgement; },
                     kSetDone, kThreePasses, 3, ""},
         VerdictCase{"writes answered by the updated block, 0.4 s late",
-                    [] { FakeWatchClock().writeAnswerDelayMs = 400; }, kSetDone,
-                    kThreePasses, 3, ""},
+                    [] { FakeWatchClock().writeAnswerDelayMs = 400; }, kSetDone, kThreePasses, 3,
+                    ""},
         // After the setter stopped waiting for it: the answer arrives among
         // the next pass's time replies, and must cost at most that sample.
         VerdictCase{"writes answered by the updated block, 1.6 s late",
-                    [] { FakeWatchClock().writeAnswerDelayMs = 1600; }, kSetDone,
-                    kThreePasses, 3, ""},
+                    [] { FakeWatchClock().writeAnswerDelayMs = 1600; }, kSetDone, kThreePasses, 3,
+                    ""},
         VerdictCase{"a watch 5 s behind that keeps its clock: no second set",
                     [] {
                       FakeWatchClock().ignoreTime = true;
@@ -600,11 +591,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kSetNotTaken, kTwoPassesOneSet, 2,
                     "The watch's clock was not set: after the first set it is still 900 ms off."},
         VerdictCase{"minute 255 in every sample of the first pass: the first set goes out",
-                    [] { FakeWatchClock().forcedMinute = std::vector<int>(12, 255); },
-                    kSetDone, kThreePasses, 2, ""},
+                    [] { FakeWatchClock().forcedMinute = std::vector<int>(12, 255); }, kSetDone,
+                    kThreePasses, 2, ""},
         VerdictCase{"minute 255 in every sample: no usable time after the first set",
-                    [] { FakeWatchClock().forcedMinute = std::vector<int>(36, 255); },
-                    kSetNotTaken, kTwoPassesOneSet, 0,
+                    [] { FakeWatchClock().forcedMinute = std::vector<int>(36, 255); }, kSetNotTaken,
+                    kTwoPassesOneSet, 0,
                     "The watch's clock was not set: after the first set the second pass found "
                     "no usable time"}));
 

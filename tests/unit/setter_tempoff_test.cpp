@@ -37,7 +37,7 @@ struct RoutineCase {
   std::vector<std::string> args;
   std::function<void()> setUp;
   int result;
-  std::string out;    // after the banner
+  std::string out;  // after the banner
   std::string err;
   std::string codes;  // requests that reached the watch
   bool closed;        // access point reset and port closed at the end
@@ -65,21 +65,32 @@ TEST_P(TempoffRoutineTest, Run) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TempoffRoutineTest,
     ::testing::Values(
-        RoutineCase{"done", {"tempoff=12"}, nullptr, 0, kOld + "CURRENT tempoff=12\n", kProgress,
-                    "40 42 50 40 07", true},
-        RoutineCase{"among other options, without the timing reminder",
-                    {"tz=3", "TEMPOFF=12", "dst=1", "tzoff=60"}, nullptr, 0,
-                    kOld + "CURRENT tempoff=12\n", kProgress, "40 42 50 40 07", true},
-        RoutineCase{"the watch does not take the value",
+        RoutineCase{"done",
                     {"tempoff=12"},
-                    [] { SetterWatch().ignoreTempoff = true; },
-                    kTempoffNotTaken,
-                    kOld + "CURRENT tempoff=-12\n" +
-                        "The watch did not take the temperature offset: it holds -12, not 12!\n",
-                    kProgress +
-                        "The watch did not take the temperature offset: it holds -12, not 12!\n",
+                    nullptr,
+                    0,
+                    kOld + "CURRENT tempoff=12\n",
+                    kProgress,
                     "40 42 50 40 07",
                     true},
+        RoutineCase{"among other options, without the timing reminder",
+                    {"tz=3", "TEMPOFF=12", "dst=1", "tzoff=60"},
+                    nullptr,
+                    0,
+                    kOld + "CURRENT tempoff=12\n",
+                    kProgress,
+                    "40 42 50 40 07",
+                    true},
+        RoutineCase{
+            "the watch does not take the value",
+            {"tempoff=12"},
+            [] { SetterWatch().ignoreTempoff = true; },
+            kTempoffNotTaken,
+            kOld + "CURRENT tempoff=-12\n" +
+                "The watch did not take the temperature offset: it holds -12, not 12!\n",
+            kProgress + "The watch did not take the temperature offset: it holds -12, not 12!\n",
+            "40 42 50 40 07",
+            true},
         RoutineCase{"the read-back fails while the link stays up",
                     {"tempoff=12"},
                     [] { FailReadsWhen(IsReadBack); },
@@ -88,16 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                     kProgress + "Error reading back the temperature offset!\n",
                     "40 42 50 40 40 40 07",
                     true},
-        RoutineCase{"the read-back is not answered: link down",
-                    {"tempoff=12"},
-                    [] {
-                      SetterWatch().swallow = [](const FakeBytes& r) { return r[17] == 0x04; };
-                    },
-                    kTempoffCommunicationError,
-                    kOld + "Communication error!\n",
-                    kProgress + "Communication error!\n",
-                    "40 42 50 40 40 40 07",
-                    false},
+        RoutineCase{
+            "the read-back is not answered: link down",
+            {"tempoff=12"},
+            [] { SetterWatch().swallow = [](const FakeBytes& r) { return r[17] == 0x04; }; },
+            kTempoffCommunicationError,
+            kOld + "Communication error!\n",
+            kProgress + "Communication error!\n",
+            "40 42 50 40 40 40 07",
+            false},
         RoutineCase{"the old value cannot be read while the link stays up: nothing written",
                     {"tempoff=12"},
                     [] { FailReadsWhen([](const FakeBytes& f) { return f[1] == 0x31; }); },
@@ -107,28 +117,26 @@ INSTANTIATE_TEST_SUITE_P(
                         "Error reading the watch's temperature offset - nothing written!\n",
                     "40 40 40 07",
                     true},
-        RoutineCase{"extra2 cannot be read while the link stays up: nothing written",
-                    {"tempoff=12"},
-                    [] {
-                      FailReadsWhen(
-                          [](const FakeBytes& f) { return f[1] == 0x31 && f[3] == 0x42; });
-                    },
-                    kTempoffNotWritten,
-                    "Error reading the watch's EXTRA2 block - nothing written!\n",
-                    std::string(kTempoffWaitMessage) +
-                        "0Error reading the watch's EXTRA2 block - nothing written!\n",
-                    "40 42 42 42 07",
-                    true},
-        RoutineCase{"the watch never answers",
-                    {"tempoff=12"},
-                    [] { FakeWatchClock().answers = false; },
-                    kTempoffCommunicationError,
-                    "Communication error!\n",
-                    // Three attempts of 150 polls at 10 ms after the 2 s pause.
-                    std::string(kTempoffWaitMessage) + "Communication error!\n" +
-                        SilentWatchNote(6),
-                    "40 40 40 07",
-                    false},
+        RoutineCase{
+            "extra2 cannot be read while the link stays up: nothing written",
+            {"tempoff=12"},
+            [] { FailReadsWhen([](const FakeBytes& f) { return f[1] == 0x31 && f[3] == 0x42; }); },
+            kTempoffNotWritten,
+            "Error reading the watch's EXTRA2 block - nothing written!\n",
+            std::string(kTempoffWaitMessage) +
+                "0Error reading the watch's EXTRA2 block - nothing written!\n",
+            "40 42 42 42 07",
+            true},
+        RoutineCase{
+            "the watch never answers",
+            {"tempoff=12"},
+            [] { FakeWatchClock().answers = false; },
+            kTempoffCommunicationError,
+            "Communication error!\n",
+            // Three attempts of 150 polls at 10 ms after the 2 s pause.
+            std::string(kTempoffWaitMessage) + "Communication error!\n" + SilentWatchNote(6),
+            "40 40 40 07",
+            false},
         RoutineCase{"no access point",
                     {"tempoff=12"},
                     [] { FakePorts().ports.clear(); },
@@ -189,8 +197,10 @@ TEST(TempoffRoutine, PacketsCarryTheValueAndTheReadBackRepeatsTheWrite) {
   struct {
     const char* arg;
     uint8_t low, high;
-  } cases[] = {{"tempoff=12", 0x0C, 0x00}, {"tempoff=-25", 0xE7, 0xFF},
-               {"tempoff=-32768", 0x00, 0x80}, {"tempoff=32767", 0xFF, 0x7F}};
+  } cases[] = {{"tempoff=12", 0x0C, 0x00},
+               {"tempoff=-25", 0xE7, 0xFF},
+               {"tempoff=-32768", 0x00, 0x80},
+               {"tempoff=32767", 0xFF, 0x7F}};
   for (const auto& c : cases) {
     ResetSetterWorld();
     RunSetter({c.arg});
@@ -252,7 +262,8 @@ TEST(TempoffRoutine, AValueThatDoesNotFitIsRefusedBeforeAnythingIsSent) {
       {"tempoff=70000",
        "Argument \"tempoff=70000\" refused: a temperature offset must lie within "
        "-32768..32767.\n"},
-      {"tempoff=abc", "Argument \"tempoff=abc\" refused: the value does not begin with a number.\n"},
+      {"tempoff=abc",
+       "Argument \"tempoff=abc\" refused: the value does not begin with a number.\n"},
   };
   for (const auto& c : cases) {
     ResetSetterWorld();
@@ -263,7 +274,6 @@ TEST(TempoffRoutine, AValueThatDoesNotFitIsRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(FakeAp().frames.empty()) << c.argument;
   }
 }
-
 
 // ---- log=FILE: the temperature offset changes the rate, so a write is marked
 

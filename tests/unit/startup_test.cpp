@@ -58,14 +58,15 @@ struct RedirectCase {
 class Win32RedirectionTest : public ::testing::TestWithParam<RedirectCase> {};
 
 TEST_P(Win32RedirectionTest, OnlyACharacterDeviceOrAnInvalidHandleIsNotRedirected) {
-  EXPECT_EQ(StdoutRedirectedFrom(GetParam().handleValid, GetParam().fileType), GetParam().redirected)
+  EXPECT_EQ(StdoutRedirectedFrom(GetParam().handleValid, GetParam().fileType),
+            GetParam().redirected)
       << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Handles, Win32RedirectionTest,
-    ::testing::Values(RedirectCase{"console", true, 2, false}, RedirectCase{"disk file", true, 1, true},
-                      RedirectCase{"pipe", true, 3, true},
+    ::testing::Values(RedirectCase{"console", true, 2, false},
+                      RedirectCase{"disk file", true, 1, true}, RedirectCase{"pipe", true, 3, true},
                       RedirectCase{"null handle (unknown type)", true, 0, true},
                       RedirectCase{"invalid handle", false, 0, false}));
 
@@ -79,8 +80,7 @@ TEST(OutputClasses, StreamsFollowTheClassAndRedirection) {
     PrintResult("result\n");
     PrintRefusal("refusal\n");
     EXPECT_EQ(FakeOs().out, "banner 1\nfailure x\nresult\n");
-    EXPECT_EQ(FakeOs().err,
-              std::string(redirected ? "banner 1\n" : "") + "failure x\n.refusal\n");
+    EXPECT_EQ(FakeOs().err, std::string(redirected ? "banner 1\n" : "") + "failure x\n.refusal\n");
   }
 }
 

@@ -86,7 +86,8 @@ TEST_P(TagTest, RetriesOnlyWhileAttemptsRemain) {
     std::vector<FakeBytes> replies;
     int tag = attempt < c.replyTags.size() ? c.replyTags[attempt] : -1;
     ++attempt;
-    if (tag >= 0) replies.push_back(FakeWatchPacket({{0, request[0]}, {18, static_cast<uint8_t>(tag)}}));
+    if (tag >= 0)
+      replies.push_back(FakeWatchPacket({{0, request[0]}, {18, static_cast<uint8_t>(tag)}}));
     return replies;
   };
   EXPECT_TRUE(Exchange(c.retries, c.expectedTag));
@@ -117,7 +118,9 @@ TEST_F(SyncExchangeTest, SleepsBeforeEveryQuery) {
 }
 
 TEST_F(SyncExchangeTest, FailedReadLeavesTheCallersBytesAndIsTheResult) {
-  FakeAp().watch = [](const FakeBytes&) { return std::vector<FakeBytes>{FakeWatchPacket({{18, 90}})}; };
+  FakeAp().watch = [](const FakeBytes&) {
+    return std::vector<FakeBytes>{FakeWatchPacket({{18, 90}})};
+  };
   FakeAp().scripts[0x33].status = 5;
   EXPECT_FALSE(Exchange(1, 90));
   EXPECT_EQ(Sends(), 2u);
@@ -145,7 +148,9 @@ TEST_F(SyncExchangeTest, SilentAccessPointEndsFalseWithStatusZero) {
 // A query that fails (status 5) does not end the polling: the exchange goes
 // on asking until a query succeeds with a reply waiting.
 TEST_F(SyncExchangeTest, FailedQueriesDoNotEndThePolling) {
-  FakeAp().watch = [](const FakeBytes&) { return std::vector<FakeBytes>{FakeWatchPacket({{18, 90}})}; };
+  FakeAp().watch = [](const FakeBytes&) {
+    return std::vector<FakeBytes>{FakeWatchPacket({{18, 90}})};
+  };
   int queries = 0;
   FakeAp().respond = [&queries](const FakeBytes& frame) -> std::optional<FakeBytes> {
     if (frame[1] == 0x32 && ++queries <= 3) return FakeApReply(0x32, 5, {1});
@@ -222,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{"waitingAtOnce", {{6, 1}}, 5, true, 1, true},
         PollCase{"waitingOnTheThird", {{6, 0}, {6, 0}, {6, 1}}, 5, true, 3, true},
         PollCase{"failedQueryDoesNotEndThePolling", {{5, 0}, {6, 1}}, 5, true, 2, true},
-        PollCase{"statusOneOfAFailedQueryNeverCounts", {{5, 1}, {5, 1}, {5, 1}}, 3, false, 3,
-                 false},
+        PollCase{
+            "statusOneOfAFailedQueryNeverCounts", {{5, 1}, {5, 1}, {5, 1}}, 3, false, 3, false},
         PollCase{"otherStatusesAreNotWaiting", {{6, 2}, {6, 0x55}}, 2, false, 2, true},
         PollCase{"boundedByThePolls", {}, 4, false, 4, true},
         PollCase{"noPollsNoQuery", {{6, 1}}, 0, false, 0, false}),

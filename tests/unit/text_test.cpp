@@ -35,8 +35,9 @@ TEST(Utf8SequenceLength, WellFormedSequencesAndEachWayToBreakOne) {
       {"the terminator where a continuation belongs", std::string("\xF0\x9F\0\0", 4), 0},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(Utf8SequenceLength(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()),
-              c.length)
+    EXPECT_EQ(
+        Utf8SequenceLength(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()),
+        c.length)
         << c.what;
   }
 }
@@ -53,9 +54,8 @@ TEST(ByteOrderMarkLength, OnlyAWholeMarkAtTheStart) {
   const struct {
     std::string text;
     size_t length;
-  } kCases[] = {{"\xEF\xBB\xBF", 3},      {"\xEF\xBB\xBFline", 3}, {"line", 0},
-                {"", 0},                  {"\xEF\xBB", 0},        {" \xEF\xBB\xBF", 0},
-                {"\xEF\xBF\xBD", 0}};
+  } kCases[] = {{"\xEF\xBB\xBF", 3}, {"\xEF\xBB\xBFline", 3}, {"line", 0},        {"", 0},
+                {"\xEF\xBB", 0},     {" \xEF\xBB\xBF", 0},    {"\xEF\xBF\xBD", 0}};
   for (const auto& c : kCases) EXPECT_EQ(ByteOrderMarkLength(c.text), c.length) << c.text;
 }
 

@@ -58,7 +58,8 @@ struct StampCase {
   int64_t receiveAfterUnits;  // expected receive stamp after the send stamp
 };
 
-class ReceiveStampTest : public TimeSamplingTest, public ::testing::WithParamInterface<StampCase> {};
+class ReceiveStampTest : public TimeSamplingTest,
+                         public ::testing::WithParamInterface<StampCase> {};
 
 // Every frame to the access point costs 1 ms, answered as it is written; the
 // polls sleep 1 ms first. The send runs from 0 to 1 ms, the status queries
@@ -85,15 +86,14 @@ TEST_P(ReceiveStampTest, IsHalfwayThroughTheWindowTheReplyArrivedIn) {
   for (uint32_t ms : FakeOs().sleeps) EXPECT_TRUE(ms == 1u || ms == 0u) << ms;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, ReceiveStampTest,
-    ::testing::Values(
-        // Found by the first query (2-3 ms): after the send's middle, 0.5 ms.
-        StampCase{1, 15 * kMs / 10},
-        // Not found at 2-3 ms, found at 4-5 ms.
-        StampCase{4, 35 * kMs / 10},
-        // Found by the fourth query (8-9 ms), after the third (6-7 ms).
-        StampCase{7, 75 * kMs / 10}));
+INSTANTIATE_TEST_SUITE_P(Windows, ReceiveStampTest,
+                         ::testing::Values(
+                             // Found by the first query (2-3 ms): after the send's middle, 0.5 ms.
+                             StampCase{1, 15 * kMs / 10},
+                             // Not found at 2-3 ms, found at 4-5 ms.
+                             StampCase{4, 35 * kMs / 10},
+                             // Found by the fourth query (8-9 ms), after the third (6-7 ms).
+                             StampCase{7, 75 * kMs / 10}));
 
 TEST_F(TimeSamplingTest, SymmetricPathGivesTheTrueDifferenceWithinHalfAPoll) {
   // The watch reads its clock 5 ms after the request and its reply is ready
@@ -202,8 +202,8 @@ TEST_F(TimeSamplingTest, ANewPassStartsAtCountZero) {
 // instead of pulling the average off.
 struct SlowReplyCase {
   const char* name;
-  uint8_t code;        // the command whose reply comes late
-  bool findingQuery;   // 0x32: only the query that finds the reply waiting
+  uint8_t code;       // the command whose reply comes late
+  bool findingQuery;  // 0x32: only the query that finds the reply waiting
 };
 
 void PrintTo(const SlowReplyCase& c, std::ostream* os) { *os << c.name; }

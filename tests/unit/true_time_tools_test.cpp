@@ -187,7 +187,9 @@ TEST_F(TrueTimeLogTest, TheSystemClocksStateIsLoggedAndAnUnsynchronisedClockName
   } cases[] = {
       {"unknown", {}, RateClockState::kUnknown, "watch.csv.svg"},
       {"synchronised", {true, true, 0.5, 12.0}, RateClockState::kSynchronised, "watch.csv.svg"},
-      {"unsynchronised", {true, false, 500, 16000}, RateClockState::kUnsynchronised,
+      {"unsynchronised",
+       {true, false, 500, 16000},
+       RateClockState::kUnsynchronised,
        "watch.csv.svg; the PC's clock is not synchronised (maximum error 16000.0 ms)"},
   };
   for (const auto& c : cases) {
@@ -282,9 +284,9 @@ TEST(TrueTimeTools, SetterWithoutAUsableReplySendsNoTimeAndSaysWhy) {
   EXPECT_FALSE(AnyTimeWritten());
   EXPECT_EQ(SetterWatch().offsetMs, -3000);
   const std::string line = LastLine(FakeOs().out);
-  EXPECT_EQ(line.rfind("The watch's clock was not set: ntp= asks for true time, and there is none: ",
-                       0),
-            0u)
+  EXPECT_EQ(
+      line.rfind("The watch's clock was not set: ntp= asks for true time, and there is none: ", 0),
+      0u)
       << line;
   EXPECT_NE(line.find("time.example"), std::string::npos) << line;
   EXPECT_EQ(LastLine(FakeOs().err), line);
@@ -303,7 +305,8 @@ TEST(TrueTimeTools, SetterMarksTrueTimeInTheRateLog) {
   ASSERT_EQ(RunSetter({"ntp=time.example", "log=" + log}), kSetDone);
   const RateLog parsed = ParseRateLog(ReadWholeFile(log));
   ASSERT_EQ(parsed.records.size(), 1u);
-  EXPECT_EQ(parsed.records[0].detail, "set to true local time (PC clock +20.0 ms from time.example)");
+  EXPECT_EQ(parsed.records[0].detail,
+            "set to true local time (PC clock +20.0 ms from time.example)");
 }
 
 // ---- The figures

@@ -32,17 +32,21 @@ TEST(UnknownArguments, EachProgramKnowsItsOwnNames) {
     const char* note;  // nullptr: nothing written
   } cases[] = {
       {ProgramId::kGet, {"PORT=/dev/ttyACM0", "log=w.csv", "ntp=pool.ntp.org", "", "-V"}, nullptr},
-      {ProgramId::kGet, {"tz=3", "port=x", "logg"},
+      {ProgramId::kGet,
+       {"tz=3", "port=x", "logg"},
        "Arguments not known, ignored: \"tz=3\", \"logg\" (known: port=, log=, ntp=, -h, --help, "
        "--version, -V).\n"},
       // The dump keeps no rate log and asks no time server.
-      {ProgramId::kDump, {"log=w.csv", "ntp=pool.ntp.org", "port=x"},
+      {ProgramId::kDump,
+       {"log=w.csv", "ntp=pool.ntp.org", "port=x"},
        "Arguments not known, ignored: \"log=w.csv\", \"ntp=pool.ntp.org\" (known: port=, -h, "
        "--help, --version, -V).\n"},
-      {ProgramId::kParam, {"log=w.csv", "ntp=pool.ntp.org"},
+      {ProgramId::kParam,
+       {"log=w.csv", "ntp=pool.ntp.org"},
        "Arguments not known, ignored: \"ntp=pool.ntp.org\" (known: port=, log=, -h, --help, "
        "--version, -V).\n"},
-      {ProgramId::kParam, {"/?"},
+      {ProgramId::kParam,
+       {"/?"},
        "Arguments not known, ignored: \"/?\" (known: port=, log=, -h, --help, --version, -V).\n"},
   };
   for (const auto& c : cases) {

@@ -106,7 +106,8 @@ struct VersionCase {
   int count;
 };
 
-class ZoneKeyPathTest : public ZoneCatalogueTest, public ::testing::WithParamInterface<VersionCase> {};
+class ZoneKeyPathTest : public ZoneCatalogueTest,
+                        public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(ZoneKeyPathTest, TopBitOfTheVersionWordChoosesTheKey) {
   const std::string nt = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Time Zones\\";
@@ -143,17 +144,16 @@ TEST_P(BuiltDisplayTest, MissingDisplayIsBuiltFromTheBiasAndSortsByIt) {
   EXPECT_EQ(ParseGmtOffset(display), -GetParam().bias);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Biases, BuiltDisplayTest,
-    ::testing::Values(BuiltDisplayCase{-330, "(GMT+05:30) Some Zone"},
-                      BuiltDisplayCase{210, "(GMT-03:30) Some Zone"},
-                      BuiltDisplayCase{-60, "(GMT+01:00) Some Zone"},
-                      BuiltDisplayCase{-345, "(GMT+05:45) Some Zone"},
-                      BuiltDisplayCase{0, "(GMT+00:00) Some Zone"},
-                      // Under an hour the sign still follows the bias.
-                      BuiltDisplayCase{30, "(GMT-00:30) Some Zone"},
-                      BuiltDisplayCase{-30, "(GMT+00:30) Some Zone"},
-                      BuiltDisplayCase{720, "(GMT-12:00) Some Zone"}));
+INSTANTIATE_TEST_SUITE_P(Biases, BuiltDisplayTest,
+                         ::testing::Values(BuiltDisplayCase{-330, "(GMT+05:30) Some Zone"},
+                                           BuiltDisplayCase{210, "(GMT-03:30) Some Zone"},
+                                           BuiltDisplayCase{-60, "(GMT+01:00) Some Zone"},
+                                           BuiltDisplayCase{-345, "(GMT+05:45) Some Zone"},
+                                           BuiltDisplayCase{0, "(GMT+00:00) Some Zone"},
+                                           // Under an hour the sign still follows the bias.
+                                           BuiltDisplayCase{30, "(GMT-00:30) Some Zone"},
+                                           BuiltDisplayCase{-30, "(GMT+00:30) Some Zone"},
+                                           BuiltDisplayCase{720, "(GMT-12:00) Some Zone"}));
 
 TEST_F(ZoneCatalogueTest, BuiltDisplayOfTheLongestKeyNameIsCutToItsField) {
   std::string key(255, 'K');
@@ -221,7 +221,8 @@ TEST_P(ParseGmtOffsetTest, ReadsTheOffsetAfterGmtAndNeverPastTheText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, ParseGmtOffsetTest,
-    ::testing::Values(OffsetCase{"(GMT+05:45) Kathmandu", 345}, OffsetCase{"(GMT-03:30) Newfoundland", -210},
+    ::testing::Values(OffsetCase{"(GMT+05:45) Kathmandu", 345},
+                      OffsetCase{"(GMT-03:30) Newfoundland", -210},
                       OffsetCase{"(GMT) Casablanca", 0}, OffsetCase{"(GMT+00:00) Dublin", 0},
                       OffsetCase{"(GMT-00:30) X", -30}, OffsetCase{"(GMT+13:00) Nuku'alofa", 780},
                       OffsetCase{"Coordinated Universal Time", kNoGmtOffset},
@@ -229,8 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OffsetCase{"Zone (GMT+01:00)", 60}, OffsetCase{"(GMT+ 3: 5)", 185},
                       OffsetCase{"(GMT+5:30)", 300}, OffsetCase{"(GMT*02:00)", -120},
                       OffsetCase{"(GMT+", 0}, OffsetCase{"(GMT-", 0}, OffsetCase{"(GMT", 0},
-                      OffsetCase{"(GMT+0", 0}, OffsetCase{"(GMT+01", 60}, OffsetCase{"(GMT+01:", 60},
-                      OffsetCase{"(GMT+01:3", 63}, OffsetCase{"(GMT+-1:00)", -60},
+                      OffsetCase{"(GMT+0", 0}, OffsetCase{"(GMT+01", 60},
+                      OffsetCase{"(GMT+01:", 60}, OffsetCase{"(GMT+01:3", 63},
+                      OffsetCase{"(GMT+-1:00)", -60},
                       OffsetCase{"(GMT+99999999999999:00)", 60 * 999999 + 999999}));
 
 // ---- Text values and their fields
@@ -245,16 +247,18 @@ TEST_F(ZoneCatalogueTest, TextValuesAreCutToTheirFieldAndTerminated) {
   FakeRegistrySetValue(ZonePath("Short Map"), "MapID", OS_REG_SZ,
                        Utf16Bytes(std::string(10, 's')));  // no terminator
   AddZone("Binary Map", FixedTzi(0), "(GMT) D");
-  FakeRegistrySetValue(ZonePath("Binary Map"), "MapID", OS_REG_BINARY, std::vector<uint8_t>(90, 'b'));
+  FakeRegistrySetValue(ZonePath("Binary Map"), "MapID", OS_REG_BINARY,
+                       std::vector<uint8_t>(90, 'b'));
   AddZone("No Map", FixedTzi(0), "(GMT) E");
 
   struct Expect {
     const char* key;
     std::string mapId;
   };
-  for (const Expect& e : {Expect{"Long Map", std::string(63, 'm')}, Expect{"Exact Map", std::string(63, 'e')},
-                          Expect{"Short Map", std::string(10, 's')},
-                          Expect{"Binary Map", std::string(63, 'b')}, Expect{"No Map", ""}}) {
+  for (const Expect& e :
+       {Expect{"Long Map", std::string(63, 'm')}, Expect{"Exact Map", std::string(63, 'e')},
+        Expect{"Short Map", std::string(10, 's')}, Expect{"Binary Map", std::string(63, 'b')},
+        Expect{"No Map", ""}}) {
     const TimeZoneEntry* entry = ZoneEntryAt(FindZoneByKeyName(e.key));
     ASSERT_NE(entry, nullptr) << e.key;
     EXPECT_EQ(std::string(entry->mapId), e.mapId) << e.key;
@@ -285,31 +289,31 @@ TEST_P(ZoneNamesTest, StdAndDltOrTheKeyNameInTheirPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ZoneNamesTest,
-    ::testing::Values(
-        NameCase{"both present",
-                 [](const std::string& p) {
-                   FakeRegistrySetWideString(p, "Std", u"Normalzeit \u00e9\u4e2d");
-                   FakeRegistrySetWideString(p, "Dlt", u"Sommerzeit");
-                 },
-                 u"Normalzeit \u00e9\u4e2d", u"Sommerzeit"},
-        NameCase{"both missing", [](const std::string&) {}, u"Key Name", u"Key Name"},
-        NameCase{"Dlt denied",
-                 [](const std::string& p) {
-                   FakeRegistrySetWideString(p, "Std", u"Standard");
-                   FakeRegistrySetWideString(p, "Dlt", u"Daylight");
-                   FakeRegistryFailQuery(p, "Dlt", 5);
-                 },
-                 u"Standard", u"Key Name"},
-        NameCase{"Std longer than its field",
-                 [](const std::string& p) {
-                   FakeRegistrySetWideString(p, "Std", std::u16string(200, u's'));
-                 },
-                 u"Key Name", u"Key Name"},
-        NameCase{"Std filling its field without a terminator",
-                 [](const std::string& p) {
-                   FakeRegistrySetValue(p, "Std", OS_REG_SZ, Utf16Bytes(std::string(128, 'a')));
-                 },
-                 std::u16string(127, u'a'), u"Key Name"}));
+    ::testing::Values(NameCase{"both present",
+                               [](const std::string& p) {
+                                 FakeRegistrySetWideString(p, "Std", u"Normalzeit \u00e9\u4e2d");
+                                 FakeRegistrySetWideString(p, "Dlt", u"Sommerzeit");
+                               },
+                               u"Normalzeit \u00e9\u4e2d", u"Sommerzeit"},
+                      NameCase{"both missing", [](const std::string&) {}, u"Key Name", u"Key Name"},
+                      NameCase{"Dlt denied",
+                               [](const std::string& p) {
+                                 FakeRegistrySetWideString(p, "Std", u"Standard");
+                                 FakeRegistrySetWideString(p, "Dlt", u"Daylight");
+                                 FakeRegistryFailQuery(p, "Dlt", 5);
+                               },
+                               u"Standard", u"Key Name"},
+                      NameCase{"Std longer than its field",
+                               [](const std::string& p) {
+                                 FakeRegistrySetWideString(p, "Std", std::u16string(200, u's'));
+                               },
+                               u"Key Name", u"Key Name"},
+                      NameCase{"Std filling its field without a terminator",
+                               [](const std::string& p) {
+                                 FakeRegistrySetValue(p, "Std", OS_REG_SZ,
+                                                      Utf16Bytes(std::string(128, 'a')));
+                               },
+                               std::u16string(127, u'a'), u"Key Name"}));
 
 TEST_F(ZoneCatalogueTest, LongKeyNameStandsInCutToTheNameField) {
   std::string key(200, 'k');
@@ -354,60 +358,64 @@ TEST_P(ZoneRulesSourceTest, TziOrThisYearsDynamicRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, ZoneRulesSourceTest,
-    ::testing::Values(
-        RulesCase{"TZI of 44 bytes",
-                  [](const std::string& p) {
-                    TziRecord t = FixedTzi(-60);
-                    FakeRegistrySetBinary(p, "TZI", &t, sizeof t);
-                    SetYear(p, "2026", -120);
-                  },
-                  true, -60},
-        RulesCase{"TZI of 43 bytes",
-                  [](const std::string& p) {
-                    FakeRegistrySetValue(p, "TZI", OS_REG_BINARY, std::vector<uint8_t>(43, 1));
-                  },
-                  false, 0},
-        RulesCase{"TZI of 45 bytes",
-                  [](const std::string& p) {
-                    FakeRegistrySetValue(p, "TZI", OS_REG_BINARY, std::vector<uint8_t>(45, 1));
-                  },
-                  false, 0},
-        RulesCase{"TZI stored as long text",
-                  [](const std::string& p) { FakeRegistrySetString(p, "TZI", std::string(60, 'x')); },
-                  false, 0},
-        RulesCase{"no TZI, Dynamic DST for this year", [](const std::string& p) {
-                    SetYear(p, "2025", -60);
-                    SetYear(p, "2026", -120);
-                    SetYear(p, "2027", -180);
-                  },
-                  true, -120},
-        RulesCase{"no TZI, Dynamic DST for other years only",
-                  [](const std::string& p) {
-                    SetYear(p, "2025", -60);
-                    SetYear(p, "2027", -180);
-                  },
-                  false, 0},
-        RulesCase{"no TZI, this year's Dynamic DST too short",
-                  [](const std::string& p) {
-                    FakeRegistrySetValue(p + "\\Dynamic DST", "2026", OS_REG_BINARY,
-                                         std::vector<uint8_t>(40, 1));
-                  },
-                  false, 0},
-        RulesCase{"no TZI, Dynamic DST cannot be opened",
-                  [](const std::string& p) {
-                    SetYear(p, "2026", -120);
-                    FakeRegistryFailOpen(p + "\\Dynamic DST", 5);
-                  },
-                  false, 0},
-        RulesCase{"no TZI and no Dynamic DST", [](const std::string&) {}, false, 0},
-        RulesCase{"TZI denied, Dynamic DST for this year",
-                  [](const std::string& p) {
-                    TziRecord t = FixedTzi(-60);
-                    FakeRegistrySetBinary(p, "TZI", &t, sizeof t);
-                    FakeRegistryFailQuery(p, "TZI", 5);
-                    SetYear(p, "2026", -120);
-                  },
-                  true, -120}));
+    ::testing::Values(RulesCase{"TZI of 44 bytes",
+                                [](const std::string& p) {
+                                  TziRecord t = FixedTzi(-60);
+                                  FakeRegistrySetBinary(p, "TZI", &t, sizeof t);
+                                  SetYear(p, "2026", -120);
+                                },
+                                true, -60},
+                      RulesCase{"TZI of 43 bytes",
+                                [](const std::string& p) {
+                                  FakeRegistrySetValue(p, "TZI", OS_REG_BINARY,
+                                                       std::vector<uint8_t>(43, 1));
+                                },
+                                false, 0},
+                      RulesCase{"TZI of 45 bytes",
+                                [](const std::string& p) {
+                                  FakeRegistrySetValue(p, "TZI", OS_REG_BINARY,
+                                                       std::vector<uint8_t>(45, 1));
+                                },
+                                false, 0},
+                      RulesCase{"TZI stored as long text",
+                                [](const std::string& p) {
+                                  FakeRegistrySetString(p, "TZI", std::string(60, 'x'));
+                                },
+                                false, 0},
+                      RulesCase{"no TZI, Dynamic DST for this year",
+                                [](const std::string& p) {
+                                  SetYear(p, "2025", -60);
+                                  SetYear(p, "2026", -120);
+                                  SetYear(p, "2027", -180);
+                                },
+                                true, -120},
+                      RulesCase{"no TZI, Dynamic DST for other years only",
+                                [](const std::string& p) {
+                                  SetYear(p, "2025", -60);
+                                  SetYear(p, "2027", -180);
+                                },
+                                false, 0},
+                      RulesCase{"no TZI, this year's Dynamic DST too short",
+                                [](const std::string& p) {
+                                  FakeRegistrySetValue(p + "\\Dynamic DST", "2026", OS_REG_BINARY,
+                                                       std::vector<uint8_t>(40, 1));
+                                },
+                                false, 0},
+                      RulesCase{"no TZI, Dynamic DST cannot be opened",
+                                [](const std::string& p) {
+                                  SetYear(p, "2026", -120);
+                                  FakeRegistryFailOpen(p + "\\Dynamic DST", 5);
+                                },
+                                false, 0},
+                      RulesCase{"no TZI and no Dynamic DST", [](const std::string&) {}, false, 0},
+                      RulesCase{"TZI denied, Dynamic DST for this year",
+                                [](const std::string& p) {
+                                  TziRecord t = FixedTzi(-60);
+                                  FakeRegistrySetBinary(p, "TZI", &t, sizeof t);
+                                  FakeRegistryFailQuery(p, "TZI", 5);
+                                  SetYear(p, "2026", -120);
+                                },
+                                true, -120}));
 
 TEST_F(ZoneCatalogueTest, DynamicRulesFollowTheLocalYear) {
   FakeOs().now = FakeFileTime(2025, 12, 31, 23, 30, 0);

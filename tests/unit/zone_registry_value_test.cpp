@@ -17,8 +17,8 @@ struct ValueCase {
   std::function<void()> setUp;  // puts the value "V" under kKey
   uint32_t capacity;
   long status;
-  std::vector<uint8_t> field;   // the destination's first capacity bytes afterwards
-  uint32_t length;              // the length afterwards
+  std::vector<uint8_t> field;  // the destination's first capacity bytes afterwards
+  uint32_t length;             // the length afterwards
 };
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }

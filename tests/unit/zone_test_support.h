@@ -44,7 +44,9 @@ inline TziRecord DstTzi(int32_t bias, OsSystemTime daylightStart, OsSystemTime s
 }
 
 // Central European rules: last Sunday of March 02:00 to last Sunday of October 03:00.
-inline TziRecord EuropeTzi() { return DstTzi(-60, Transition(3, 0, 5, 2), Transition(10, 0, 5, 3)); }
+inline TziRecord EuropeTzi() {
+  return DstTzi(-60, Transition(3, 0, 5, 2), Transition(10, 0, 5, 3));
+}
 
 inline std::u16string Wide(const std::string& text) {
   std::u16string out;
@@ -76,8 +78,7 @@ inline void AddZone(const std::string& keyName, const TziRecord& tzi, const char
   FakeRegistrySetBinary(path, "TZI", &tzi, sizeof tzi);
   if (display != nullptr) FakeRegistrySetString(path, "Display", display);
   FakeRegistrySetString(path, "Std", standardName.empty() ? keyName : standardName);
-  FakeRegistrySetString(path, "Dlt",
-                        daylightName.empty() ? keyName + " (daylight)" : daylightName);
+  FakeRegistrySetString(path, "Dlt", daylightName.empty() ? keyName + " (daylight)" : daylightName);
 }
 
 // Fresh fakes, an empty "Time Zones" key and no catalogue.

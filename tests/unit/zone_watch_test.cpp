@@ -139,20 +139,18 @@ TEST_P(FindWatchZoneByNameTest, LettersCompareWithoutRegardToCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, FindWatchZoneByNameTest,
-    ::testing::Values(NameCase{1, "Pacific Standard Time", 3}, NameCase{2, "Pacific Standard Time", 4},
-                      NameCase{1, "pacific standard time", 3}, NameCase{1, "PACIFIC STANDARD TIME", 3},
-                      NameCase{1, "e. south america standard time", 9},
-                      NameCase{1, "utc", 10}, NameCase{2, "UTC", 18},
-                      NameCase{2, "(gmt-09)", 3}, NameCase{2, "(GMT+03)", 25},
-                      NameCase{1, "(GMT-09)", -1}, NameCase{2, "(GMT_09)", -1},
-                      NameCase{2, "E, South America Standard Time", -1},
-                      NameCase{1, "Pacific Standard Time ", -1}, NameCase{1, "Pacific Standard", -1},
-                      NameCase{1, "", -1}, NameCase{1, "AUS Central Standard Time", -1},
-                      NameCase{2, "AUS Central Standard Time", 38},
-                      NameCase{2, "New Zealand Standard Time", 42},
-                      NameCase{0, "Pacific Standard Time", -1},
-                      NameCase{3, "Pacific Standard Time", -1},
-                      NameCase{-1, "Pacific Standard Time", -1}));
+    ::testing::Values(
+        NameCase{1, "Pacific Standard Time", 3}, NameCase{2, "Pacific Standard Time", 4},
+        NameCase{1, "pacific standard time", 3}, NameCase{1, "PACIFIC STANDARD TIME", 3},
+        NameCase{1, "e. south america standard time", 9}, NameCase{1, "utc", 10},
+        NameCase{2, "UTC", 18}, NameCase{2, "(gmt-09)", 3}, NameCase{2, "(GMT+03)", 25},
+        NameCase{1, "(GMT-09)", -1}, NameCase{2, "(GMT_09)", -1},
+        NameCase{2, "E, South America Standard Time", -1},
+        NameCase{1, "Pacific Standard Time ", -1}, NameCase{1, "Pacific Standard", -1},
+        NameCase{1, "", -1}, NameCase{1, "AUS Central Standard Time", -1},
+        NameCase{2, "AUS Central Standard Time", 38}, NameCase{2, "New Zealand Standard Time", 42},
+        NameCase{0, "Pacific Standard Time", -1}, NameCase{3, "Pacific Standard Time", -1},
+        NameCase{-1, "Pacific Standard Time", -1}));
 
 TEST(FindWatchZoneByName, NoNameFindsNothing) { EXPECT_EQ(FindWatchZoneByName(1, nullptr), -1); }
 
@@ -215,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A catalogue holding some of the tables' zones, in rules as Windows has them.
 void AddTableZones() {
   TziRecord us = DstTzi(480, Transition(3, 0, 2, 2), Transition(11, 0, 1, 2));
-  AddZone("Pacific Standard Time", us, "(GMT-08:00) Pacific Time (US & Canada)", "Pacific Standard Time",
-          "Pacific Daylight Time");
+  AddZone("Pacific Standard Time", us, "(GMT-08:00) Pacific Time (US & Canada)",
+          "Pacific Standard Time", "Pacific Daylight Time");
   AddZone("Romance Standard Time", EuropeTzi(), "(GMT+01:00) Brussels, Copenhagen, Madrid, Paris",
           "Romance Standard Time", "Romance Daylight Time");
   AddZone("W. Central Africa Standard Time", FixedTzi(-60), "(GMT+01:00) West Central Africa",
@@ -272,7 +270,8 @@ TEST_F(MatchTest, StandardNameInAnyCaseMatchesWithoutBuildingTheCatalogue) {
 TEST_F(MatchTest, TranslatedStandardNameIsFoundThroughTheCatalogue) {
   AddZone("Pacific Standard Time", DstTzi(480, Transition(3, 0, 2, 2), Transition(11, 0, 1, 2)),
           "(GMT-08:00) Pazifik", "Pazifik Normalzeit", "Pazifik Sommerzeit");
-  AddZone("W. Europe Standard Time", EuropeTzi(), "(GMT+01:00) Berlin", "Mitteleurop\xe4ische Zeit");
+  AddZone("W. Europe Standard Time", EuropeTzi(), "(GMT+01:00) Berlin",
+          "Mitteleurop\xe4ische Zeit");
   // Rules that no table zone shares, so only the name can match.
   SetZoneInForce(FixedTzi(123), u"Pazifik Normalzeit");
   EXPECT_EQ(Match(1), 3);
@@ -382,12 +381,12 @@ TEST_P(MatchBufferTest, NeverWritesPastTheSizeGiven) {
   EXPECT_EQ(MatchWindowsZoneToWatch(2, nullptr, GetParam().size), 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, MatchBufferTest,
-    ::testing::Values(SizeCase{256, "Central Europe Standard Time"},
-                      SizeCase{29, "Central Europe Standard Time"},
-                      SizeCase{28, "Central Europe Standard Tim"}, SizeCase{8, "Central"},
-                      SizeCase{1, ""}, SizeCase{0, ""}, SizeCase{-5, ""}));
+INSTANTIATE_TEST_SUITE_P(Sizes, MatchBufferTest,
+                         ::testing::Values(SizeCase{256, "Central Europe Standard Time"},
+                                           SizeCase{29, "Central Europe Standard Time"},
+                                           SizeCase{28, "Central Europe Standard Tim"},
+                                           SizeCase{8, "Central"}, SizeCase{1, ""}, SizeCase{0, ""},
+                                           SizeCase{-5, ""}));
 
 TEST_F(MatchTest, StandardNameFillingItsWholeFieldIsReadNoFurther) {
   AddTableZones();

@@ -12,7 +12,8 @@
 namespace {
 
 ZoneRecord* ResizeStorage(ZoneStorageRealloc allocate, ZoneRecord* block, int records) {
-  return static_cast<ZoneRecord*>(allocate(block, static_cast<size_t>(records) * sizeof(ZoneRecord)));
+  return static_cast<ZoneRecord*>(
+      allocate(block, static_cast<size_t>(records) * sizeof(ZoneRecord)));
 }
 
 // The ANSI key name as UTF-16 in a name field: cut to fit and terminated.
@@ -31,8 +32,8 @@ void ReadZoneName(OsRegKey zoneKey, const char16_t* valueName, const char* keyNa
   memset(field, 0, kZoneNameUnits * sizeof(char16_t));
   uint32_t type = 0;
   uint32_t length = kZoneNameUnits * sizeof(char16_t);
-  long status = OsRegQueryValueExW(zoneKey, valueName, &type, reinterpret_cast<uint8_t*>(field),
-                                   &length);
+  long status =
+      OsRegQueryValueExW(zoneKey, valueName, &type, reinterpret_cast<uint8_t*>(field), &length);
   if (status != OS_ERROR_SUCCESS) {
     KeyNameToWide(keyName, field, kZoneNameUnits);
     return;
@@ -62,8 +63,8 @@ long ReadDynamicDst(OsRegKey zoneKey, ZoneRules* rules, uint32_t* type, uint32_t
   char year[16];
   snprintf(year, sizeof year, "%d", now.wYear);
   *length = sizeof(ZoneRules);
-  status = ReadRegistryValue(dynamicKey, year, nullptr, type, reinterpret_cast<uint8_t*>(rules),
-                             length);
+  status =
+      ReadRegistryValue(dynamicKey, year, nullptr, type, reinterpret_cast<uint8_t*>(rules), length);
   OsRegCloseKey(dynamicKey);
   return status;
 }

@@ -184,7 +184,8 @@ bool RunStep(const std::string& step) {
     if (third == std::string::npos) return false;
     uint8_t request[kSyncPacketSize];
     if (!ParseHexPacket(arg.substr(0, second).c_str(), request)) return false;
-    int32_t retries = static_cast<int32_t>(std::strtol(arg.substr(second + 1, third - second - 1).c_str(), nullptr, 10));
+    int32_t retries = static_cast<int32_t>(
+        std::strtol(arg.substr(second + 1, third - second - 1).c_str(), nullptr, 10));
     uint8_t tag = static_cast<uint8_t>(std::strtoul(arg.substr(third + 1).c_str(), nullptr, 10));
     uint8_t reply[kSyncPacketSize];
     std::memset(reply, kUntouchedByte, sizeof reply);

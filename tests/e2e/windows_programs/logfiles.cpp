@@ -81,8 +81,7 @@ int main(int argc, char** argv) {
   Show("check-new", CheckLogFilePath("logfiles\\new.csv", reason), reason);
   Show("check-existing", CheckLogFilePath("logfiles\\a.csv", reason), reason);
   Show("check-folder", CheckLogFilePath("logfiles\\sub", reason), reason);
-  std::printf("check-missing-folder=%s\n",
-              Name(CheckLogFilePath("logfiles\\none\\x.csv", reason)));
+  std::printf("check-missing-folder=%s\n", Name(CheckLogFilePath("logfiles\\none\\x.csv", reason)));
   reason.clear();
   Show("check-NUL", CheckLogFilePath("NUL", reason), reason);
 
@@ -93,8 +92,8 @@ int main(int argc, char** argv) {
   OVERLAPPED region = {};
   region.Offset = 0xFFFFFFFE;
   region.OffsetHigh = 0x7FFFFFFF;
-  const bool held = LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
-                               0, &region);
+  const bool held =
+      LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region);
   std::printf("lock-held=%s\n", held ? "yes" : "no");
   Show("append-while-locked", AppendToLogFile("logfiles\\a.csv", "three\n", reason), reason);
   UnlockFileEx(holder, 0, 1, 0, &region);

@@ -18,10 +18,11 @@
 
 namespace {
 
-const GUID kPortsClass = {0x4D36E978, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+const GUID kPortsClass = {
+    0x4D36E978, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 
 // The setup API procedures, loaded by name (the programs link no import library for it).
-typedef void* (WINAPI* GetClassDevsFn)(const GUID*, const char*, HWND, DWORD);
+typedef void*(WINAPI* GetClassDevsFn)(const GUID*, const char*, HWND, DWORD);
 typedef BOOL(WINAPI* EnumDeviceInfoFn)(void*, DWORD, void*);
 typedef BOOL(WINAPI* GetRegistryPropertyFn)(void*, void*, DWORD, DWORD*, BYTE*, DWORD, DWORD*);
 typedef HKEY(WINAPI* OpenDevRegKeyFn)(void*, void*, DWORD, DWORD, DWORD, REGSAM);
@@ -107,8 +108,8 @@ int ResetAccessPoint(int number) {
   BOOL raised = EscapeCommFunction(port, SETDTR);
   BYTE frame[4] = {0xFF, 0x01, 0x04, 0x00};
   BYTE reply[4] = {};
-  bool ok = TransferAll(port, true, frame, sizeof frame) &&
-            TransferAll(port, false, reply, sizeof reply);
+  bool ok =
+      TransferAll(port, true, frame, sizeof frame) && TransferAll(port, false, reply, sizeof reply);
   BOOL dropped = EscapeCommFunction(port, CLRDTR);
   CloseHandle(port);
   if (!ok) {

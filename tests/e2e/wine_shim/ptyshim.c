@@ -82,7 +82,8 @@ static void log_line(const char* name, int on) {
   if (fd < 0) return;
   char text[16];
   int n = snprintf(text, sizeof text, "%s %d\n", name, on ? 1 : 0);
-  if (n > 0 && write(fd, text, (size_t)n) < 0) { /* nothing to do */ }
+  if (n > 0 && write(fd, text, (size_t)n) < 0) { /* nothing to do */
+  }
   close(fd);
 }
 
@@ -110,18 +111,10 @@ static int modem_ioctl(dev_t device, unsigned long request, int* arg) {
   const int settable = TIOCM_DTR | TIOCM_RTS;
   int lines = g_devices[slot].lines;
   switch (request) {
-    case TIOCMGET:
-      *arg = lines;
-      break;
-    case TIOCMSET:
-      set_lines(slot, *arg & settable);
-      break;
-    case TIOCMBIS:
-      set_lines(slot, lines | (*arg & settable));
-      break;
-    default: /* TIOCMBIC */
-      set_lines(slot, lines & ~(*arg & settable));
-      break;
+    case TIOCMGET: *arg = lines; break;
+    case TIOCMSET: set_lines(slot, *arg & settable); break;
+    case TIOCMBIS: set_lines(slot, lines | (*arg & settable)); break;
+    default: /* TIOCMBIC */ set_lines(slot, lines & ~(*arg & settable)); break;
   }
   pthread_mutex_unlock(&g_lock);
   return 0;
