@@ -110,16 +110,30 @@ TEST(FaultCampaignFound, EveryRunThatFoundAFaultHolds) {
   }
 }
 
+// The runs an environment variable names, "tool:first[:count]" (one run without a count).
+bool ParseNamedRuns(const std::string& text, CampaignTool* tool, uint64_t* first, uint64_t* count,
+                    std::string& why) {
+  const size_t colon = text.find(':');
+  *tool = CampaignToolByName(text.substr(0, colon));
+  if (colon == std::string::npos || *tool == CampaignTool::kCount) {
+    why = "no tool " + text.substr(0, colon);
+    return false;
+  }
+  char* end = nullptr;
+  *first = std::strtoull(text.c_str() + colon + 1, &end, 10);
+  *count = *end == ':' ? std::strtoull(end + 1, nullptr, 10) : 1;
+  return true;
+}
+
 // One run again, with its schedule, its transcript and its serial calls.
 TEST(FaultCampaignReplay, TheRunTheEnvironmentNames) {
   const char* replay = std::getenv("ORV_CAMPAIGN_REPLAY");
   if (!replay || !*replay) GTEST_SKIP() << "ORV_CAMPAIGN_REPLAY=tool:seed names a run";
-  const std::string text = replay;
-  const size_t colon = text.find(':');
-  ASSERT_NE(colon, std::string::npos) << "ORV_CAMPAIGN_REPLAY=tool:seed";
-  const CampaignTool tool = CampaignToolByName(text.substr(0, colon));
-  ASSERT_NE(tool, CampaignTool::kCount) << "no tool " << text.substr(0, colon);
-  const uint64_t seed = std::strtoull(text.c_str() + colon + 1, nullptr, 10);
+  CampaignTool tool;
+  uint64_t seed = 0, count = 0;
+  std::string why;
+  ASSERT_TRUE(ParseNamedRuns(replay, &tool, &seed, &count, why))
+      << why << " (ORV_CAMPAIGN_REPLAY=tool:seed)";
   const CampaignResult result = RunCampaign(tool, seed);
   std::printf("%s", DescribeSchedule(MakeCampaignSchedule(tool, seed)).c_str());
   std::printf("---- standard output\n%s\n---- standard error\n%s\n---- serial calls\n",
@@ -139,14 +153,11 @@ TEST(FaultCampaignReplay, TheRunTheEnvironmentNames) {
 TEST(FaultCampaignSchedules, PrintTheOnesTheEnvironmentNames) {
   const char* print = std::getenv("ORV_CAMPAIGN_PRINT");
   if (!print || !*print) GTEST_SKIP() << "ORV_CAMPAIGN_PRINT=tool:first:count names them";
-  const std::string text = print;
-  const size_t colon = text.find(':');
-  ASSERT_NE(colon, std::string::npos) << "ORV_CAMPAIGN_PRINT=tool:first:count";
-  const CampaignTool tool = CampaignToolByName(text.substr(0, colon));
-  ASSERT_NE(tool, CampaignTool::kCount) << "no tool " << text.substr(0, colon);
-  char* end = nullptr;
-  const uint64_t first = std::strtoull(text.c_str() + colon + 1, &end, 10);
-  const uint64_t count = *end == ':' ? std::strtoull(end + 1, nullptr, 10) : 1;
+  CampaignTool tool;
+  uint64_t first = 0, count = 0;
+  std::string why;
+  ASSERT_TRUE(ParseNamedRuns(print, &tool, &first, &count, why))
+      << why << " (ORV_CAMPAIGN_PRINT=tool:first:count)";
   for (uint64_t seed = first; seed < first + count; ++seed)
     std::printf("%s", DescribeSchedule(MakeCampaignSchedule(tool, seed)).c_str());
 }
