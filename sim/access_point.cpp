@@ -20,12 +20,12 @@ struct Packet {
 };
 
 SimOptions g_options;
-std::map<int, uint64_t> g_frame_counts;  // per command code
-uint64_t g_frames_handled = 0;
+std::map<int, uint64_t> g_frameCounts;  // per command code
+uint64_t g_framesHandled = 0;
 bool g_busy = false;
 bool g_vanished = false;
 
-bool g_link_running = false;
+bool g_linkRunning = false;
 uint32_t g_session = 0;
 std::deque<Packet> g_queue;
 uint32_t g_identifier = 0;
@@ -58,14 +58,14 @@ FrameFaults FaultsFor(uint8_t code, uint64_t occurrence, uint64_t number) {
 
 void StopLink(const char* event) {
   LogLine("EVENT %s", event);
-  if (g_link_running) WatchLinkStopped();
-  g_link_running = false;
+  if (g_linkRunning) WatchLinkStopped();
+  g_linkRunning = false;
   g_queue.clear();
 }
 
 void StartLink() {
   ++g_session;
-  g_link_running = true;
+  g_linkRunning = true;
   g_queue.clear();
   LogLine("EVENT link-start");
   WatchLinkStarted(g_session);
@@ -76,7 +76,7 @@ void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
   uint8_t code = frame.bytes[1];
   const uint8_t* payload = frame.bytes + kFrameHeaderSize;
   switch (code) {
-    case kCmdGetStatus: data[0] = g_link_running ? 1 : 0; break;
+    case kCmdGetStatus: data[0] = g_linkRunning ? 1 : 0; break;
     case kCmdReset:
       if (!refused) StopLink("ap-reset");
       break;
@@ -98,7 +98,7 @@ void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
       break;
     case kCmdSendPacket:
       if (refused) break;
-      if (g_link_running) {
+      if (g_linkRunning) {
         WatchRadioFromPc(g_session, payload);
       } else {
         LogLine("EVENT lost 0x%02x no-link", payload[0]);
@@ -135,8 +135,8 @@ void VanishWhenRead(int tries_left, bool seen_waiting) {
 }
 
 void FinishFrame() {
-  ++g_frames_handled;
-  if (g_options.vanish_after != 0 && g_frames_handled >= g_options.vanish_after && !g_vanished) {
+  ++g_framesHandled;
+  if (g_options.vanish_after != 0 && g_framesHandled >= g_options.vanish_after && !g_vanished) {
     g_vanished = true;  // nothing more is handled from now on
     VanishWhenRead(200, false);
   }
@@ -153,8 +153,8 @@ void SendReply(const std::vector<uint8_t>& reply) {
 void HandleFrame(const ApFrameIn& frame) {
   LogBytes("RX", frame.bytes, frame.size);
   uint8_t code = frame.bytes[1];
-  uint64_t occurrence = ++g_frame_counts[code];
-  FrameFaults faults = FaultsFor(code, occurrence, g_frames_handled + 1);
+  uint64_t occurrence = ++g_frameCounts[code];
+  FrameFaults faults = FaultsFor(code, occurrence, g_framesHandled + 1);
 
   uint8_t data[kPacketSize] = {};
   Execute(frame, faults.status != kStatusOk, data);
@@ -204,7 +204,7 @@ void ApProcessInput() {
 bool ApBusy() { return g_busy; }
 
 void ApDeliverWatchReply(uint32_t session, const uint8_t packet[kPacketSize]) {
-  if (!g_link_running || session != g_session || g_vanished) {
+  if (!g_linkRunning || session != g_session || g_vanished) {
     LogLine("EVENT dropped-reply 0x%02x link-down", packet[0]);
     return;
   }

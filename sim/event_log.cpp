@@ -9,12 +9,12 @@
 namespace {
 
 FILE* g_log = nullptr;
-bool g_with_time = false;
-int64_t g_start_ns = 0;
+bool g_withTime = false;
+int64_t g_startNs = 0;
 
 void WritePrefix() {
-  if (!g_with_time) return;
-  int64_t elapsed = MonotonicNowNs() - g_start_ns;
+  if (!g_withTime) return;
+  int64_t elapsed = MonotonicNowNs() - g_startNs;
   std::fprintf(g_log, "[%05lld.%06lld] ", static_cast<long long>(elapsed / 1000000000),
                static_cast<long long>((elapsed % 1000000000) / 1000));
 }
@@ -22,8 +22,8 @@ void WritePrefix() {
 }  // namespace
 
 bool LogOpen(const std::string& path, bool with_time, int64_t start_monotonic_ns) {
-  g_with_time = with_time;
-  g_start_ns = start_monotonic_ns;
+  g_withTime = with_time;
+  g_startNs = start_monotonic_ns;
   if (path.empty()) return true;
   g_log = path == "-" ? stdout : std::fopen(path.c_str(), "w");
   return g_log != nullptr;

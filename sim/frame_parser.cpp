@@ -18,15 +18,15 @@ constexpr size_t kJunkShown = 32;
 
 uint8_t g_input[kInputCapacity];
 size_t g_length = 0;
-int64_t g_last_byte_ns = 0;
+int64_t g_lastByteNs = 0;
 
-std::vector<uint8_t> g_junk_shown;
-size_t g_junk_count = 0;
+std::vector<uint8_t> g_junkShown;
+size_t g_junkCount = 0;
 
 void AddJunk(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count && g_junk_shown.size() < kJunkShown; ++i)
-    g_junk_shown.push_back(bytes[i]);
-  g_junk_count += count;
+  for (size_t i = 0; i < count && g_junkShown.size() < kJunkShown; ++i)
+    g_junkShown.push_back(bytes[i]);
+  g_junkCount += count;
 }
 
 void DropFront(size_t count, bool as_junk) {
@@ -52,13 +52,13 @@ size_t FrameSizeAtFront() {
 
 void ParserReset() {
   g_length = 0;
-  g_junk_shown.clear();
-  g_junk_count = 0;
+  g_junkShown.clear();
+  g_junkCount = 0;
 }
 
 void ParserFeed(const uint8_t* bytes, size_t count, int64_t now_ns) {
   if (count == 0) return;
-  g_last_byte_ns = now_ns;
+  g_lastByteNs = now_ns;
   if (count >= kInputCapacity) {
     // Far more than the PC ever sends at once: keep only the newest bytes.
     AddJunk(g_input, g_length);
@@ -99,10 +99,10 @@ bool ParserNextFrame(ApFrameIn* frame) {
   return false;
 }
 
-int64_t ParserDeadline() { return g_length > 0 ? g_last_byte_ns + kStallNs : kNoDeadline; }
+int64_t ParserDeadline() { return g_length > 0 ? g_lastByteNs + kStallNs : kNoDeadline; }
 
 bool ParserExpire(int64_t now_ns) {
-  if (g_length == 0 || now_ns < g_last_byte_ns + kStallNs) return false;
+  if (g_length == 0 || now_ns < g_lastByteNs + kStallNs) return false;
   // Every byte waiting arrived before the stall, so what follows stays stale too: the caller
   // takes out any whole frame and calls again until nothing stale is left.
   DropFront(1, true);
@@ -110,12 +110,12 @@ bool ParserExpire(int64_t now_ns) {
 }
 
 void ParserFlushJunk() {
-  if (g_junk_count == 0) return;
-  std::string shown = HexBytes(g_junk_shown.data(), g_junk_shown.size());
-  if (g_junk_count > g_junk_shown.size())
-    LogLine("EVENT junk %s ... (%zu bytes)", shown.c_str(), g_junk_count);
+  if (g_junkCount == 0) return;
+  std::string shown = HexBytes(g_junkShown.data(), g_junkShown.size());
+  if (g_junkCount > g_junkShown.size())
+    LogLine("EVENT junk %s ... (%zu bytes)", shown.c_str(), g_junkCount);
   else
     LogLine("EVENT junk %s", shown.c_str());
-  g_junk_shown.clear();
-  g_junk_count = 0;
+  g_junkShown.clear();
+  g_junkCount = 0;
 }

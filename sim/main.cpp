@@ -20,9 +20,9 @@
 
 namespace {
 
-volatile sig_atomic_t g_stop_signal = 0;
+volatile sig_atomic_t g_stopSignal = 0;
 
-void OnStopSignal(int number) { g_stop_signal = number; }
+void OnStopSignal(int number) { g_stopSignal = number; }
 
 // Blocks the stop signals except while waiting in ppoll, so none is lost between checks.
 void InstallSignals(sigset_t* wait_mask) {
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   int64_t start = MonotonicNowNs();
   SimOptions options;
   std::string error;
-  if (!ParseSimOptions(argc, argv, &options, &error)) {
+  if (!ParseSimOptions(argc, argv, &options, error)) {
     std::fprintf(stderr, "orv2sim: %s\n", error.c_str());
     return 2;
   }
@@ -90,14 +90,14 @@ int main(int argc, char** argv) {
   }
   ClockInit(options.offset_ms, options.offset_hours, options.rate_ppm, RealtimeNowNs());
   ApInit(options);
-  if (!WatchInit(options, &error)) {
+  if (!WatchInit(options, error)) {
     std::fprintf(stderr, "orv2sim: %s\n", error.c_str());
     return 2;
   }
   sigset_t wait_mask;
   InstallSignals(&wait_mask);
   std::string slave_path;
-  if (!PtyCreate(options.pty_link, &slave_path, &error)) {
+  if (!PtyCreate(options.pty_link, &slave_path, error)) {
     std::fprintf(stderr, "orv2sim: %s\n", error.c_str());
     return 2;
   }
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   int64_t port_quiet_until = 0;  // after a port error, poll it again only later
   const char* reason = "max-seconds";
   for (;;) {
-    if (g_stop_signal) {
+    if (g_stopSignal) {
       reason = "signal";
       break;
     }

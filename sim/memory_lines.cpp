@@ -28,10 +28,10 @@ bool AddressToSlot(long long address, int* slot) {
   return true;
 }
 
-bool LoadMemoryFile(const std::string& path, std::string* error) {
+bool LoadMemoryFile(const std::string& path, std::string& why) {
   std::ifstream in(path);
   if (!in) {
-    *error = "--memory-file: cannot read " + path;
+    why = "--memory-file: cannot read " + path;
     return false;
   }
   std::string text;
@@ -48,7 +48,7 @@ bool LoadMemoryFile(const std::string& path, std::string* error) {
       int slot = 0;
       if (!ParseInteger("0x" + TrimText(text.substr(0, colon)), &address) ||
           !AddressToSlot(address, &slot)) {
-        *error = where + "bad address (expected 1800..1af0)";
+        why = where + "bad address (expected 1800..1af0)";
         return false;
       }
       position = static_cast<size_t>(slot) * kMemoryLineSize;
@@ -59,13 +59,13 @@ bool LoadMemoryFile(const std::string& path, std::string* error) {
       if (word.empty()) continue;
       std::vector<uint8_t> one;
       if (!ParseHexBytes(word, &one)) {
-        *error = where + "bad hex byte '" + word + "'";
+        why = where + "bad hex byte '" + word + "'";
         return false;
       }
       bytes.insert(bytes.end(), one.begin(), one.end());
     }
     if (position + bytes.size() > sizeof g_lines) {
-      *error = where + "more than 768 bytes";
+      why = where + "more than 768 bytes";
       return false;
     }
     if (!bytes.empty()) std::memcpy(&g_lines[0][0] + position, bytes.data(), bytes.size());
@@ -76,7 +76,7 @@ bool LoadMemoryFile(const std::string& path, std::string* error) {
 
 }  // namespace
 
-bool MemoryInit(const SimOptions& options, std::string* error) {
+bool MemoryInit(const SimOptions& options, std::string& why) {
   for (int slot = 0; slot < kMemoryLineCount; ++slot) {
     uint16_t index = static_cast<uint16_t>(kFirstMemoryLine + slot);
     g_lines[slot][0] = static_cast<uint8_t>(index >> 8);
@@ -86,7 +86,7 @@ bool MemoryInit(const SimOptions& options, std::string* error) {
   }
   g_faults = options.mem_faults;
   MemorySessionReset();
-  return options.memory_file.empty() || LoadMemoryFile(options.memory_file, error);
+  return options.memory_file.empty() || LoadMemoryFile(options.memory_file, why);
 }
 
 void MemoryLine(uint16_t index, uint8_t out[kMemoryLineSize]) {

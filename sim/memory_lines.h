@@ -14,7 +14,7 @@ constexpr int kMemoryLineSize = 16;
 constexpr int kLinesPerRequest = 8;  // one 0x05 request asks for a group of eight lines
 
 // Fills the lines with the default pattern, then from options.memory_file if given.
-bool MemoryInit(const SimOptions& options, std::string* error);
+bool MemoryInit(const SimOptions& options, std::string& why);
 
 // The 16 bytes of a line (zeros outside 0x980..0x9AF).
 void MemoryLine(uint16_t index, uint8_t out[kMemoryLineSize]);

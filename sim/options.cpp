@@ -9,9 +9,9 @@
 #include "command_table.h"
 #include "text_util.h"
 
-const uint8_t kBlockTags[kBlockCount] = {0x5A, 0xA5, 0xC5, 0x5C, 0x6A};
-
 namespace {
+
+const uint8_t kBlockTags[kBlockCount] = {0x5A, 0xA5, 0xC5, 0x5C, 0x6A};
 
 // Default information blocks: plausible values with signs and widths that show misreadings.
 const uint8_t kDefaultBlocks[kBlockCount][kPacketSize] = {
@@ -234,17 +234,17 @@ bool ParseBlock(const std::string& text, uint8_t block[kPacketSize]) {
   return true;
 }
 
-// One option as given. apply sets *error only for a message of its own; otherwise the caller
-// reports the value as bad.
+// One option as given.
 struct OptionCall {
   const std::string& name;
   const std::string& value;  // empty for a flag
   bool flag_on;              // a flag written name=0 in a scenario file is off
   int depth;                 // 0 on the command line, 1 inside a scenario file
-  std::string* error;
 };
 
-using ApplyFn = std::function<bool(const OptionCall& call, SimOptions* o)>;
+// Applies one option; a refusal sets why only for a message of its own, otherwise the caller
+// reports the value as bad.
+using ApplyFn = std::function<bool(const OptionCall& call, SimOptions* o, std::string& why)>;
 
 struct OptionSpec {
   const char* name;
@@ -262,16 +262,16 @@ bool EachItem(const std::string& text, Apply apply) {
 }
 
 bool ApplyOption(const std::string& name, const std::string& value, bool has_value, SimOptions* o,
-                 int depth, std::string* error);
+                 int depth, std::string& why);
 
-bool ReadScenario(const std::string& path, SimOptions* o, int depth, std::string* error) {
+bool ReadScenario(const std::string& path, SimOptions* o, int depth, std::string& why) {
   if (depth > 0) {
-    *error = "--scenario: a scenario file may not include another one";
+    why = "--scenario: a scenario file may not include another one";
     return false;
   }
   std::ifstream in(path);
   if (!in) {
-    *error = "--scenario: cannot read " + path;
+    why = "--scenario: cannot read " + path;
     return false;
   }
   std::string line;
@@ -279,7 +279,7 @@ bool ReadScenario(const std::string& path, SimOptions* o, int depth, std::string
   while (std::getline(in, line)) {
     ++number;
     if (number > 100000 || line.size() > 65536) {
-      *error = "--scenario: " + path + " is too large";
+      why = "--scenario: " + path + " is too large";
       return false;
     }
     size_t hash = line.find('#');
@@ -291,8 +291,8 @@ bool ReadScenario(const std::string& path, SimOptions* o, int depth, std::string
     std::string value = eq == std::string::npos ? std::string() : TrimText(line.substr(eq + 1));
     if (name.rfind("--", 0) == 0) name.erase(0, 2);
     std::string item_error;
-    if (!ApplyOption(name, value, eq != std::string::npos, o, depth + 1, &item_error)) {
-      *error = path + ":" + std::to_string(number) + ": " + item_error;
+    if (!ApplyOption(name, value, eq != std::string::npos, o, depth + 1, item_error)) {
+      why = path + ":" + std::to_string(number) + ": " + item_error;
       return false;
     }
   }
@@ -302,14 +302,14 @@ bool ReadScenario(const std::string& path, SimOptions* o, int depth, std::string
 // The shapes most options share, each made from the field it sets.
 
 ApplyFn FlagOption(bool SimOptions::*field) {
-  return [field](const OptionCall& call, SimOptions* o) {
+  return [field](const OptionCall& call, SimOptions* o, std::string&) {
     o->*field = call.flag_on;
     return true;
   };
 }
 
 ApplyFn PathOption(std::string SimOptions::*field) {
-  return [field](const OptionCall& call, SimOptions* o) {
+  return [field](const OptionCall& call, SimOptions* o, std::string&) {
     o->*field = call.value;
     return !call.value.empty();
   };
@@ -320,7 +320,7 @@ constexpr double kAboveZero = std::numeric_limits<double>::denorm_min();
 
 // A decimal number within low..high.
 ApplyFn DecimalOption(double SimOptions::*field, double low, double high) {
-  return [=](const OptionCall& call, SimOptions* o) {
+  return [=](const OptionCall& call, SimOptions* o, std::string&) {
     double value = 0;
     if (!ParseDecimal(call.value, &value) || value < low || value > high) return false;
     o->*field = value;
@@ -331,7 +331,7 @@ ApplyFn DecimalOption(double SimOptions::*field, double low, double high) {
 // An integer within low..high.
 template <typename Field>
 ApplyFn IntegerOption(Field SimOptions::*field, long long low, long long high) {
-  return [=](const OptionCall& call, SimOptions* o) {
+  return [=](const OptionCall& call, SimOptions* o, std::string&) {
     long long value = 0;
     if (!ParseRangedInteger(call.value, low, high, &value)) return false;
     o->*field = static_cast<Field>(value);
@@ -341,7 +341,7 @@ ApplyFn IntegerOption(Field SimOptions::*field, long long low, long long high) {
 
 // A comma-separated list whose items parse_item adds one by one; repeating the option adds more.
 ApplyFn ItemListOption(bool (*parse_item)(const std::string& item, SimOptions* o)) {
-  return [parse_item](const OptionCall& call, SimOptions* o) {
+  return [parse_item](const OptionCall& call, SimOptions* o, std::string&) {
     return EachItem(call.value, [&](const std::string& item) { return parse_item(item, o); });
   };
 }
@@ -350,16 +350,16 @@ ApplyFn ItemListOption(bool (*parse_item)(const std::string& item, SimOptions* o
 template <typename Kind>
 ApplyFn FaultListOption(bool (*parse_item)(const std::string& item, Kind kind, SimOptions* o),
                         Kind kind) {
-  return [parse_item, kind](const OptionCall& call, SimOptions* o) {
+  return [parse_item, kind](const OptionCall& call, SimOptions* o, std::string&) {
     return EachItem(call.value, [&](const std::string& item) { return parse_item(item, kind, o); });
   };
 }
 
-bool ScenarioOption(const OptionCall& call, SimOptions* o) {
-  return ReadScenario(call.value, o, call.depth, call.error);
+bool ScenarioOption(const OptionCall& call, SimOptions* o, std::string& why) {
+  return ReadScenario(call.value, o, call.depth, why);
 }
 
-bool ApDataOption(const OptionCall& call, SimOptions* o) {
+bool ApDataOption(const OptionCall& call, SimOptions* o, std::string&) {
   size_t eq = call.value.find('=');
   long long code = 0;
   std::vector<uint8_t> bytes;
@@ -371,7 +371,7 @@ bool ApDataOption(const OptionCall& call, SimOptions* o) {
   return true;
 }
 
-bool WrongTagOption(const OptionCall& call, SimOptions* o) {
+bool WrongTagOption(const OptionCall& call, SimOptions* o, std::string&) {
   if (call.value.find('=') == std::string::npos)
     return ParseRangedInteger(call.value, 0, INT32_MAX, &o->wrong_tag_all);
   return EachItem(call.value, [&](const std::string& item) {
@@ -380,7 +380,7 @@ bool WrongTagOption(const OptionCall& call, SimOptions* o) {
   });
 }
 
-bool WriteAckOption(const OptionCall& call, SimOptions* o) {
+bool WriteAckOption(const OptionCall& call, SimOptions* o, std::string&) {
   const unsigned every = (1u << kWriteKindCount) - 1;
   if (call.value == "auto") {
     SetWriteReply(every, kWriteReplyNone, o);
@@ -395,7 +395,7 @@ bool WriteAckOption(const OptionCall& call, SimOptions* o) {
   return true;
 }
 
-bool WriteReplyOption(const OptionCall& call, SimOptions* o) {
+bool WriteReplyOption(const OptionCall& call, SimOptions* o, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     size_t eq = item.find('=');
     unsigned kinds = 0;
@@ -408,7 +408,7 @@ bool WriteReplyOption(const OptionCall& call, SimOptions* o) {
   });
 }
 
-bool IrqErrOption(const OptionCall& call, SimOptions* o) {
+bool IrqErrOption(const OptionCall& call, SimOptions* o, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     size_t eq = item.find('=');
     long long sample = 0;  // 0: every sample not named on its own
@@ -426,7 +426,7 @@ bool IrqErrOption(const OptionCall& call, SimOptions* o) {
 
 // A list of N, N-M or N- items.
 ApplyFn RangeListOption(std::vector<NumberRange> SimOptions::*field) {
-  return [field](const OptionCall& call, SimOptions* o) {
+  return [field](const OptionCall& call, SimOptions* o, std::string&) {
     return EachItem(call.value, [&](const std::string& item) {
       NumberRange range{};
       if (!ParseNumberRange(item, &range)) return false;
@@ -437,11 +437,11 @@ ApplyFn RangeListOption(std::vector<NumberRange> SimOptions::*field) {
 }
 
 // --extra0 .. --extra4: the block's number is the last letter of the name.
-bool BlockOption(const OptionCall& call, SimOptions* o) {
+bool BlockOption(const OptionCall& call, SimOptions* o, std::string&) {
   return ParseBlock(call.value, o->blocks[call.name.back() - '0']);
 }
 
-bool FirmwareKindOption(const OptionCall& call, SimOptions* o) {
+bool FirmwareKindOption(const OptionCall& call, SimOptions* o, std::string&) {
   long long kind = 0x20;  // "other": any kind but the extended firmware's
   if (call.value != "other" && !ParseRangedInteger(call.value, 0, 255, &kind)) return false;
   o->firmware_kind = static_cast<uint8_t>(kind);
@@ -449,7 +449,7 @@ bool FirmwareKindOption(const OptionCall& call, SimOptions* o) {
   return true;
 }
 
-bool IgnoreWriteOption(const OptionCall& call, SimOptions* o) {
+bool IgnoreWriteOption(const OptionCall& call, SimOptions* o, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     unsigned kinds = 0;
     if (!ParseWriteKinds(item, &kinds)) return false;
@@ -458,7 +458,7 @@ bool IgnoreWriteOption(const OptionCall& call, SimOptions* o) {
   });
 }
 
-bool NoReadbackOption(const OptionCall& call, SimOptions* o) {
+bool NoReadbackOption(const OptionCall& call, SimOptions* o, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     long long code = 0;
     if (!ParseRangedInteger(item, kReqGetExtra0, kReqGetExtra0 + 2, &code)) return false;
@@ -570,15 +570,15 @@ const OptionSpec* FindOption(const std::string& name) {
 }
 
 bool ApplyOption(const std::string& name, const std::string& value, bool has_value, SimOptions* o,
-                 int depth, std::string* error) {
+                 int depth, std::string& why) {
   const OptionSpec* spec = FindOption(name);
   if (!spec) {
-    *error = "unknown option --" + name;
+    why = "unknown option --" + name;
     return false;
   }
   bool takes_value = spec->value != nullptr;
   if (takes_value && !has_value) {
-    *error = "--" + name + " needs a value";
+    why = "--" + name + " needs a value";
     return false;
   }
   bool flag_on = true;
@@ -589,24 +589,24 @@ bool ApplyOption(const std::string& name, const std::string& value, bool has_val
     } else if (value == "0" || value == "false" || value == "no" || value == "off") {
       flag_on = false;
     } else {
-      *error = "--" + name + " takes no value";
+      why = "--" + name + " takes no value";
       return false;
     }
   }
-  error->clear();
-  if (spec->apply(OptionCall{name, value, flag_on, depth, error}, o)) return true;
-  if (error->empty()) *error = "--" + name + ": bad value '" + value + "'";
+  why.clear();
+  if (spec->apply(OptionCall{name, value, flag_on, depth}, o, why)) return true;
+  if (why.empty()) why = "--" + name + ": bad value '" + value + "'";
   return false;
 }
 
 }  // namespace
 
-bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string* error) {
+bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& why) {
   std::memcpy(options->blocks, kDefaultBlocks, sizeof kDefaultBlocks);
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.rfind("--", 0) != 0 || arg.size() < 3) {
-      *error = "unexpected argument '" + arg + "'";
+      why = "unexpected argument '" + arg + "'";
       return false;
     }
     std::string name = arg.substr(2);
@@ -621,20 +621,20 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string* er
       const OptionSpec* spec = FindOption(name);
       if (spec && spec->value) {
         if (i + 1 >= argc) {
-          *error = "--" + name + " needs a value";
+          why = "--" + name + " needs a value";
           return false;
         }
         value = argv[++i];
         has_value = true;
       }
     }
-    if (!ApplyOption(name, value, has_value, options, 0, error)) return false;
+    if (!ApplyOption(name, value, has_value, options, 0, why)) return false;
   }
   for (const auto& entry : options->ap_data) {
     int length = CommandReplyLength(entry.first);
     if (static_cast<int>(entry.second.size()) != length) {
-      *error = "--ap-data: command " + std::to_string(entry.first) + " takes exactly " +
-               std::to_string(length) + " reply data bytes";
+      why = "--ap-data: command " + std::to_string(entry.first) + " takes exactly " +
+            std::to_string(length) + " reply data bytes";
       return false;
     }
   }

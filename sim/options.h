@@ -121,11 +121,9 @@ struct SimOptions {
   std::vector<MemFault> mem_faults;
 };
 
-extern const uint8_t kBlockTags[kBlockCount];
-
-// Fills *options from the arguments (argv[1..]); on a bad option returns false with a message.
+// Fills *options from the arguments (argv[1..]); on a bad option returns false, the reason in why.
 // The finished options have the tags forced into the blocks and the firmware settings applied.
-bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string* error);
+bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& why);
 
 // The option list for --help, from the same table the parsing uses.
 std::string SimOptionsHelp();

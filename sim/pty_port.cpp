@@ -13,8 +13,8 @@ namespace {
 
 int g_master = -1;
 int g_slave = -1;
-std::string g_slave_path;
-std::string g_link_path;
+std::string g_slavePath;
+std::string g_linkPath;
 
 bool MakeRaw(int fd) {
   termios tio{};
@@ -29,20 +29,20 @@ bool MakeRaw(int fd) {
 }
 
 // Points link_path at target, replacing an older symbolic link atomically.
-bool LinkTo(const std::string& link_path, const std::string& target, std::string* error) {
+bool LinkTo(const std::string& link_path, const std::string& target, std::string& why) {
   struct stat st {};
   if (lstat(link_path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-    *error = link_path + " exists and is not a symbolic link; not replacing it";
+    why = link_path + " exists and is not a symbolic link; not replacing it";
     return false;
   }
   std::string temp = link_path + ".orv2sim." + std::to_string(getpid());
   unlink(temp.c_str());
   if (symlink(target.c_str(), temp.c_str()) != 0) {
-    *error = "cannot create a link beside " + link_path + ": " + std::strerror(errno);
+    why = "cannot create a link beside " + link_path + ": " + std::strerror(errno);
     return false;
   }
   if (rename(temp.c_str(), link_path.c_str()) != 0) {
-    *error = "cannot link " + link_path + ": " + std::strerror(errno);
+    why = "cannot link " + link_path + ": " + std::strerror(errno);
     unlink(temp.c_str());
     return false;
   }
@@ -51,36 +51,36 @@ bool LinkTo(const std::string& link_path, const std::string& target, std::string
 
 }  // namespace
 
-bool PtyCreate(const std::string& link_path, std::string* slave_path, std::string* error) {
+bool PtyCreate(const std::string& link_path, std::string* slave_path, std::string& why) {
   g_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (g_master < 0 || grantpt(g_master) != 0 || unlockpt(g_master) != 0) {
-    *error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+    why = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
     PtyClose();
     return false;
   }
   char name[256] = {};
   if (ptsname_r(g_master, name, sizeof name) != 0) {
-    *error = "cannot name the pseudo-terminal";
+    why = "cannot name the pseudo-terminal";
     PtyClose();
     return false;
   }
-  g_slave_path = name;
+  g_slavePath = name;
   g_slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (g_slave < 0 || !MakeRaw(g_slave) || !MakeRaw(g_master)) {
-    *error = "cannot set up " + g_slave_path + ": " + std::strerror(errno);
+    why = "cannot set up " + g_slavePath + ": " + std::strerror(errno);
     PtyClose();
     return false;
   }
   int flags = fcntl(g_master, F_GETFL);
   fcntl(g_master, F_SETFL, flags | O_NONBLOCK);
   if (!link_path.empty()) {
-    if (!LinkTo(link_path, g_slave_path, error)) {
+    if (!LinkTo(link_path, g_slavePath, why)) {
       PtyClose();
       return false;
     }
-    g_link_path = link_path;
+    g_linkPath = link_path;
   }
-  *slave_path = g_slave_path;
+  *slave_path = g_slavePath;
   return true;
 }
 
@@ -123,12 +123,12 @@ int PtyUnreadByPc() {
 }
 
 void PtyClose() {
-  if (!g_link_path.empty()) {
+  if (!g_linkPath.empty()) {
     char target[512] = {};
-    ssize_t n = readlink(g_link_path.c_str(), target, sizeof target - 1);
-    if (n > 0 && g_slave_path == std::string(target, static_cast<size_t>(n)))
-      unlink(g_link_path.c_str());
-    g_link_path.clear();
+    ssize_t n = readlink(g_linkPath.c_str(), target, sizeof target - 1);
+    if (n > 0 && g_slavePath == std::string(target, static_cast<size_t>(n)))
+      unlink(g_linkPath.c_str());
+    g_linkPath.clear();
   }
   if (g_slave >= 0) close(g_slave);
   if (g_master >= 0) close(g_master);

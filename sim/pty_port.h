@@ -7,7 +7,7 @@
 
 // Creates the pseudo-terminal (raw, 115200 8N1), keeps a descriptor of its slave open so the
 // PC side can close and reopen it, and links link_path (if not empty) to the slave.
-bool PtyCreate(const std::string& link_path, std::string* slave_path, std::string* error);
+bool PtyCreate(const std::string& link_path, std::string* slave_path, std::string& why);
 
 // The master descriptor to poll, -1 once closed.
 int PtyMasterFd();

@@ -11,7 +11,7 @@ constexpr size_t kMaxTimers = 8192;
 
 // Keyed by deadline and then by the order of scheduling.
 std::map<std::pair<int64_t, uint64_t>, std::function<void()>> g_timers;
-uint64_t g_next_sequence = 0;
+uint64_t g_nextSequence = 0;
 
 int64_t ReadClock(clockid_t id) {
   timespec ts{};
@@ -29,7 +29,7 @@ int64_t MsToNs(double ms) { return static_cast<int64_t>(std::llround(ms * 1e6));
 
 bool ScheduleAt(int64_t when_ns, std::function<void()> action) {
   if (g_timers.size() >= kMaxTimers) return false;
-  g_timers.emplace(std::make_pair(when_ns, g_next_sequence++), std::move(action));
+  g_timers.emplace(std::make_pair(when_ns, g_nextSequence++), std::move(action));
   return true;
 }
 

@@ -46,16 +46,16 @@ uint8_t g_blocks[kBlockCount][kPacketSize];
 uint8_t g_flash[2][kPacketSize];  // extra1 and extra2 as stored in flash
 
 uint32_t g_session = 0;
-bool g_link_up = false;
-bool g_in_sync = false;
+bool g_linkUp = false;
+bool g_inSync = false;
 
 // Counts of the current link session.
 uint64_t g_heard = 0;
 uint64_t g_samples = 0;
-uint64_t g_block_reads[kBlockCount];
-std::map<int, uint64_t> g_code_counts;
-unsigned g_written_blocks = 0;  // bit k: block extra<k> was written
-int64_t g_late_ns = 0;          // extra return delay for the replies to the request being handled
+uint64_t g_blockReads[kBlockCount];
+std::map<int, uint64_t> g_codeCounts;
+unsigned g_writtenBlocks = 0;  // bit k: block extra<k> was written
+int64_t g_lateNs = 0;          // extra return delay for the replies to the request being handled
 
 int16_t Signed16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 uint16_t Unsigned16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -75,7 +75,7 @@ void ReplyAt(int64_t when_ns, const uint8_t bytes[kPacketSize]) {
     LogLine("EVENT dropped-reply 0x%02x timers-full", bytes[0]);
 }
 
-int64_t BackDelayNs() { return MsToNs(g_options.radio_to_pc_ms) + g_late_ns; }
+int64_t BackDelayNs() { return MsToNs(g_options.radio_to_pc_ms) + g_lateNs; }
 
 // The extra delay --late-reply sets for the seen-th request with this code in the session.
 double LateReplyMs(uint8_t code, uint64_t seen) {
@@ -153,14 +153,14 @@ void AnswerMemory(const uint8_t* request, int64_t now_ns) {
 
 void AnswerBlockRead(int block, int64_t now_ns) {
   uint8_t code = static_cast<uint8_t>(kReqGetExtra0 + block);
-  if ((g_options.no_readback & (1u << block)) && (g_written_blocks & (1u << block))) {
+  if ((g_options.no_readback & (1u << block)) && (g_writtenBlocks & (1u << block))) {
     LogLine("EVENT silent 0x%02x no-readback", code);
     return;
   }
   uint8_t reply[kPacketSize];
   std::memcpy(reply, g_blocks[block], kPacketSize);
   reply[0] = code;
-  uint64_t reads = ++g_block_reads[block];
+  uint64_t reads = ++g_blockReads[block];
   auto own = g_options.wrong_tag_per_code.find(code);
   long long wrong =
       own != g_options.wrong_tag_per_code.end() ? own->second : g_options.wrong_tag_all;
@@ -285,7 +285,7 @@ void HandleTimeWrite(const uint8_t* p, uint8_t mask, int64_t now_ns) {
 
 void HandleWrite0(const uint8_t* p, int64_t now_ns) {
   uint8_t mask = p[kMaskByte];
-  g_written_blocks |= 1u;
+  g_writtenBlocks |= 1u;
   if (mask & kMaskTempOffset) {
     LogLine("EVENT tempoff %d%s", Signed16(p + kTempOffsetByte), IgnoredSuffix(kIgnoreTempoff));
     if (!(g_options.ignore_writes & kIgnoreTempoff))
@@ -319,7 +319,7 @@ void StoreFields(const MaskedField (&fields)[N], const uint8_t* write, uint8_t m
 
 void HandleWrite1(const uint8_t* p, int64_t now_ns) {
   uint8_t mask = p[kMaskByte];
-  g_written_blocks |= 2u;
+  g_writtenBlocks |= 2u;
   LogHeqFields("extra1", p, mask, IgnoredSuffix(kIgnoreExtra1));
   if (!(g_options.ignore_writes & kIgnoreExtra1)) StoreFields(kHeq1Fields, p, mask, g_blocks[1]);
   AnswerWrite(kReqSetExtra1, mask, 1, now_ns + BackDelayNs());
@@ -327,7 +327,7 @@ void HandleWrite1(const uint8_t* p, int64_t now_ns) {
 
 void HandleWrite2(const uint8_t* p, int64_t now_ns) {
   uint8_t mask = p[kMaskByte];
-  g_written_blocks |= 4u;
+  g_writtenBlocks |= 4u;
   if (mask & kMaskZone) {
     LogLine("EVENT zone offset=%d row=%d dst=%d mask=0x%02x%s", static_cast<int8_t>(p[1]),
             static_cast<int8_t>(p[2]), static_cast<int8_t>(p[3]), mask, IgnoredSuffix(kIgnoreZone));
@@ -353,7 +353,7 @@ void HandleStoreOrReset(const uint8_t* p) {
     LogLine("EVENT watch-reset");
     std::memcpy(g_blocks[1], g_flash[0], kPacketSize);
     std::memcpy(g_blocks[2], g_flash[1], kPacketSize);
-    g_in_sync = false;  // a restarted watch is out of sync mode
+    g_inSync = false;  // a restarted watch is out of sync mode
   } else {
     LogLine("EVENT store-or-reset action=0x%02x ignored", action);
     return;
@@ -364,7 +364,7 @@ void HandleStoreOrReset(const uint8_t* p) {
 void Arrive(uint32_t session, const Packet& packet) {
   const uint8_t* p = packet.bytes;
   uint8_t code = p[0];
-  if (!g_in_sync || session != g_session || !g_link_up) {
+  if (!g_inSync || session != g_session || !g_linkUp) {
     LogLine("EVENT lost 0x%02x not-in-sync", code);
     return;
   }
@@ -374,7 +374,7 @@ void Arrive(uint32_t session, const Packet& packet) {
   }
   ++g_heard;
   LogBytes("WATCH-RX", p, kPacketSize);
-  uint64_t seen = ++g_code_counts[code];
+  uint64_t seen = ++g_codeCounts[code];
   auto silent = g_options.silent_first.find(code);
   if (silent != g_options.silent_first.end() && static_cast<long long>(seen) <= silent->second) {
     LogLine("EVENT silent 0x%02x silent-first", code);
@@ -382,14 +382,14 @@ void Arrive(uint32_t session, const Packet& packet) {
   }
   double late_ms = LateReplyMs(code, seen);
   if (late_ms > 0) LogLine("EVENT late-reply 0x%02x ms=%.3f", code, late_ms);
-  g_late_ns = MsToNs(late_ms);
+  g_lateNs = MsToNs(late_ms);
   int64_t now = MonotonicNowNs();
   switch (code) {
     case kReqGetTime: AnswerTime(now); break;
     case kReqReadMemory: AnswerMemory(p, now); break;
     case kReqEndSync:
       LogLine("EVENT sync-end");
-      g_in_sync = false;
+      g_inSync = false;
       break;
     case kReqSetExtra0: HandleWrite0(p, now); break;
     case kReqSetExtra1: HandleWrite1(p, now); break;
@@ -405,30 +405,30 @@ void Arrive(uint32_t session, const Packet& packet) {
 }
 
 void JoinSync(uint32_t session) {
-  if (session != g_session || !g_link_up) return;
-  g_in_sync = true;
+  if (session != g_session || !g_linkUp) return;
+  g_inSync = true;
   LogLine("EVENT sync-start");
 }
 
 }  // namespace
 
-bool WatchInit(const SimOptions& options, std::string* error) {
+bool WatchInit(const SimOptions& options, std::string& why) {
   g_options = options;
   std::memcpy(g_blocks, options.blocks, sizeof g_blocks);
   std::memcpy(g_flash[0], g_blocks[1], kPacketSize);
   std::memcpy(g_flash[1], g_blocks[2], kPacketSize);
-  return MemoryInit(options, error);
+  return MemoryInit(options, why);
 }
 
 void WatchLinkStarted(uint32_t session) {
   g_session = session;
-  g_link_up = true;
-  g_in_sync = false;
+  g_linkUp = true;
+  g_inSync = false;
   g_heard = 0;
   g_samples = 0;
-  std::memset(g_block_reads, 0, sizeof g_block_reads);
-  g_code_counts.clear();
-  g_written_blocks = 0;
+  std::memset(g_blockReads, 0, sizeof g_blockReads);
+  g_codeCounts.clear();
+  g_writtenBlocks = 0;
   MemorySessionReset();
   if (g_options.no_sync) {
     LogLine("EVENT sync-refused");
@@ -440,8 +440,8 @@ void WatchLinkStarted(uint32_t session) {
 }
 
 void WatchLinkStopped() {
-  g_link_up = false;
-  g_in_sync = false;
+  g_linkUp = false;
+  g_inSync = false;
 }
 
 void WatchRadioFromPc(uint32_t session, const uint8_t packet[kPacketSize]) {

@@ -8,7 +8,7 @@
 #include "options.h"
 #include "protocol.h"
 
-bool WatchInit(const SimOptions& options, std::string* error);
+bool WatchInit(const SimOptions& options, std::string& why);
 
 // The access point started its radio link (a new link session) / stopped it.
 void WatchLinkStarted(uint32_t session);

@@ -7,9 +7,9 @@ namespace {
 
 constexpr int64_t kNsPerSecond = 1000000000;
 
-int64_t g_base_real_ns = 0;   // the real time of the last setting
-int64_t g_base_watch_ns = 0;  // what the watch read then
-double g_rate_ppm = 0;
+int64_t g_baseRealNs = 0;   // the real time of the last setting
+int64_t g_baseWatchNs = 0;  // what the watch read then
+double g_ratePpm = 0;
 
 int64_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
@@ -20,11 +20,11 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 }  // namespace
 
 void ClockInit(double offset_ms, double offset_hours, double rate_ppm, int64_t real_ns) {
-  g_rate_ppm = rate_ppm;
-  g_base_real_ns = real_ns;
+  g_ratePpm = rate_ppm;
+  g_baseRealNs = real_ns;
   long double offset_ns =
       static_cast<long double>(offset_ms) * 1e6L + static_cast<long double>(offset_hours) * 3.6e12L;
-  g_base_watch_ns = HostLocalNs(real_ns) + static_cast<int64_t>(std::llround(offset_ns));
+  g_baseWatchNs = HostLocalNs(real_ns) + static_cast<int64_t>(std::llround(offset_ns));
 }
 
 int64_t HostLocalNs(int64_t real_ns) {
@@ -35,9 +35,9 @@ int64_t HostLocalNs(int64_t real_ns) {
 }
 
 int64_t WatchNs(int64_t real_ns) {
-  int64_t elapsed = real_ns - g_base_real_ns;
-  long double drift = static_cast<long double>(elapsed) * g_rate_ppm / 1e6L;
-  return g_base_watch_ns + elapsed + static_cast<int64_t>(std::llround(drift));
+  int64_t elapsed = real_ns - g_baseRealNs;
+  long double drift = static_cast<long double>(elapsed) * g_ratePpm / 1e6L;
+  return g_baseWatchNs + elapsed + static_cast<int64_t>(std::llround(drift));
 }
 
 double TruthMs(int64_t real_ns) {
@@ -45,11 +45,11 @@ double TruthMs(int64_t real_ns) {
 }
 
 void ClockSet(int64_t real_ns, int64_t watch_ns) {
-  g_base_real_ns = real_ns;
-  g_base_watch_ns = watch_ns;
+  g_baseRealNs = real_ns;
+  g_baseWatchNs = watch_ns;
 }
 
-double ClockRatePpm() { return g_rate_ppm; }
+double ClockRatePpm() { return g_ratePpm; }
 
 void NaiveToCalendar(int64_t naive_ns, CalendarTime* out) {
   int64_t seconds = FloorDiv(naive_ns, kNsPerSecond);

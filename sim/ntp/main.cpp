@@ -80,7 +80,7 @@ struct Listener {
   std::string address;
 };
 
-bool Listen(const std::string& address, int* port, std::vector<Listener>* out, std::string* why) {
+bool Listen(const std::string& address, int* port, std::vector<Listener>* out, std::string& why) {
   sockaddr_storage storage{};
   socklen_t length;
   const bool six = address.find(':') != std::string::npos;
@@ -89,7 +89,7 @@ bool Listen(const std::string& address, int* port, std::vector<Listener>* out, s
     in6->sin6_family = AF_INET6;
     in6->sin6_port = htons(static_cast<uint16_t>(*port));
     if (inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr) != 1) {
-      *why = "not an IPv6 address: " + address;
+      why = "not an IPv6 address: " + address;
       return false;
     }
     length = sizeof *in6;
@@ -98,14 +98,14 @@ bool Listen(const std::string& address, int* port, std::vector<Listener>* out, s
     in4->sin_family = AF_INET;
     in4->sin_port = htons(static_cast<uint16_t>(*port));
     if (inet_pton(AF_INET, address.c_str(), &in4->sin_addr) != 1) {
-      *why = "not an IPv4 address: " + address;
+      why = "not an IPv4 address: " + address;
       return false;
     }
     length = sizeof *in4;
   }
   const int fd = socket(six ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    *why = address + ": " + std::strerror(errno);
+    why = address + ": " + std::strerror(errno);
     return false;
   }
   if (six) {
@@ -113,7 +113,7 @@ bool Listen(const std::string& address, int* port, std::vector<Listener>* out, s
     setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
   }
   if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
-    *why = address + " port " + std::to_string(*port) + ": " + std::strerror(errno);
+    why = address + " port " + std::to_string(*port) + ": " + std::strerror(errno);
     close(fd);
     return false;
   }
@@ -201,7 +201,7 @@ bool WriteReady(const std::string& path, int port) {
 int main(int argc, char** argv) {
   NtpSimOptions options;
   std::string why;
-  if (!ParseNtpSimOptions(argc, argv, &options, &why)) {
+  if (!ParseNtpSimOptions(argc, argv, &options, why)) {
     std::fprintf(stderr, "orv2ntpsim: %s\n", why.c_str());
     return 2;
   }
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
   int port = options.port;
   std::vector<Listener> listeners;
   for (const std::string& address : binds) {
-    if (!Listen(address, &port, &listeners, &why)) {
+    if (!Listen(address, &port, &listeners, why)) {
       // ::1 is optional among the defaults: a machine may have no IPv6.
       if (defaults && address == "::1" && !listeners.empty()) {
         std::fprintf(stderr, "orv2ntpsim: not answering on %s\n", why.c_str());

@@ -193,7 +193,7 @@ std::string NtpSimUsage() {
   return text;
 }
 
-bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions* out, std::string* why) {
+bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions* out, std::string& why) {
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
     std::string value;
@@ -208,16 +208,16 @@ bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions* out, std::string* 
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
-      *why = name + " needs a value";
+      why = name + " needs a value";
       return false;
     }
     const NtpSimOption* option = FindValueOption(name);
     if (option == nullptr) {
-      *why = "unknown option " + name;
+      why = "unknown option " + name;
       return false;
     }
     if (!option->apply(value, out)) {
-      *why = "bad value '" + value + "' for " + name;
+      why = "bad value '" + value + "' for " + name;
       return false;
     }
   }
