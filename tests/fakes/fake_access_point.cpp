@@ -37,7 +37,14 @@ void DeliverToWatch(const FakeBytes& frame) {
   g_ap.watchRequests.push_back(request);
   if (!g_ap.watch) return;
   for (const FakeBytes& reply : g_ap.watch(request)) {
-    FakeApQueueWatchReply(reply, g_ap.watchReplyDelayMs);
+    const int number = g_ap.watchRepliesGiven++;
+    uint32_t delayMs = g_ap.watchReplyDelayMs;
+    auto late = g_ap.lateWatchReplies.find(number);
+    if (late != g_ap.lateWatchReplies.end()) delayMs += late->second;
+    FakeApQueueWatchReply(reply, delayMs);
+    auto copy = g_ap.duplicatedWatchReplies.find(number);
+    if (copy != g_ap.duplicatedWatchReplies.end())
+      FakeApQueueWatchReply(reply, delayMs + copy->second);
   }
 }
 
@@ -151,8 +158,12 @@ FakeBytes FakeWatchPacket(std::initializer_list<std::pair<int, uint8_t>> bytes) 
 void FakeApQueueWatchReply(const FakeBytes& packet, uint32_t delayMs) {
   FakeBytes fixed = packet;
   fixed.resize(kWatchPacket, 0);
-  g_ap.queue.push_back(
-      {fixed, FakeOs().now + static_cast<uint64_t>(delayMs) * kFileTimeUnitsPerMs});
+  const uint64_t readyAt = FakeOs().now + static_cast<uint64_t>(delayMs) * kFileTimeUnitsPerMs;
+  // In the order of arrival: after every reply that is ready no later.
+  auto at =
+      std::find_if(g_ap.queue.begin(), g_ap.queue.end(),
+                   [readyAt](const FakeQueuedReply& queued) { return queued.readyAt > readyAt; });
+  g_ap.queue.insert(at, {fixed, readyAt});
 }
 
 std::string FakeWatchCodes() {

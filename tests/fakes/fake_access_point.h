@@ -19,8 +19,10 @@
 //
 // The watch: a request accepted by command 0x31 goes to `watch`, whose replies
 // join the access point's queue, each ready `watchReplyDelayMs` after the
-// request on the virtual clock. 0x32 answers buffer status 1 only while a ready
-// reply waits; 0x33 hands the oldest ready reply over (zeros when none).
+// request on the virtual clock. The queue is in the order the replies reach the
+// access point: a reply made late (`lateWatchReplies`) is overtaken by the
+// replies that come before it. 0x32 answers buffer status 1 only while a ready
+// reply waits; 0x33 hands the first ready reply over (zeros when none).
 //
 // Call FakeOsReset() and then FakeApReset() at the start of every test.
 //
@@ -117,7 +119,14 @@ struct FakeAccessPointState {
   // Called with each 19-byte request the access point accepted; returns the
   // watch's 19-byte replies (none: the watch does not answer). Unset: no answer.
   std::function<std::vector<FakeBytes>(const FakeBytes& request)> watch;
-  uint32_t watchReplyDelayMs = 0;           // ready time of each reply after its request
+  uint32_t watchReplyDelayMs = 0;  // ready time of each reply after its request
+  // Radio faults of the watch's replies, by the reply's number in the run (from 0,
+  // counting every reply the watch gave, copies not counted): that reply comes this
+  // many ms later than it would (a retry on the radio); or a copy of it comes again
+  // this many ms after it (a duplicated packet).
+  std::map<int, uint32_t> lateWatchReplies;
+  std::map<int, uint32_t> duplicatedWatchReplies;
+  int watchRepliesGiven = 0;
   bool honourReadyTime = true;              // false: a queued reply is ready at once
   std::deque<FakeQueuedReply> queue;        // replies waiting in the access point
   std::vector<FakeBytes> watchRequests;     // every request that reached the watch
