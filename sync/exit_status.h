@@ -41,7 +41,8 @@ constexpr int32_t kGetArgumentRefused = -6;  // ntp= or log= refused before the 
 
 inline constexpr ExitStatusRow kGetExitStatuses[] = {
     {kGetDone, "done"},
-    {kGetCommunicationError, "communication error, or no usable time sample"},
+    {kGetCommunicationError,
+     "communication error, or no usable time sample, or time samples that do not agree"},
     {kGetNoAccessPoint, kNoAccessPointMeaning},
     {kGetArgumentRefused,
      "the ntp= value names no server, or the log= FILE cannot be written (a folder, a missing "
@@ -50,8 +51,10 @@ inline constexpr ExitStatusRow kGetExitStatuses[] = {
 
 // ---- ORV2SET, the time, zone and DST setter
 
-constexpr int32_t kSetDone = 0;          // the third pass found the watch where it was aimed
-constexpr int32_t kSetWatchSilent = -1;  // 0x43 not answered, or a pass ended early
+constexpr int32_t kSetDone = 0;  // the third pass found the watch where it was aimed
+// 0x43 not answered, or a pass ended early (the watch stopped answering, or its
+// samples did not agree); after a set the clock may have been set.
+constexpr int32_t kSetWatchSilent = -1;
 constexpr int32_t kSetNoAccessPoint = -2;
 constexpr int32_t kSetArgumentRefused = -6;  // an argument or its value refused; nothing sent
 // After a set, a pass measured the watch more than 2 s off (after the first
@@ -64,7 +67,7 @@ constexpr int32_t kSetNoTrueTime = -8;
 
 inline constexpr ExitStatusRow kSetExitStatuses[] = {
     {kSetDone, "done: the third pass found the watch within 100 ms of the +25 ms aimed at"},
-    {kSetWatchSilent, "the watch did not answer"},
+    {kSetWatchSilent, "the watch did not answer, or a pass ended early"},
     {kSetNoAccessPoint, kNoAccessPointMeaning},
     {kSetArgumentRefused,
      "an argument refused (not known, or its value), or the log= FILE cannot be written "

@@ -6,6 +6,7 @@
 #include "link/sync.h"
 #include "platform/os.h"
 #include "platform/portable/output.h"
+#include "platform/portable/stop.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 
@@ -27,12 +28,14 @@ void StoreSample(const uint8_t* reply, int32_t subSecondPos, uint64_t sent, uint
   ++g_table.count;
 }
 
+// Stores samples from the table's count on until it holds n.
 bool TakeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
   if (n > kSampleTableCapacity) n = kSampleTableCapacity;
   if (subSecondPos < 0 || subSecondPos > kSyncPacketSize - 2) return false;
   uint8_t request[kSyncPacketSize];
   uint8_t reply[kSyncPacketSize];
   int32_t repeats = 0;
+  int32_t lost = 0;
   while (g_table.count < n) {
     BuildSimpleRequest(kRequestGetTime, request);
     memset(reply, 0, sizeof reply);
@@ -52,13 +55,24 @@ bool TakeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
     ReplyWindow window{ClockMiddle(sent, sendDone), 0};
     // A slow send blurs the send stamp as a slow query blurs the window.
     window.queryMissed = sendDone - sent > uint64_t{kSlowQueryMs} * 10000;
-    if (!PollForReply(bufferStatus, kSamplePolls, kSamplePollIntervalMs, nullptr, &window)) {
-      return false;
+    bool accessPointAnswered = false;
+    if (!PollForReply(bufferStatus, kSamplePolls, kSamplePollIntervalMs, &accessPointAnswered,
+                      &window)) {
+      // A reply that never came while the access point kept answering: lost
+      // on the radio, or late enough to land in a later exchange, where the
+      // series shows it up. An access point that stopped answering ends it.
+      if (StopRequested() || !accessPointAnswered || ++lost > kMaxLostReplies) return false;
+      continue;
     }
     const uint64_t received = ClockMiddle(window.notWaiting, window.waiting);
+    // A read that failed took the reply with it (or it comes late, into a
+    // later exchange): the sample is asked again, never kept.
     const bool replyRead = RUX_SYNC_ReadBuffer(reply);
-
-    if (!replyRead) return false;  // never keep a reply that did not arrive
+    if (StopRequested()) return false;
+    if (!replyRead) {
+      if (++lost > kMaxLostReplies) return false;
+      continue;
+    }
     // A send or a query whose reply went missing held the exchange up by a
     // read's wait: the stamps could be off by half of it, so the sample is
     // taken again (as a "no sample" reply is).
@@ -73,17 +87,36 @@ bool TakeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
   return true;
 }
 
-}  // namespace
-
-bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
-  g_table.count = 0;
-  // The stamps are what the pass measures: the timing priority is held for
-  // the pass alone (its progress dots included), and given back before the
-  // results are printed or logged.
+// Holds the timing priority around the samples: the stamps are what the pass
+// measures. Given back before the results are printed or logged.
+bool TakeSamplesTimed(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
   OsSetTimingPriority(true);
   const bool complete = TakeSamples(n, subSecondPos, bufferStatus);
   OsSetTimingPriority(false);
   return complete;
+}
+
+}  // namespace
+
+bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
+  g_table.count = 0;
+  return TakeSamplesTimed(n, subSecondPos, bufferStatus);
+}
+
+bool RetakeTimeSamples(const int32_t* indexes, int32_t count, int32_t subSecondPos,
+                       uint16_t& bufferStatus) {
+  const int32_t n = g_table.count;
+  int32_t kept = 0;
+  int32_t next = 0;  // the next index to drop
+  for (int32_t i = 0; i < n; ++i) {
+    if (next < count && indexes[next] == i) {
+      ++next;
+      continue;
+    }
+    g_table.records[kept++] = g_table.records[i];
+  }
+  g_table.count = kept;
+  return TakeSamplesTimed(n, subSecondPos, bufferStatus);
 }
 
 const TimeSampleTable& TimeSamples() { return g_table; }

@@ -12,6 +12,12 @@ constexpr int32_t kSampleTableCapacity = 22;
 // times at most; a watch that keeps answering it ends the pass as failed.
 constexpr int32_t kMaxNoSampleRepeats = 100;
 
+// A request whose reply was lost (it never came: lost on the radio, or so late
+// that it lands in a later exchange; or reading it failed) is sent again, at
+// most this many times in a pass: a watch or an access point that stopped
+// answering ends the pass within a few waits.
+constexpr int32_t kMaxLostReplies = 2;
+
 // How the pass polls for each reply (PollForReply, link/sync.h).
 constexpr int32_t kSamplePolls = 1500;
 constexpr uint32_t kSamplePollIntervalMs = 1;
@@ -39,16 +45,27 @@ struct TimeSampleTable {
 // status read. The timing priority (platform/os.h) is held for the pass
 // alone, since the stamps are what it measures.
 // Before each request, replies already waiting (late answers to earlier
-// requests) are dropped. Returns true when all n samples were stored. It
-// returns false, storing nothing more, when a poll found no reply waiting (a
-// stop request ends the polling so), when reading a reply that was reported
-// waiting failed (bufferStatus then still reads kBufferReplyWaiting), or when
-// the watch answered 0x55 more than kMaxNoSampleRepeats times for one sample.
-// A sample whose send went unacknowledged, or during whose polling a query's
-// reply went missing (ReplyWindow::queryMissed), is taken again like a 0x55
-// reply, within the same bound: its stamps could be off by a read's wait.
-// Callers treat false as a failed link.
+// requests) are dropped. Returns true when all n samples were stored.
+// A request is sent again, storing nothing for it, when its reply says "no
+// sample" (0x55), when its send went unacknowledged or a query's reply went
+// missing or came slow during its polling (ReplyWindow::queryMissed: its
+// stamps could be off by a read's wait); at most kMaxNoSampleRepeats times in
+// a row. A request whose reply never came while the access point answered
+// the queries, or whose reply's read failed, is sent again at most
+// kMaxLostReplies times in the pass. Past either bound, or on a stop request, the pass ends with
+// false, storing nothing more (bufferStatus then shows whether a reply was
+// waiting). Callers treat false as a failed link.
+// A reply names no request: one that arrives late, after its successor's
+// discard, is stored as the successor's sample. The pass cannot see that;
+// the samples' agreement as a series does (zones/clock.h, JudgeSeries), and
+// RetakeTimeSamples replaces the samples that stray.
 bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus);
+
+// Drops the records at `indexes` (ascending, each below the count) from the
+// table, keeping the others in their order, and takes new samples after them
+// as TakeTimeSamples does until the count is back where it was. Same result.
+bool RetakeTimeSamples(const int32_t* indexes, int32_t count, int32_t subSecondPos,
+                       uint16_t& bufferStatus);
 
 // The table as the last pass left it (empty before the first).
 const TimeSampleTable& TimeSamples();

@@ -13,6 +13,7 @@
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "sync/time_samples.h"
+#include "tools/clock_measurement.h"
 #include "tools/clock_report.h"
 #include "tools/rate_logging.h"
 #include "tools/tools.h"
@@ -64,11 +65,11 @@ RateRecord RateReading(const ClockEstimate& estimate, uint8_t firmwareKind) {
 }
 
 // The PC's clock against the server and the watch against UTC, or a note
-// saying why there is no such figure (`why`, from FinishTrueTime).
-void ReportAgainstTrueTime(const NtpClockReading& trueTime, const std::string& why,
-                           const ClockStatistics& stats) {
+// saying why there is no such figure (`noTrueTime`, the reason FinishTrueTime gave).
+void ReportAgainstTrueTime(const NtpClockReading& trueTime, const ClockStatistics& stats,
+                           const std::string& noTrueTime) {
   if (!trueTime.usable) {
-    NoteNoTrueTime(trueTime, why);
+    NoteNoTrueTime(trueTime, noTrueTime);
     return;
   }
   PrintPcClockLine(trueTime);
@@ -91,10 +92,10 @@ int RunAccuracyReader(const ProgramArgs& args) {
   FrameRun run;
   if (!FrameStart(kAccuracyReaderFrame, run, replies[0], args)) return run.result;
 
-  bool received = ReadInformationBlocks(run.bufferStatus, replies);
-  if (received) {
+  ClockPass pass = ClockPass::kLinkFailed;
+  if (ReadInformationBlocks(run.bufferStatus, replies)) {
     const int subSecondPos = SubSecondPosition(replies[3][kFirmwareKindPos]);
-    received = TakeTimeSamples(kAccuracySamples, subSecondPos, run.bufferStatus);
+    pass = MeasureWatchClock(kAccuracySamples, subSecondPos, run.bufferStatus);
     PrintCue("\r");
   }
 
@@ -113,14 +114,16 @@ int RunAccuracyReader(const ProgramArgs& args) {
   // was reported waiting could not be read, or the watch kept answering "no
   // sample"): what was received is incomplete, so it is a communication error
   // as well, with the same exit.
-  if (!received) {
+  if (pass == ClockPass::kLinkFailed) {
     PrintFailure("Communication error!\n");
     FrameNoteSilentWatch(kAccuracyReaderFrame, kFirstReadWaitMs);
     return kGetCommunicationError;
   }
 
+  // Samples that never agreed as one series measure nothing: no figures.
   const ClockEstimate estimate = EstimateClock(TimeSamples());
-  const ClockStatistics stats = PrintClockEstimate(estimate);
+  const ClockStatistics stats =
+      pass == ClockPass::kComplete ? PrintClockEstimate(estimate) : ClockStatistics{};
   if (stats.ok) {
     PrintResult("average diff = %" PRId64 "    std. dev. = %4.1f\n", stats.averageMs,
                 stats.stdDevMs);
@@ -129,7 +132,10 @@ int RunAccuracyReader(const ProgramArgs& args) {
   }
   PrintInformationLines(replies);
   run.result = kGetDone;
-  if (!stats.ok) {
+  if (pass == ClockPass::kNoSeries) {
+    PrintFailure("Error measuring the watch's time: its time samples do not agree!\n");
+    run.result = kGetCommunicationError;
+  } else if (!stats.ok) {
     PrintFailure("Error measuring the watch's time: no usable time sample!\n");
     run.result = kGetCommunicationError;
   }
@@ -141,7 +147,7 @@ int RunAccuracyReader(const ProgramArgs& args) {
     // The replies may have come in the run's first pauses, well before now.
     std::string why;
     trueTime = NtpReadingAged(FinishTrueTime(why));
-    ReportAgainstTrueTime(trueTime, why, stats);
+    ReportAgainstTrueTime(trueTime, stats, why);
   }
   // Only a complete reading enters the log, once the port is closed.
   if (stats.ok && !args.log.empty()) {

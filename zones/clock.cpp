@@ -1,6 +1,8 @@
 #include "zones/clock.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/os.h"
 
@@ -10,6 +12,14 @@ constexpr int32_t kSubSecondFold = 0x8000;
 constexpr int64_t kSubSecondsPerSecond = 32768;
 constexpr int64_t kHourUnits = 3600 * kFileTimeUnitsPerSecond;
 constexpr int64_t kHalfHourUnits = kHourUnits / 2;
+
+// `units` folded into the hour around 0: -30 min < result <= +30 min.
+int64_t FoldIntoHour(int64_t units) {
+  units %= kHourUnits;
+  if (units > kHalfHourUnits) units -= kHourUnits;
+  if (units <= -kHalfHourUnits) units += kHourUnits;
+  return units;
+}
 
 // Watch minus PC in 100 ns units for one sample, against the PC's local time
 // at the midpoint of the exchange, folded into -30 min < d <= +30 min. False
@@ -33,10 +43,8 @@ bool DifferenceUnits(const TimeSample& sample, int64_t* diffUnits) {
   uint64_t watchSecond;
   if (!OsSystemTimeToFileTime(&local, &watchSecond)) return false;
 
-  int64_t d = FileTimeDiff(watchSecond, pcLocal) + SubSecondToUnits(subSecond) - belowMs;
-  if (d > kHalfHourUnits) d -= kHourUnits;
-  if (d <= -kHalfHourUnits) d += kHourUnits;
-  *diffUnits = d;
+  *diffUnits =
+      FoldIntoHour(FileTimeDiff(watchSecond, pcLocal) + SubSecondToUnits(subSecond) - belowMs);
   return true;
 }
 
@@ -129,4 +137,45 @@ ClockEstimate EstimateClock(const TimeSampleTable& table) {
   stats.stdDevMs = std::sqrt(squares / stats.used) / kFileTimeUnitsPerMillisecond;
   stats.ok = true;
   return estimate;
+}
+
+SeriesJudgement JudgeSeries(const TimeSampleTable& table) {
+  SeriesJudgement judgement{};
+  const int32_t count = table.count < kSampleTableCapacity ? table.count : kSampleTableCapacity;
+  if (count < 3) return judgement;
+  const int64_t spread = kSeriesSpreadMs * kFileTimeUnitsPerMillisecond;
+  int64_t offsets[kSampleTableCapacity];
+  bool usable[kSampleTableCapacity];
+  for (int32_t i = 0; i < count; ++i) usable[i] = DifferenceUnits(table.records[i], &offsets[i]);
+
+  // The largest group: the samples within the spread of one of them. Offsets
+  // are compared within the hour, so a watch near half an hour off stays one group.
+  int32_t best = -1;
+  int32_t bestSize = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!usable[i]) continue;
+    int32_t size = 0;
+    for (int32_t j = 0; j < count; ++j)
+      if (usable[j] && std::llabs(FoldIntoHour(offsets[j] - offsets[i])) <= spread) ++size;
+    if (size > bestSize) {
+      best = i;
+      bestSize = size;
+    }
+  }
+  int64_t centre = 0;
+  if (best >= 0) {
+    int64_t members[kSampleTableCapacity];
+    int32_t size = 0;
+    for (int32_t j = 0; j < count; ++j) {
+      const int64_t apart = FoldIntoHour(offsets[j] - offsets[best]);
+      if (usable[j] && std::llabs(apart) <= spread) members[size++] = apart;
+    }
+    std::sort(members, members + size);
+    centre = offsets[best] + (members[(size - 1) / 2] + members[size / 2]) / 2;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (best >= 0 && usable[i] && std::llabs(FoldIntoHour(offsets[i] - centre)) <= spread) continue;
+    judgement.strays[judgement.strayCount++] = i;
+  }
+  return judgement;
 }

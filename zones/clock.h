@@ -75,3 +75,25 @@ struct ClockEstimate {
 // or second is 60 or more is not usable. With fewer than 3 stored samples, or
 // no usable one, figures.ok is false. Prints nothing and touches no device.
 ClockEstimate EstimateClock(const TimeSampleTable& table);
+
+// ---- A pass's samples as one series
+
+// Samples of one clock taken a few milliseconds apart differ from the PC's
+// clock by the same amount within the path's jitter. A sample further than
+// this from its series' median is no sample of this clock: a reply names no
+// request, and one that came late (to an earlier sample, a block read or a
+// write) is taken for the request whose exchange it landed in. The bound is
+// a multiple of the largest spread measured in clean runs (docs/benchmarks.md).
+constexpr int64_t kSeriesSpreadMs = 50;
+
+struct SeriesJudgement {
+  int32_t strayCount;                    // samples that do not belong to the series
+  int32_t strays[kSampleTableCapacity];  // their indexes in the table, ascending
+};
+
+// Judges every stored sample of `table` (the first two as well): the series
+// is the largest group of usable samples within kSeriesSpreadMs of one of
+// them, its centre their median; a sample whose minute and second form no
+// time, or that lies further than kSeriesSpreadMs from the centre, strays.
+// With fewer than 3 samples nothing strays. Prints nothing and touches no device.
+SeriesJudgement JudgeSeries(const TimeSampleTable& table);

@@ -227,6 +227,8 @@ TEST_F(AccuracyReaderTest, ExtendedBlockUnansweredEndsWithCommunicationError) {
 
 // A reply that was reported waiting but could not be read: the step fails
 // although the buffer status still reads 1, and nothing unreceived is shown.
+// A time sample's read that fails is asked again, kMaxLostReplies times in a
+// pass, before the pass gives up.
 struct FailedReadCase {
   const char* name;
   int firstRefusedRead;
@@ -244,17 +246,17 @@ TEST_P(AccuracyReaderFailedReadTest, EndsWithCommunicationError) {
   EXPECT_EQ(FakeOs().out.find("diff"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, AccuracyReaderFailedReadTest,
-                         ::testing::Values(FailedReadCase{"block extra2", 4,
-                                                          0},  // 3 attempts, each read refused
-                                           FailedReadCase{"first time sample", 6, 1},
-                                           FailedReadCase{"tenth time sample", 15, 10}),
-                         [](const ::testing::TestParamInfo<FailedReadCase>& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (ch == ' ') ch = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AccuracyReaderFailedReadTest,
+    ::testing::Values(FailedReadCase{"block extra2", 4, 0},  // 3 attempts, each read refused
+                      FailedReadCase{"first time sample", 6, 1 + kMaxLostReplies},
+                      FailedReadCase{"tenth time sample", 15, 10 + kMaxLostReplies}),
+    [](const ::testing::TestParamInfo<FailedReadCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name)
+        if (ch == ' ') ch = '_';
+      return name;
+    });
 
 TEST_F(AccuracyReaderTest, NoSampleRepliesAreNotCounted) {
   FakeWatchClock().noSampleAt = {0, 1, 9, 21};
@@ -308,28 +310,35 @@ TEST_F(AccuracyReaderTest, HalfHourZoneReportsTheTrueOffset) {
   }
 }
 
-TEST_F(AccuracyReaderTest, SampleWithMinuteSixtyIsLeftOut) {
+// A reply whose minute is 60 is no sample of a clock (a late reply to another
+// request, taken for this one): the sample is taken again.
+TEST_F(AccuracyReaderTest, SampleWithMinuteSixtyIsTakenAgain) {
   FakeWatchClock().forcedMinute = {-1, -1, -1, 60};
   ASSERT_EQ(RunAccuracyReader(), 0);
-  EXPECT_EQ(FakeOs().out.find("diff 03"), std::string::npos);
-  EXPECT_NE(FakeOs().out.find("diff 04 = 250\n"), std::string::npos);
-  EXPECT_NE(FakeOs().err.find("Sample 03 left out"), std::string::npos);
+  EXPECT_EQ(FakeWatchClock().timeRequests, 23);
+  for (int i = 2; i < 22; ++i) {
+    char line[32];
+    snprintf(line, sizeof line, "diff %02d = 250\n", i);
+    EXPECT_NE(FakeOs().out.find(line), std::string::npos) << i;
+  }
+  EXPECT_EQ(FakeOs().err.find("left out"), std::string::npos);
   EXPECT_NE(FakeOs().out.find("average diff = 250 "), std::string::npos);
 }
 
-TEST_F(AccuracyReaderTest, NoUsableSampleGivesNoStatisticsAndMinusOne) {
-  FakeWatchClock().forcedSecond = std::vector<int>(22, 61);
+TEST_F(AccuracyReaderTest, SamplesThatNeverAgreeGiveNoStatisticsAndMinusOne) {
+  FakeWatchClock().forcedSecond = std::vector<int>(100, 61);
   EXPECT_EQ(RunAccuracyReader(), -1);
+  // The pass and one retake of each of its samples.
+  EXPECT_EQ(FakeWatchClock().timeRequests, 44);
   EXPECT_EQ(FakeOs().out.find("diff"), std::string::npos);
   EXPECT_EQ(FakeOs().out.find("average"), std::string::npos);
   EXPECT_EQ(FakeOs().out.find("irq_err"), std::string::npos);
-  EXPECT_NE(FakeOs().err.find("No usable time samples for statistics\n"), std::string::npos);
   // The blocks were received: they are shown, and the run ends normally.
   EXPECT_NE(FakeOs().out.find("extra3 info"), std::string::npos);
   EXPECT_EQ(CommandsAfterEndSync(), "09 01");
   EXPECT_FALSE(FakeAp().open);
   // The failing exit says why, last, on both streams.
-  const std::string failure = "Error measuring the watch's time: no usable time sample!\n";
+  const std::string failure = "Error measuring the watch's time: its time samples do not agree!\n";
   ASSERT_GE(FakeOs().out.size(), failure.size());
   EXPECT_EQ(FakeOs().out.substr(FakeOs().out.size() - failure.size()), failure);
   ASSERT_GE(FakeOs().err.size(), failure.size());
@@ -438,7 +447,8 @@ TEST_F(AccuracyReaderLogTest, RunsWithoutACompleteReadingAppendNothing) {
       {"no access point", [] { FakePorts().ports.clear(); }, -2},
       {"a silent watch", [] { FakeWatchClock().answers = false; }, -1},
       {"samples cut short", [] { RefuseReadsFrom(15); }, -1},
-      {"no usable sample", [] { FakeWatchClock().forcedSecond = std::vector<int>(22, 61); }, -1},
+      {"samples that never agree",
+       [] { FakeWatchClock().forcedSecond = std::vector<int>(100, 61); }, -1},
   };
   for (const auto& c : cases) {
     SetUp();

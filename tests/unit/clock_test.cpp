@@ -401,3 +401,71 @@ TEST_F(ClockStatisticsTest, UtcTimeLineStaysInUtcInAHalfHourZone) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- A pass's samples judged as one series
+
+// A sample per entry, 50 ms apart from 10:20:30 UTC, its watch this many ms
+// ahead of the PC; kNoTime stores minute 60 (no time).
+constexpr int64_t kNoTime = INT64_MIN;
+
+struct SeriesCase {
+  const char* name;
+  int32_t localBiasMinutes;  // Windows sign
+  std::vector<int64_t> diffsMs;
+  std::vector<int32_t> strays;
+};
+
+void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.name; }
+
+class JudgeSeriesTest : public ClockStatisticsTest,
+                        public ::testing::WithParamInterface<SeriesCase> {};
+
+TEST_P(JudgeSeriesTest, StraysAreTheSamplesOffTheLargestGroupsMedian) {
+  const SeriesCase& c = GetParam();
+  FakeOs().localBiasMinutes = c.localBiasMinutes;
+  const uint64_t t = FakeFileTime(2026, 12, 17, 10, 20, 30);
+  for (size_t i = 0; i < c.diffsMs.size(); ++i) {
+    const uint64_t at = t + i * 50 * kMs;
+    if (c.diffsMs[i] == kNoTime) {
+      Store(at, at, 60, 0, 0);
+    } else {
+      StoreWithDiff(at, c.diffsMs[i]);
+    }
+  }
+  const SeriesJudgement judgement = JudgeSeries(table_);
+  EXPECT_EQ(std::vector<int32_t>(judgement.strays, judgement.strays + judgement.strayCount),
+            c.strays);
+  EXPECT_EQ(FakeOs().out + FakeOs().err, "") << "the judge prints nothing";
+}
+
+constexpr int64_t kSpread = kSeriesSpreadMs;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JudgeSeriesTest,
+    ::testing::Values(
+        SeriesCase{"a clean series", 0, {250, 251, 249, 250, 252, 250}, {}},
+        SeriesCase{"jitter up to the bound either way",
+                   0,
+                   {250, 250, 250 + kSpread, 250, 250 - kSpread, 250},
+                   {}},
+        SeriesCase{"just past the bound", 0, {250, 250, 250 + kSpread + 1, 250, 250}, {2}},
+        // The third sample's reply came 400 ms late: half of it off.
+        SeriesCase{"a late reply taken for a sample", 0, {250, 250, 250, 50, 250, 250}, {3}},
+        SeriesCase{"the first two samples are judged too", 0, {-850000, 250, 250, 250}, {0}},
+        SeriesCase{"a block reply's bytes: no minute", 0, {250, kNoTime, 250, 250}, {1}},
+        SeriesCase{"two strays", 0, {250, 900, 250, 250, -400, 250, 250}, {1, 4}},
+        // Half an hour off, the series lies either side of the fold.
+        SeriesCase{
+            "a watch half an hour off", 0, {1800000, -1799995, 1799990, 1800000, 1800010}, {}},
+        SeriesCase{"a watch half an hour off in a half-hour zone",
+                   -330,
+                   {1800000, -1799995, 1799990, 1800000, 7},
+                   {4}},
+        SeriesCase{"the largest group is the series", 0, {0, 0, 300, 300, 300, 0, 300}, {0, 1, 5}},
+        SeriesCase{
+            "no time at all: every sample strays", 0, {kNoTime, kNoTime, kNoTime}, {0, 1, 2}},
+        SeriesCase{"two samples are not judged", 0, {250, 900}, {}}));
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -162,22 +163,92 @@ TEST_F(TimeSamplingTest, NoReplyEndsThePassWithTheStatusShowingIt) {
   EXPECT_FALSE(TakeTimeSamples(22, 8, bufferStatus));
   EXPECT_EQ(bufferStatus, 0);
   EXPECT_EQ(TimeSamples().count, 0);
-  // The query that drops late replies, then the polls.
-  EXPECT_EQ(FakeAp().bufferStatusQueries, 1 + kSamplePolls);
+  // The request and kMaxLostReplies more, each: the query that drops late
+  // replies, then the polls.
+  EXPECT_EQ(FakeWatchClock().requestsOf[0x02], 1 + kMaxLostReplies);
+  EXPECT_EQ(FakeAp().bufferStatusQueries, (1 + kMaxLostReplies) * (1 + kSamplePolls));
   EXPECT_EQ(FakeOs().err, "");
 }
 
-TEST_F(TimeSamplingTest, FailedReadAfterAWaitingReplyStoresNothing) {
-  // The third read is refused by the access point although a reply waits.
+// A reply lost on its way (never answered, or its read refused although it
+// was reported waiting) costs the sample a retake, not the pass; only past
+// kMaxLostReplies in a pass does the pass end, storing nothing more.
+struct LostReplyCase {
+  const char* name;
+  std::vector<int> refusedReads;  // reads (from 1) the access point refuses
+  std::vector<int> unanswered;    // time requests (from 0) the watch does not answer
+  bool complete;
+  int stored;
+  uint16_t bufferStatus;  // left by the pass
+};
+
+void PrintTo(const LostReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class LostReplyTest : public TimeSamplingTest,
+                      public ::testing::WithParamInterface<LostReplyCase> {};
+
+TEST_P(LostReplyTest, CostsARetakeWithinTheBound) {
+  const LostReplyCase& c = GetParam();
   int reads = 0;
   FakeAp().respond = [&](const FakeBytes& frame) -> std::optional<FakeBytes> {
-    if (frame[1] == 0x33 && ++reads == 3) return FakeApReply(0x33, 0);
+    if (frame[1] != 0x33) return std::nullopt;
+    ++reads;
+    for (int refused : c.refusedReads)
+      if (reads == refused) return FakeApReply(0x33, 0);
     return std::nullopt;
   };
-  EXPECT_FALSE(TakeTimeSamples(22, 8, bufferStatus));
-  EXPECT_EQ(bufferStatus, 1);  // the status still says a reply waits
-  EXPECT_EQ(TimeSamples().count, 2);
-  EXPECT_EQ(FakeOs().err, "..");
+  int timeRequests = 0;
+  FakeWatchClock().swallow = [&](const FakeBytes& request) {
+    if (request[0] != 0x02) return false;
+    const int number = timeRequests++;
+    for (int silent : c.unanswered)
+      if (number == silent) return true;
+    return false;
+  };
+  EXPECT_EQ(TakeTimeSamples(6, 8, bufferStatus), c.complete);
+  EXPECT_EQ(TimeSamples().count, c.stored);
+  EXPECT_EQ(bufferStatus, c.bufferStatus);
+  EXPECT_EQ(FakeOs().err, std::string(static_cast<size_t>(c.stored), '.'));
+  for (int i = 0; i < TimeSamples().count; ++i)
+    EXPECT_NE(TimeSamples().records[i].minute, 0) << "a sample from a refused read, " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostReplyTest,
+    ::testing::Values(LostReplyCase{"one read refused", {3}, {}, true, 6, 1},
+                      LostReplyCase{"one reply never came", {}, {2}, true, 6, 1},
+                      LostReplyCase{"a read refused and a reply lost", {3}, {4}, true, 6, 1},
+                      LostReplyCase{"one loss too many: refused reads", {3, 5, 7}, {}, false, 2, 1},
+                      LostReplyCase{
+                          "one loss too many: replies never came", {}, {1, 2, 3}, false, 1, 0}));
+
+// A reply so late that its request gave up waiting is asked again, and the
+// late reply lands in a later exchange, where it is taken for that sample:
+// the pass cannot tell (the series can: zones/clock.h, JudgeSeries).
+TEST_F(TimeSamplingTest, AReplyPastItsWaitIsAskedAgainAndLandsInALaterExchange) {
+  FakeWatchClock().offsetMs = 250;
+  FakeWatchClock().replyDelayMs = 100;
+  FakeWatchClock().readDelayMs = 50;
+  FakeAp().lateWatchReplies = {{3, 1650}};  // the fourth reply, ready 1.75 s after its request
+  ASSERT_TRUE(TakeTimeSamples(8, 8, bufferStatus));
+  EXPECT_EQ(FakeWatchClock().timeRequests, 9);
+  const ClockEstimate estimate = EstimateClock(TimeSamples());
+  int offTheSeries = 0;
+  for (int i = 2; i < 8; ++i)
+    if (std::abs(estimate.samples[i].diffUnits / kMs - 250) > 1000) ++offTheSeries;
+  EXPECT_EQ(offTheSeries, 1);
+}
+
+TEST_F(TimeSamplingTest, RetakeReplacesTheDroppedSamplesKeepingTheOthersInOrder) {
+  FakeWatchClock().irqErrs = {10, 11, 12, 13, 14, 15, 16, 17, 18};
+  ASSERT_TRUE(TakeTimeSamples(6, 8, bufferStatus));
+  const int32_t drop[] = {0, 3};
+  ASSERT_TRUE(RetakeTimeSamples(drop, 2, 8, bufferStatus));
+  ASSERT_EQ(TimeSamples().count, 6);
+  std::vector<int> irqErrs;
+  for (int i = 0; i < 6; ++i) irqErrs.push_back(TimeSamples().records[i].irq_err);
+  EXPECT_EQ(irqErrs, (std::vector<int>{11, 12, 14, 15, 16, 17}));
+  EXPECT_EQ(FakeOs().err, std::string(8, '.'));
 }
 
 // A reply that arrives after its request stopped waiting (here one queued
