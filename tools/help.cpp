@@ -140,6 +140,12 @@ const char* NameOf(const ProgramText& text) {
   return OnWindows() ? text.windowsName : text.linuxName;
 }
 
+}  // namespace
+
+std::string ProgramName(ProgramId program) { return NameOf(TextOf(program)); }
+
+namespace {
+
 // "  name             description", the description starting at `nameColumn`
 // and wrapped at word breaks into further lines under its start, none longer
 // than `width`.

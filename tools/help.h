@@ -10,6 +10,9 @@
 
 enum class ProgramId { kGet, kSet, kParam, kDump };
 
+// The program's name as this system names it: "orv2get", or "ORV2GET.exe" on Windows.
+std::string ProgramName(ProgramId program);
+
 // The help or the version text of `program` as this system names it.
 std::string HelpText(ProgramId program);
 std::string VersionText(ProgramId program);

@@ -19,7 +19,9 @@
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "sync/time_samples.h"
+#include "tools/clock_measurement.h"
 #include "tools/clock_report.h"
+#include "tools/help.h"
 #include "tools/rate_logging.h"
 #include "tools/setter_options.h"
 #include "tools/setter_requests.h"
@@ -162,26 +164,60 @@ Measured JudgeMeasurement(int step, const ClockStatistics& stats, int64_t aimMs,
 // The offset of the time aimed at from the PC's, to the nearest ms.
 int64_t AimMs(const SetterRun& run) { return UnitsToNearestMs(run.trueTimeUnits); }
 
-// The failure message of a pass that ends the run, last on both streams.
-void ReportNotSet(int step, Measured measured, const ClockStatistics& stats, int64_t aimMs) {
+// A failure message claims only what the run saw: "not set" when no time went
+// out or the watch was measured unchanged after it; once a time went out and
+// no pass after it measured the watch, that it may have been set, and how to
+// check.
+void ReportMaySet(const char* what) {
+  PrintFailure("The watch's clock may have been set: %s. Check it with %s.\n", what,
+               ProgramName(ProgramId::kGet).c_str());
+}
+
+// The failure message of a pass that measured the watch and ends the run,
+// last on both streams.
+void ReportMeasuredOff(int step, Measured measured, const ClockStatistics& stats, int64_t aimMs,
+                       const SetterRun& run) {
+  char what[160];
   switch (measured) {
     case Measured::NoUsableTime:
-      PrintFailure(
-          "The watch's clock was not set: after the %s set the %s pass found no usable "
-          "time in the watch's replies.\n",
-          step == 1 ? "first" : "second", kPassNames[step]);
+      snprintf(what, sizeof what,
+               "after the %s set the %s pass found no usable time in the "
+               "watch's replies",
+               step == 1 ? "first" : "second", kPassNames[step]);
+      ReportMaySet(what);
       break;
     case Measured::FirstSetNotTaken:
-      PrintFailure("The watch's clock was not set: after the first set it is still %" PRId64
-                   " ms off.\n",
-                   stats.averageMs);
+      if (run.firstPassMeasured && Distance(stats.averageMs, run.firstPassMs) <= kUnchangedMs) {
+        PrintFailure("The watch's clock was not set: after the first set it is still %" PRId64
+                     " ms off.\n",
+                     stats.averageMs);
+      } else {
+        PrintFailure(
+            "The watch's clock did not take the time sent: after the first set the "
+            "second pass measures it %" PRId64 " ms off, not %" PRId64 " ms.\n",
+            stats.averageMs, aimMs);
+      }
       break;
     case Measured::ResultOff:
-      PrintFailure("The watch's clock was not set: the third pass measures it %" PRId64
-                   " ms off, not %" PRId64 " ms.\n",
-                   stats.averageMs, kSecondSetAllowanceMs + aimMs);
+      PrintFailure(
+          "The watch's clock is not where it was aimed: the third pass measures it %" PRId64
+          " ms off, not %" PRId64 " ms.\n",
+          stats.averageMs, kSecondSetAllowanceMs + aimMs);
       break;
     case Measured::GoesOn: break;
+  }
+}
+
+// The failure message of a pass that ended before it measured the watch.
+void ReportPassEnded(int step, ClockPass pass, const SetterRun& run) {
+  char what[160];
+  snprintf(what, sizeof what, "the %s pass ended early (%s)", kPassNames[step],
+           pass == ClockPass::kNoSeries ? "the watch's time samples did not agree"
+                                        : "the watch stopped answering or sent no time sample");
+  if (run.timeWriteSent) {
+    ReportMaySet(what);
+  } else {
+    PrintFailure("The watch's clock was not set: %s.\n", what);
   }
 }
 
@@ -240,12 +276,16 @@ bool TakeTrueTime(SetterRun& run, std::string& why) {
 // and 1) or the zone (step 2). Returns kPassGoesOn when the run goes on (or,
 // after the third pass, is done), else the run's result.
 int32_t RunPass(SetterRun& run, int step) {
-  const bool complete = TakeTimeSamples(
+  const ClockPass pass = MeasureWatchClock(
       kPassSamples, SubSecondPosition(run.firmware[kFirmwareKindPos]), run.frame.bufferStatus);
+  const bool complete = pass == ClockPass::kComplete;
   if (complete) ReadExtra2(run);
   PrintCue("\n");
 
-  const ClockStatistics stats = PrintClockEstimate(EstimateClock(TimeSamples()));
+  // Samples that never agreed as one series measure nothing: no figures.
+  const ClockStatistics stats = pass == ClockPass::kNoSeries
+                                    ? ClockStatistics{}
+                                    : PrintClockEstimate(EstimateClock(TimeSamples()));
   if (stats.ok) {
     PrintResult("average diff = %" PRId64 " ms.   std. dev. = %4.1f ms.   average delay = %" PRId64
                 " ms.\n",
@@ -277,14 +317,11 @@ int32_t RunPass(SetterRun& run, int step) {
   if (FrameInterrupted()) return kResultInterrupted;
 
   if (!passComplete) {
-    PrintFailure(
-        "The watch's clock was not set: the %s pass ended early (the watch stopped "
-        "answering or sent no time sample).\n",
-        kPassNames[step]);
+    ReportPassEnded(step, pass, run);
     return kSetWatchSilent;
   }
   if (measured != Measured::GoesOn) {
-    ReportNotSet(step, measured, stats, AimMs(run));
+    ReportMeasuredOff(step, measured, stats, AimMs(run), run);
     return kSetNotTaken;
   }
   if (!timeSent) {

@@ -15,6 +15,7 @@
 #include "sync/frame.h"
 #include "setter_test_support.h"
 #include "temp_folder.h"
+#include "tools/help.h"
 
 namespace {
 
@@ -89,6 +90,13 @@ std::string NotSet(const std::string& reason) {
 std::string EndedEarly(const char* pass) {
   return NotSet(std::string("the ") + pass +
                 " pass ended early (the watch stopped answering or sent no time sample).");
+}
+
+// After a set went out, a pass that ended early saw nothing of the watch.
+std::string MayBeSetEndedEarly(const char* pass) {
+  return std::string("The watch's clock may have been set: the ") + pass +
+         " pass ended early (the watch stopped answering or sent no time sample). Check it with " +
+         ProgramName(ProgramId::kGet) + ".\n";
 }
 
 int CountOf(const std::string& text, const std::string& part) {
@@ -348,34 +356,35 @@ INSTANTIATE_TEST_SUITE_P(
                      "43 43 43 43 43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 12) +
                          "42 50 " + Repeated("02 ", 12) + "42 52 07",
                      3, true, ""},
-        EarlyEndCase{
-            "the link fails during the second pass", TimeRequestsUnansweredFrom(18),
-            kSetWatchSilent, kStart + kFirstPass + Repeated(".", 5) + "\n\n" + EndedEarly("second"),
-            "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 6) + "07", 2, true, ""},
+        EarlyEndCase{"the link fails during the second pass", TimeRequestsUnansweredFrom(18),
+                     kSetWatchSilent,
+                     kStart + kFirstPass + Repeated(".", 5) + "\n\n" + MayBeSetEndedEarly("second"),
+                     "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 8) + "07", 2, true,
+                     ""},
         EarlyEndCase{
             "the second pass stores two samples: no statistics, no time sent",
             TimeRequestsUnansweredFrom(15), kSetWatchSilent,
             kStart + kFirstPass + ".." + "\n" + "Too few time samples for statistics (2 stored)\n" +
-                "\n" + EndedEarly("second"),
-            "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 3) + "07", 1, true, ""},
+                "\n" + MayBeSetEndedEarly("second"),
+            "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 5) + "07", 1, true, ""},
         EarlyEndCase{"the first pass stores nothing", TimeRequestsUnansweredFrom(1),
                      kSetWatchSilent,
                      kStart + "\n" + "Too few time samples for statistics (0 stored)\n" + "\n" +
                          EndedEarly("first"),
-                     "43 02 07", 0, true, ""},
+                     "43 02 02 02 07", 0, true, ""},
         EarlyEndCase{"the link fails during the third pass: the zone is still sent",
                      TimeRequestsUnansweredFrom(30), kSetWatchSilent,
                      kStart + kFirstPass + Pass("1\nthird step\n") + Repeated(".", 5) + "\n" +
-                         "DST0TZ_NDX3\n" + EndedEarly("third"),
+                         "DST0TZ_NDX3\n" + MayBeSetEndedEarly("third"),
                      "43 " + Repeated("02 ", 12) + "42 50 " + Repeated("02 ", 12) + "42 50 " +
-                         Repeated("02 ", 6) + "52 07",
+                         Repeated("02 ", 8) + "52 07",
                      3, true, ""},
         // Eight requests answered (0x43 and seven samples), then silence: the
         // pass shows the figures of the samples it stored, sends no time and
         // says so.
         EarlyEndCase{"the watch falls silent after eight requests", TimeRequestsUnansweredFrom(8),
                      kSetWatchSilent, kStart + Repeated(".", 7) + "\n\n" + EndedEarly("first"),
-                     "43 " + Repeated("02 ", 8) + "07", 1, true, ""},
+                     "43 " + Repeated("02 ", 10) + "07", 1, true, ""},
         EarlyEndCase{
             "no access point", [] { FakePorts().ports.clear(); }, kSetNoAccessPoint,
             std::string(kSetterReminder) + "Error finding access point!\n" + kNoAccessPointHint, "",
@@ -590,13 +599,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     kSetNotTaken, kTwoPassesOneSet, 2,
                     "The watch's clock was not set: after the first set it is still 900 ms off."},
-        VerdictCase{"minute 255 in every sample of the first pass: the first set goes out",
+        // Minute 255 is no time: each such sample is taken again, once per sample of the pass.
+        VerdictCase{"minute 255 in the first pass's first samples: each is taken again",
                     [] { FakeWatchClock().forcedMinute = std::vector<int>(12, 255); }, kSetDone,
-                    kThreePasses, 2, ""},
-        VerdictCase{"minute 255 in every sample: no usable time after the first set",
-                    [] { FakeWatchClock().forcedMinute = std::vector<int>(36, 255); }, kSetNotTaken,
-                    kTwoPassesOneSet, 0,
-                    "The watch's clock was not set: after the first set the second pass found "
-                    "no usable time"}));
+                    "43 " + Repeated("02 ", 24) + kThreePasses.substr(3 + 12 * 3), 3, ""},
+        VerdictCase{"minute 255 past the retakes allowed: the first pass fails, nothing is set",
+                    [] { FakeWatchClock().forcedMinute = std::vector<int>(36, 255); },
+                    kSetWatchSilent, "43 " + Repeated("02 ", 24) + "07", 0,
+                    "The watch's clock was not set: the first pass ended early (the watch's time "
+                    "samples did not agree)."}));
 
 }  // namespace
