@@ -187,6 +187,14 @@ bool SendAndAwaitReply(uint16_t& bufferStatus, const uint8_t* request, uint8_t* 
 bool AwaitTaggedReply(uint16_t& bufferStatus, uint8_t* reply, int32_t polls, uint32_t intervalMs,
                       uint8_t tag);
 
+// A read-back reply that does not hold the written values may be a stale
+// reply of the same block (a late or repeated answer to an earlier read of
+// it, which names no request): the tools ask for the read-back again, this
+// many times in all, the replies already waiting dropped before each. A reply
+// that holds the written values settles it: only a watch that took the write
+// can show them.
+constexpr int kReadBackAttempts = 3;
+
 // Reads and drops the replies already waiting in the access point (at most
 // kMaxDiscardedReplies), so that the next reply awaited answers the next
 // request: a watch may answer a write with a reply of its own (an

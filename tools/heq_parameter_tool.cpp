@@ -52,9 +52,10 @@ struct BlockWrites {
 };
 
 // Reads blocks extra0 to extra3, each only while the last buffer status is 1,
-// with a beep before and its digit after each attempt. True only when every
-// reply was actually read: a reply reported waiting but not read leaves no
-// watch values to show.
+// with a beep before and its digit after each attempt. A reply without the
+// block's tag (a late answer to another request) is dropped and the polling
+// goes on. True only when every reply was actually read: a reply reported
+// waiting but not read leaves no watch values to show.
 bool ReadInformationBlocks(FrameRun& run, Replies& replies) {
   for (int block = 0; block < kInformationBlocks; ++block) {
     if (run.bufferStatus != kBufferReplyWaiting) return false;
@@ -62,8 +63,9 @@ bool ReadInformationBlocks(FrameRun& run, Replies& replies) {
     uint8_t request[kSyncPacketSize];
     BuildSimpleRequest(read.code, request);
     BeepBeforeBlockRead(block);
-    const bool got =
-        SendAndAwaitReply(run.bufferStatus, request, replies[block], kPolls, read.pollIntervalMs);
+    RUX_SYNC_SendPacket(request);
+    const bool got = AwaitTaggedReply(run.bufferStatus, replies[block], kPolls, read.pollIntervalMs,
+                                      BlockTag(block));
     PrintCue("%s", read.digit);
     if (!got) return false;
   }
@@ -79,40 +81,48 @@ void PrintUtcTime() {
 
 // Sends the write in `packet`, waits, sends its read-back (the same packet
 // with the read code in byte 0) and awaits the reply into `reply`, cleared
-// first. Writes `digit` afterwards. True when the read-back's own reply was
-// read: whatever the watch answered to the write is dropped before the
-// read-back is sent, and a reply without the block's tag is never taken.
+// first; a reply that does not hold the written values is asked for again
+// (kReadBackAttempts). Writes `digit` afterwards. True when a read-back reply
+// held the values of `params` its block holds (`holdsWritten`): whatever the
+// watch answered to the write is dropped before each read-back is sent, and a
+// reply without the block's tag is never taken. `sent` becomes true when the
+// write went out.
 bool WriteAndReadBack(FrameRun& run, uint8_t* packet, uint8_t* reply, const char* digit,
-                      bool& sent) {
+                      bool (*holdsWritten)(const uint8_t*, const HeqParams&),
+                      const HeqParams& params, bool& sent) {
   const uint8_t tag = packet[kBlockTagPos];
   RUX_SYNC_SendPacket(packet);
   if (SyncLastPacketWritten()) sent = true;
   OsSleep(kReadBackDelayMs);
-  DiscardWaitingReplies();
   ToReadBack(packet);
-  memset(reply, 0, kSyncPacketSize);
-  RUX_SYNC_SendPacket(packet);
-  const bool got = AwaitTaggedReply(run.bufferStatus, reply, kPolls, kReadBackPollMs, tag);
+  bool holds = false;
+  for (int attempt = 0; attempt < kReadBackAttempts && !holds && !FrameInterrupted(); ++attempt) {
+    DiscardWaitingReplies();
+    memset(reply, 0, kSyncPacketSize);
+    RUX_SYNC_SendPacket(packet);
+    if (!AwaitTaggedReply(run.bufferStatus, reply, kPolls, kReadBackPollMs, tag)) break;
+    holds = holdsWritten(reply, params);
+  }
   PrintCue("%s", digit);
-  return got;
+  return holds;
 }
 
 // Writes both blocks, each verified by its read-back; a block counts as
-// written only when its read-back reply was read and carries NEW's fields.
+// written only when a read-back reply was read and carries NEW's fields.
 // `sent` becomes true when a block's write went out.
 int32_t WriteBlocks(FrameRun& run, const HeqParams& newParams, bool& sent) {
   uint8_t packet[kSyncPacketSize];
   uint8_t reply[kSyncPacketSize];
 
   BuildHeqExtra1Write(newParams, packet);
-  if (!WriteAndReadBack(run, packet, reply, "4", sent) || !HeqExtra1Matches(reply, newParams)) {
+  if (!WriteAndReadBack(run, packet, reply, "4", HeqExtra1Matches, newParams, sent)) {
     if (FrameInterrupted()) return kResultInterrupted;  // the caller says what was sent
     PrintFailure("Error setting EXTRA1!\n");
     return kParamNotVerified;
   }
   if (FrameInterrupted()) return kResultInterrupted;  // the second block is not sent
   BuildHeqExtra2Write(newParams, packet);
-  if (!WriteAndReadBack(run, packet, reply, "5", sent) || !HeqExtra2Matches(reply, newParams)) {
+  if (!WriteAndReadBack(run, packet, reply, "5", HeqExtra2Matches, newParams, sent)) {
     if (FrameInterrupted()) return kResultInterrupted;
     PrintFailure("Error setting EXTRA2!\n");
     return kParamNotVerified;

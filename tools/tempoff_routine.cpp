@@ -62,18 +62,23 @@ int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply, int32_t newOffset)
 
   if (FrameInterrupted()) return kTempoffNotWritten;
   // The write is not awaited; whatever the watch answered to it is dropped
-  // before the read-back (which carries the written bytes) asks for the block.
+  // before the read-back (which carries the written bytes) asks for the block,
+  // which is asked again when its reply holds another value (kReadBackAttempts).
   BuildSetTempoff(newOffset, request);
   RUX_SYNC_SendPacket(request);
   if (!SyncLastPacketWritten()) return kTempoffNotWritten;
   OsSleep(kReadBackDelayMs);
-  DiscardWaitingReplies();
   ToReadBack(request);
-  if (!ReadBlock(run, request, firstReply, kTagExtra0)) {
-    ReportFailedStep(run, "Error reading back the temperature offset!\n");
-    return kTempoffNotTaken;
+  int16_t current = 0;
+  for (int attempt = 0; attempt < kReadBackAttempts; ++attempt) {
+    DiscardWaitingReplies();
+    if (!ReadBlock(run, request, firstReply, kTagExtra0)) {
+      ReportFailedStep(run, "Error reading back the temperature offset!\n");
+      return kTempoffNotTaken;
+    }
+    current = ReadS16(firstReply, kTempoffPos);
+    if (current == newOffset || FrameInterrupted()) break;
   }
-  const int16_t current = ReadS16(firstReply, kTempoffPos);
   PrintResult("CURRENT tempoff=%d\n", current);
   if (current != newOffset) {
     PrintFailure("The watch did not take the temperature offset: it holds %d, not %d!\n", current,

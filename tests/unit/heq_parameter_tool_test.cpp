@@ -353,13 +353,17 @@ const RunCase kRunCases[] = {
        w.writeAnswer = FakeWriteAnswer::Acknowledgement;
        w.ignore52 = true;
      },
-     {kWrite51, kReadBack41, kWrite52, kReadBack42, kEnd07}, -40, 1, "45Error setting EXTRA2!\n"},
+     {kWrite51, kReadBack41, kWrite52, kReadBack42, kReadBack42, kReadBack42, kEnd07}, -40, 1,
+     "45Error setting EXTRA2!\n"},
+    // A read-back that holds the old values may be a stale reply: asked three times in all.
     {"a watch that ignores 0x51: -40, no 0x52, no flash question",
-     {"y", "y", "y"}, kOld, kNew, Ignore51, {kWrite51, kReadBack41, kEnd07}, -40, 1,
+     {"y", "y", "y"}, kOld, kNew, Ignore51,
+     {kWrite51, kReadBack41, kReadBack41, kReadBack41, kEnd07}, -40, 1,
      "4Error setting EXTRA1!\n"},
     {"a watch that ignores 0x52: -40, no flash question",
      {"y", "y", "y"}, kOld, kNew, Ignore52,
-     {kWrite51, kReadBack41, kWrite52, kReadBack42, kEnd07}, -40, 1, "45Error setting EXTRA2!\n"},
+     {kWrite51, kReadBack41, kWrite52, kReadBack42, kReadBack42, kReadBack42, kEnd07}, -40, 1,
+     "45Error setting EXTRA2!\n"},
     {"no read-back reply with all-zero NEW extra1 fields: not verified",
      {"y", "y", "y"}, kOld, kZeroExtra1, NoReadBack41, {kWriteZero51, kReadBackZero41, kEnd07},
      -40, 1, "4Error setting EXTRA1!\n"},

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
             kOld + "CURRENT tempoff=-12\n" +
                 "The watch did not take the temperature offset: it holds -12, not 12!\n",
             kProgress + "The watch did not take the temperature offset: it holds -12, not 12!\n",
-            "40 42 50 40 07",
+            "40 42 50 40 40 40 07",  // a read-back of the old value is asked three times
             true},
         RoutineCase{"the read-back fails while the link stays up",
                     {"tempoff=12"},
