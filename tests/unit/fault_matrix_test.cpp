@@ -386,9 +386,9 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
     // garbage before every buffer-status reply
     {{-1, kCommError}, {-1, kDumpIncomplete}, {-1, kParamNoWatch}, {-1, kParamNoWatch},
      {-1, kSetNoWatch}, {-1, kCommError}},
-    // wrong tags: accepted on the last attempt (the transport's rule); a
-    // read-back takes only its block's tag
-    {kDone, kDone, {-40, "Error setting EXTRA1!"}, kDone, kDone, kDone},
+    // wrong tags: accepted on the last attempt of an exchange (the transport's
+    // rule); ORV2PARAM's own polling takes only the tag of the block it reads
+    {kDone, kDone, {-1, kParamNoWatch}, {-1, kParamNoWatch}, kDone, kDone},
     // endless no-sample replies
     {{-1, kCommError}, kDone, kDone, kDone, {-1, kSetFirstPassEnded}, kDone},
     // late replies
@@ -684,12 +684,13 @@ struct LateReplyRow {
   LatePlace place;
   uint8_t code;
   int occurrence;
+  bool linkStands = true;  // the link has started: the frame's start is past
 };
 
 const LateReplyRow kLateReplyRows[] = {
-    {"reset at the start", LatePlace::kApCommand, 0x01, 1},
-    {"link start", LatePlace::kApCommand, 0x07, 1},
-    {"flush read", LatePlace::kApCommand, 0x33, 1},
+    {"reset at the start", LatePlace::kApCommand, 0x01, 1, false},
+    {"link start", LatePlace::kApCommand, 0x07, 1, false},
+    {"flush read", LatePlace::kApCommand, 0x33, 1, false},
     {"first status query", LatePlace::kApCommand, 0x32, 1},
     {"a status query of the work", LatePlace::kApCommand, 0x32, 40},
     {"a later status query", LatePlace::kApCommand, 0x32, 200},
@@ -780,9 +781,13 @@ TEST_P(LateReplyMatrixTest, EndsInTheTruthOrAFailure) {
   if (status == 0) {
     EXPECT_TRUE(tool.workDone()) << "status 0 for a wrong result\n" << FakeOs().out;
   } else {
-    // A failure says why, last; it is never a claim the truth denies.
+    // A failure says why, last; it is never a claim the truth denies. Once
+    // the link stands, one late reply costs the readings a retake, not the run.
     EXPECT_LT(status, 0);
     EXPECT_NE(LastLine(FakeOs().err), "") << FakeOs().err;
+    EXPECT_FALSE(kLateReplyRows[c.row].linkStands && (c.tool == kGet || c.tool == kSet))
+        << "a reading or a setting that was possible failed: " << status << "\n"
+        << FakeOs().out;
     if (c.tool == kSet) {
       EXPECT_FALSE(SetWorkDone() && status == -7) << FakeOs().out;
     }
@@ -819,6 +824,157 @@ INSTANTIATE_TEST_SUITE_P(EveryExchangeEveryTool, LateReplyMatrixTest,
                                               kLateReplyRows[info.param.row].name + "_" +
                                               std::to_string(kLateDelaysMs[info.param.delay]) +
                                               "ms";
+                           std::string clean;
+                           for (char ch : name)
+                             clean += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return clean;
+                         });
+
+// ---- A watch reply late past every wait, or twice: never a wrong result
+
+// The watch's replies name no request: one that reaches the access point
+// after the tool stopped waiting for it lands in a later exchange, and a
+// radio may deliver one twice. The watch here answers writes with the
+// updated block, so that late answers carry block tags too.
+struct WatchReplyRow {
+  const char* name;
+  uint8_t code;        // the request whose reply is made late or doubled
+  int occurrence;      // its number among the requests with that code, from 1
+  uint32_t lateMs;     // the reply comes this much later than it would
+  uint32_t copyMs;     // 0, or a copy of it comes this long after it
+  uint8_t copyOnCode;  // 0, or the copy is held until this request reaches the watch
+  int reachable;       // the tools that must end with status 0: the truth was there to read
+};
+
+// GET and SET, whose measurements retake what a late reply spoils.
+constexpr int kReachGet = 1;
+constexpr int kReachSet = 2;
+constexpr int kReachBoth = kReachGet | kReachSet;
+
+const WatchReplyRow kWatchReplyRows[] = {
+    {"the third time sample's reply 0.4 s late", 0x02, 3, 400, 0, 0, kReachBoth},
+    {"a time sample's reply 1.6 s late", 0x02, 3, 1600, 0, 0, kReachBoth},
+    {"a time sample's reply 5 s late", 0x02, 10, 5000, 0, 0, kReachBoth},
+    {"block extra4's reply 1.61 s late", 0x44, 1, 1610, 0, 0, kReachBoth},
+    {"block extra3's reply 1.7 s late", 0x43, 1, 1700, 0, 0, kReachBoth},
+    {"block extra0's reply 1.6 s late", 0x40, 1, 1600, 0, 0, kReachBoth},
+    // The setter's 0x42 after a pass is one own-polling attempt: its reply
+    // missed ends the run after the pass.
+    {"block extra2's reply 1.6 s late", 0x42, 1, 1600, 0, 0, kReachGet},
+    {"the first time write's answer 1.7 s late", 0x50, 1, 1700, 0, 0, kReachBoth},
+    {"the second time write's answer 5 s late", 0x50, 2, 5000, 0, 0, kReachBoth},
+    {"the zone write's answer 1 s late", 0x52, 1, 1000, 0, 0, kReachBoth},
+    {"the extra1 write's answer 1.6 s late", 0x51, 1, 1600, 0, 0, kReachBoth},
+    {"a read-back's reply 1.6 s late", 0x41, 2, 1600, 0, 0, kReachBoth},
+    {"a memory line 1.6 s late", 0x05, 2, 1600, 0, 0, kReachBoth},
+    {"a time sample's reply twice", 0x02, 5, 0, 30, 0, kReachBoth},
+    {"block extra3's reply twice, 1 s apart", 0x43, 1, 0, 1000, 0, kReachBoth},
+    // A stale copy of the block's first read lands between the drop before the
+    // read-back and the read-back's own reply (the write's pause is 500 ms).
+    {"a stale extra0 right after the write", 0x40, 1, 0, 502, 0x50, kReachBoth},
+    {"a stale extra1 right after the write", 0x41, 1, 0, 502, 0x51, kReachBoth},
+    {"a stale extra2 right after the write", 0x42, 1, 0, 502, 0x52, kReachBoth},
+};
+constexpr int kWatchReplyRowCount = sizeof kWatchReplyRows / sizeof kWatchReplyRows[0];
+
+// Makes the row's reply late, or doubled, by its number among the watch's replies.
+void PlayWatchReplyRow(const WatchReplyRow& row) {
+  FakeWatchClock().writeAnswer = FakeWriteAnswer::UpdatedBlock;
+  struct State {
+    int seen = 0;
+    FakeBytes held;  // the reply whose copy waits for row.copyOnCode
+  };
+  auto state = std::make_shared<State>();
+  auto inner = FakeAp().watch;
+  FakeAp().watch = [row, state, inner](const FakeBytes& request) {
+    const int number = FakeAp().watchRepliesGiven;
+    std::vector<FakeBytes> replies = inner(request);
+    if (request[0] == row.code && ++state->seen == row.occurrence && !replies.empty()) {
+      if (row.lateMs) FakeAp().lateWatchReplies[number] = row.lateMs;
+      if (row.copyMs && !row.copyOnCode) FakeAp().duplicatedWatchReplies[number] = row.copyMs;
+      if (row.copyOnCode) state->held = replies[0];
+    }
+    if (row.copyOnCode && request[0] == row.copyOnCode && !state->held.empty()) {
+      FakeApQueueWatchReply(state->held, row.copyMs);
+      state->held.clear();
+    }
+    return replies;
+  };
+}
+
+struct WatchReplyCell {
+  int row;
+  int tool;
+};
+
+void PrintTo(const WatchReplyCell& c, std::ostream* os) {
+  *os << kTools[c.tool].name << " / " << kWatchReplyRows[c.row].name;
+}
+
+class WatchReplyMatrixTest : public ::testing::TestWithParam<WatchReplyCell> {};
+
+// The run ends with the truth (where the truth was there to read, it must) or
+// with a failure that the truth does not deny; the rate log takes a reading
+// only when it is the truth.
+TEST_P(WatchReplyMatrixTest, EndsInTheTruthOrAnHonestFailure) {
+  const WatchReplyCell& c = GetParam();
+  const WatchReplyRow& row = kWatchReplyRows[c.row];
+  const Tool& tool = kTools[c.tool];
+  ResetWorld();
+  PlayWatchReplyRow(row);
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  ProgramArgs args;
+  args.log = folder.File("watch.csv");
+  const uint64_t start = FakeOs().now;
+
+  const int status = c.tool == kGet ? RunAccuracyReader(args) : tool.run();
+
+  if (status == 0) {
+    EXPECT_TRUE(tool.workDone()) << "status 0 for a wrong result\n" << FakeOs().out;
+  } else {
+    EXPECT_LT(status, 0);
+    EXPECT_FALSE(((row.reachable & kReachGet) && c.tool == kGet) ||
+                 ((row.reachable & kReachSet) && c.tool == kSet))
+        << "a reading or a setting that was possible failed: " << status << "\n"
+        << FakeOs().out;
+    if (c.tool == kSet) {
+      const bool set = FakeWatchClock().offsetMs != kWatchOffsetMs;
+      EXPECT_FALSE(set && FakeOs().out.find("was not set") != std::string::npos) << FakeOs().out;
+    }
+    if (c.tool == kTempoff) {
+      EXPECT_FALSE(TempoffWorkDone() && status == -4) << FakeOs().out;
+    }
+    if (c.tool == kParamYes) {
+      EXPECT_FALSE(ParamWrittenDone() && status == -40) << FakeOs().out;
+    }
+  }
+  if (c.tool == kGet) {
+    const RateLog log = ParseRateLog(ReadWholeFile(args.log));
+    if (status == 0) {
+      ASSERT_EQ(log.records.size(), 1u);
+      EXPECT_NEAR(static_cast<double>(log.records[0].offsetTenthsMs), kWatchOffsetMs * 10.0, 20.0);
+    } else {
+      EXPECT_TRUE(log.records.empty());
+    }
+  }
+  EXPECT_TRUE(OnlyAgreedWrites(static_cast<ToolId>(c.tool))) << FakeWatchCodes();
+  EXPECT_LE((FakeOs().now - start) / kFileTimeUnitsPerMs, tool.boundMs);
+  EXPECT_FALSE(FakeAp().open && status != -1) << "the port is closed unless the link failed";
+}
+
+std::vector<WatchReplyCell> WatchReplyCells() {
+  std::vector<WatchReplyCell> cells;
+  for (int row = 0; row < kWatchReplyRowCount; ++row)
+    for (int tool = 0; tool < kToolCount; ++tool) cells.push_back({row, tool});
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWatchReplyEveryTool, WatchReplyMatrixTest,
+                         ::testing::ValuesIn(WatchReplyCells()),
+                         [](const ::testing::TestParamInfo<WatchReplyCell>& info) {
+                           std::string name = std::string(kTools[info.param.tool].name) + "_" +
+                                              kWatchReplyRows[info.param.row].name;
                            std::string clean;
                            for (char ch : name)
                              clean += isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
