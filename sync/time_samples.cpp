@@ -14,6 +14,8 @@ namespace {
 
 // The one process-wide table; each pass refills it from index 0.
 TimeSampleTable g_table;
+// Replies lost in the pass so far (kMaxLostReplies), its retakes included.
+int32_t g_lostInPass = 0;
 
 // Stores one reply as the record at g_table.count.
 void StoreSample(const uint8_t* reply, int32_t subSecondPos, uint64_t sent, uint64_t received) {
@@ -35,7 +37,6 @@ bool TakeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
   uint8_t request[kSyncPacketSize];
   uint8_t reply[kSyncPacketSize];
   int32_t repeats = 0;
-  int32_t lost = 0;
   while (g_table.count < n) {
     BuildSimpleRequest(kRequestGetTime, request);
     memset(reply, 0, sizeof reply);
@@ -61,7 +62,7 @@ bool TakeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
       // A reply that never came while the access point kept answering: lost
       // on the radio, or late enough to land in a later exchange, where the
       // series shows it up. An access point that stopped answering ends it.
-      if (StopRequested() || !accessPointAnswered || ++lost > kMaxLostReplies) return false;
+      if (StopRequested() || !accessPointAnswered || ++g_lostInPass > kMaxLostReplies) return false;
       continue;
     }
     const uint64_t received = ClockMiddle(window.notWaiting, window.waiting);
@@ -70,7 +71,7 @@ bool TakeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
     const bool replyRead = RUX_SYNC_ReadBuffer(reply);
     if (StopRequested()) return false;
     if (!replyRead) {
-      if (++lost > kMaxLostReplies) return false;
+      if (++g_lostInPass > kMaxLostReplies) return false;
       continue;
     }
     // A send or a query whose reply went missing held the exchange up by a
@@ -100,6 +101,7 @@ bool TakeSamplesTimed(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
 
 bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus) {
   g_table.count = 0;
+  g_lostInPass = 0;
   return TakeSamplesTimed(n, subSecondPos, bufferStatus);
 }
 

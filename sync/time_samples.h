@@ -63,7 +63,8 @@ bool TakeTimeSamples(int32_t n, int32_t subSecondPos, uint16_t& bufferStatus);
 
 // Drops the records at `indexes` (ascending, each below the count) from the
 // table, keeping the others in their order, and takes new samples after them
-// as TakeTimeSamples does until the count is back where it was. Same result.
+// as TakeTimeSamples does until the count is back where it was. Same result;
+// the replies lost count with those of the pass.
 bool RetakeTimeSamples(const int32_t* indexes, int32_t count, int32_t subSecondPos,
                        uint16_t& bufferStatus);
 

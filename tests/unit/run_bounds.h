@@ -23,9 +23,11 @@ constexpr uint64_t ExchangeMs(uint64_t attempts) {
 // One time sample: the send, 1500 polls of 1 ms, the read; repeated at most
 // 101 times in a row for 0x55 replies, which come back within a few polls
 // (the doubles answer within 4 ms), so the bound counts one full wait per
-// sample plus 101 short ones.
+// sample plus 101 short ones. A pass takes each of its samples again at most
+// once when they stray from the series (tools/clock_measurement.h): twice
+// the samples.
 constexpr uint64_t SamplesMs(uint64_t samples) {
-  return samples *
+  return 2 * samples *
          (2 * kWorstCommandMs + 1500 * PollMs(1) + 101 * (2 * kWorstCommandMs + 5 * PollMs(1)));
 }
 

@@ -313,3 +313,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, SlowReplyTest,
                                            SlowReplyCase{"a query before it", 0x32, false}));
 
 }  // namespace
+
+namespace {
+
+// The replies a pass may lose are the pass's, its retakes included: a watch
+// that keeps losing them cannot stretch the pass retake by retake.
+TEST_F(TimeSamplingTest, RepliesLostInARetakeCountWithThePass) {
+  int timeRequests = 0;
+  FakeWatchClock().swallow = [&](const FakeBytes& request) {
+    if (request[0] != 0x02) return false;
+    const int number = timeRequests++;
+    return number == 1 || number == 2 || number == 6;
+  };
+  ASSERT_TRUE(TakeTimeSamples(4, 8, bufferStatus));  // two replies lost
+  const int32_t drop[] = {0};
+  EXPECT_FALSE(RetakeTimeSamples(drop, 1, 8, bufferStatus));  // the third
+  EXPECT_EQ(TimeSamples().count, 3);
+}
+
+}  // namespace
