@@ -857,11 +857,14 @@ const WatchReplyRow kWatchReplyRows[] = {
     {"a time sample's reply 5 s late", 0x02, 10, 5000, 0, 0, kReachBoth},
     {"block extra4's reply 1.61 s late", 0x44, 1, 1610, 0, 0, kReachBoth},
     {"block extra3's reply 1.7 s late", 0x43, 1, 1700, 0, 0, kReachBoth},
+    {"block extra3's reply 1.52 s late, among the first samples", 0x43, 1, 1520, 0, 0, kReachBoth},
     {"block extra0's reply 1.6 s late", 0x40, 1, 1600, 0, 0, kReachBoth},
     // The setter's 0x42 after a pass is one own-polling attempt: its reply
     // missed ends the run after the pass.
     {"block extra2's reply 1.6 s late", 0x42, 1, 1600, 0, 0, kReachGet},
     {"the first time write's answer 1.7 s late", 0x50, 1, 1700, 0, 0, kReachBoth},
+    {"the first time write's answer 1.55 s late, among the samples", 0x50, 1, 1550, 0, 0,
+     kReachBoth},
     {"the second time write's answer 5 s late", 0x50, 2, 5000, 0, 0, kReachBoth},
     {"the zone write's answer 1 s late", 0x52, 1, 1000, 0, 0, kReachBoth},
     {"the extra1 write's answer 1.6 s late", 0x51, 1, 1600, 0, 0, kReachBoth},
@@ -945,8 +948,11 @@ TEST_P(WatchReplyMatrixTest, EndsInTheTruthOrAnHonestFailure) {
     if (c.tool == kTempoff) {
       EXPECT_FALSE(TempoffWorkDone() && status == -4) << FakeOs().out;
     }
-    if (c.tool == kParamYes) {
-      EXPECT_FALSE(ParamWrittenDone() && status == -40) << FakeOs().out;
+    if (c.tool == kParamYes && status == -40) {
+      // "Error setting EXTRAn!" of a block the watch holds as written.
+      const std::string& out = FakeOs().out;
+      EXPECT_FALSE(out.find("EXTRA1!") != std::string::npos && BlockS32(1, 4) == kNewHeqA) << out;
+      EXPECT_FALSE(out.find("EXTRA2!") != std::string::npos && BlockS16(2, 12) == kNewT2b) << out;
     }
   }
   if (c.tool == kGet) {

@@ -209,8 +209,9 @@ class SetterTest(wine_e2e.WineTestCase):
         sim = self.start_sim(["--stop-after", "20"])
         result = self.run_exe("ORV2SET.exe")
         self.assertEqual(result.exit_code, -1, result)
-        failure = ("The watch's clock was not set: the second pass ended early (the watch "
-                   "stopped answering or sent no time sample).")
+        # A time went out: no pass measured the watch since, so it may have been set.
+        failure = ("The watch's clock may have been set: the second pass ended early (the watch "
+                   "stopped answering or sent no time sample). Check it with ORV2GET.exe.")
         self.assertEqual(result.stderr, REMINDER + WAIT + "3\r" + passes_stderr("1\nsecond step\n")
                          + "....." + "\n\n" + failure + "\n")
         self.check_passes(result, [10, 3], failure)  # the second pass stored 5 samples
