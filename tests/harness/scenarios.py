@@ -135,6 +135,27 @@ def check_set_late_status_reply(t, result, sim):
     t.assertLessEqual(abs(sim.truth_final() - SET_AIM_MS), SET_TOLERANCE_MS, result.stdout)
 
 
+def check_get_late_watch_reply(t, result, sim):
+    """A watch reply that came after its request stopped waiting lands in a later exchange,
+    perhaps a time sample's: the reading is the truth's all the same (the stray sample is
+    taken again)."""
+    lines = banner_and_rest(t, result.stdout, "ORV2GET / TAMB8GET (accuracy reader)").split("\n")
+    for number, line in zip(range(2, 22), lines[:20]):
+        t.assertTrue(line.startswith("diff %02d = " % number), line)
+    average = int(lines[21].split()[3])
+    truth = statistics.mean(sim.truth())
+    t.assertLessEqual(abs(average - truth), GET_TOLERANCE_MS, (average, truth))
+    t.assertIn("late-reply 0x44 ms=1610.000", sim.events())
+    t.assertIn(request_codes(sim).count(0x02), range(22, 25))
+
+
+def check_set_late_write_answer(t, result, sim):
+    t.assertTrue(result.stderr.endswith("\nDONE!\n"), result.stderr)
+    t.assertIn("late-reply 0x50 ms=1550.000", sim.events())
+    sim.stop()
+    t.assertLessEqual(abs(sim.truth_final() - SET_AIM_MS), SET_TOLERANCE_MS, result.stdout)
+
+
 def check_param_writes(t, result, sim):
     lines = banner_and_rest(t, result.stdout, "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set)")
     t.assertTrue(lines.startswith("INI file used: "), lines)
@@ -326,6 +347,11 @@ SCENARIOS = [
     # The 20th status query's reply comes 150 ms late, after its read (120 ms) ended.
     scenario("get_late_status_reply", "orv2get", 0, check_get_late_status_reply,
              sim=["--offset-ms", "250", "--ap-delay-ms", "0x32=150@20"]),
+    # Block extra4's reply 1.61 s late: its request is sent again and the late reply lands
+    # among the first time samples, its bytes 2 and 3 a minute and a second.
+    scenario("get_late_block_reply", "orv2get", 0, check_get_late_watch_reply,
+             sim=["--offset-ms", "250", "--late-reply", "0x44=1610@1", "--extra4",
+                  "00 00 10 10 38 ff 2c 01 70 fe 00 00 00 00 00 00 00 00 6a"]),
     scenario("param_yes_yes_no", "orv2param", 0, check_param_writes, stdin="y\nY\nn\n",
              ini=PARAM_INI),
     scenario("param_partial_ini", "orv2param", 0, check_param_partial_ini, stdin="y\nn\n",
@@ -342,6 +368,10 @@ SCENARIOS = [
              sim=["--silent-first", "0x43=100"]),
     scenario("set_late_status_reply", "orv2set", 0, check_set_late_status_reply,
              sim=["--offset-ms", "-400", "--ap-delay-ms", "0x32=150@100"]),
+    # The answer to the first time write comes after the setter stopped waiting for it,
+    # among the second pass's samples.
+    scenario("set_late_write_answer", "orv2set", 0, check_set_late_write_answer,
+             sim=["--offset-ms", "-400", "--late-reply", "0x50=1550@1"]),
     scenario("tempoff_taken", "orv2set", 0, check_tempoff_taken, args=["tempoff=12"]),
     scenario("tempoff_not_taken", "orv2set", -4, check_tempoff_not_taken, args=["tempoff=-25"],
              sim=["--ignore-write", "tempoff"]),
