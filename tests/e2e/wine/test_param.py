@@ -190,7 +190,8 @@ class HeqParameterToolTest(wine_e2e.WineTestCase):
         self.assertEqual(result.stderr, WAIT + "0123\r4Error setting EXTRA1!\n")
         self.assertTrue(result.stdout.endswith(SET_QUESTION + "Error setting EXTRA1!\n"),
                         result.stdout)
-        self.check_requests(sim, [WRITE_51, READ_BACK_41, END_SYNC])
+        # A read-back of the old values may be a stale reply: it is asked three times in all.
+        self.check_requests(sim, [WRITE_51] + [READ_BACK_41] * 3 + [END_SYNC])
 
     def test_a_watch_that_ignores_the_extra2_write_fails_with_minus_40(self):
         result, sim, _ = self.run_param("y\ny\ny\n", options=["--ignore-write", "heq2"])
@@ -198,7 +199,8 @@ class HeqParameterToolTest(wine_e2e.WineTestCase):
         self.assertEqual(result.stderr, WAIT + "0123\r45Error setting EXTRA2!\n")
         self.assertTrue(result.stdout.endswith(SET_QUESTION + "Error setting EXTRA2!\n"),
                         result.stdout)
-        self.check_requests(sim, [WRITE_51, READ_BACK_41, WRITE_52, READ_BACK_42, END_SYNC])
+        self.check_requests(sim, [WRITE_51, READ_BACK_41, WRITE_52] + [READ_BACK_42] * 3
+                            + [END_SYNC])
 
     def test_no_read_back_reply_with_all_zero_new_fields_is_not_verified(self):
         zero_extra1 = dict(NEW, heq_a=0, heq_b=0, heq_c=0, heq_temp_offset=0,

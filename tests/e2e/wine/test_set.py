@@ -84,10 +84,19 @@ class SetterTest(wine_e2e.WineTestCase):
         self.assertEqual(result.exit_code, 0, result)
         self.assertEqual(result.stderr, clean_stderr(zone_notes))
         figures = self.check_passes(result, [10, 10, 10])
+        # A sample whose exchange ran slow on a busy machine, or that strayed from its series,
+        # is asked again: each pass sends at least its 12 time requests, one run of them.
         codes = [r[0] for r in sim.watch_rx()]
+        runs = []
+        for code in codes:
+            if code == 0x02 and runs and runs[-1][0] == 0x02:
+                runs[-1][1] += 1
+            else:
+                runs.append([code, 1])
         zone_codes = [0x52] if expected_zone_request else []
-        self.assertEqual(codes, [0x43] + ([0x02] * 12 + [0x42, 0x50]) * 2 + [0x02] * 12 + [0x42]
-                         + zone_codes + [0x07])
+        self.assertEqual([code for code, _ in runs],
+                         [0x43] + [0x02, 0x42, 0x50] * 2 + [0x02, 0x42] + zone_codes + [0x07])
+        self.assertTrue(all(count >= 12 for code, count in runs if code == 0x02), runs)
         self.check_time_writes(sim, 2)
         if expected_zone_request:
             self.assertEqual([r for r in sim.watch_rx() if r[0] == 0x52], [expected_zone_request])
