@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -149,6 +150,16 @@ Readiness WaitReady(int fd, short events, int64_t deadline) {
   }
 }
 
+// A run may end with the port still open: a failure that skips the access
+// point's reset ("Communication error!") leaves the port to the process's end,
+// and a client of the library may never close it. The flag would outlive the
+// process, so it is cleared at exit as well (ReleaseSerialExclusiveNow).
+bool g_releaseAtExit = false;
+
+void ReleaseExclusiveAtExit() {
+  if (!g_releaseAtExit) g_releaseAtExit = atexit(ReleaseSerialExclusiveNow) == 0;
+}
+
 // Clears the exclusive flag this slot set, since the terminal keeps it for as
 // long as any descriptor of it stays open: other users would find the port busy.
 void CloseDescriptor(PortSlot& s) {
@@ -192,6 +203,7 @@ bool ComOpen(int32_t slot, const char* path) {
   }
   s->exclusive = true;
   g_exclusiveFd = fd;
+  ReleaseExclusiveAtExit();
   tcflush(fd, TCIOFLUSH);
   if (!ApplyLineSettings(fd)) {
     s->problem =
