@@ -233,6 +233,13 @@ def check_set_clock_kept(t, result, sim):
     t.assertEqual(codes[-1], 0x07)
 
 
+def check_set_tzoff_limited(t, result, sim):
+    """A tzoff= beyond a day is limited to a day (96 quarter hours), not refused."""
+    t.assertTrue(result.stderr.endswith("\nDONE!\n"), result.stderr)
+    t.assertEqual([e for e in sim.events() if e.startswith("zone ")],
+                  ["zone offset=96 row=3 dst=-2 mask=0xe0"])
+
+
 def check_tempoff_taken(t, result, sim):
     rest = banner_and_rest(t, result.stdout, "ORV2SET / TAMB8SET (time/TZ/DST setter)")
     t.assertEqual(rest, "\nOLD tempoff=-12 NEW tempoff=12\nCURRENT tempoff=12\n")
@@ -342,6 +349,8 @@ SCENARIOS = [
              sim=["--silent-first", "0x43=100"]),
     scenario("set_late_status_reply", "orv2set", 0, check_set_late_status_reply,
              sim=["--offset-ms", "-400", "--ap-delay-ms", "0x32=150@100"]),
+    scenario("set_tzoff_beyond_a_day", "orv2set", 0, check_set_tzoff_limited,
+             args=["tzoff=2000", "tz=3", "dst=0"]),
     scenario("tempoff_taken", "orv2set", 0, check_tempoff_taken, args=["tempoff=12"]),
     scenario("tempoff_not_taken", "orv2set", -4, check_tempoff_not_taken, args=["tempoff=-25"],
              sim=["--ignore-write", "tempoff"]),
