@@ -77,8 +77,7 @@ for program in "${PROGRAMS[@]}"; do
   timeout 60 help2man --no-info --section=1 --name="${WHATIS[$program]}" \
     --include="$BUILD/$program.h2m" --output="$MAN/$program.1" "$BUILD/linux/$program"
 done
-# The simulator prints no --version: the suite's version stands for it.
-timeout 60 help2man --no-info --section=1 --version-string="$VERSION" \
+timeout 60 help2man --no-info --section=1 \
   --name="simulate the watch's access point and the watch, to try the programs without them" \
   --include="$PACKAGING/orv2sim.h2m" --output="$MAN/orv2sim.1" "$BUILD/linux/orv2sim"
 gzip -9n "$MAN"/*.1 "$STAGE/usr/share/man/man3/orv2link.3"
