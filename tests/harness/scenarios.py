@@ -11,6 +11,8 @@ line ends "\\n" (the harness under Wine turns "\\r\\n" into "\\n").
 import collections
 import statistics
 
+import release_date
+
 REMINDER = "Remember that TIMING is USELESS without an ATOMIC SYNC in the last minute!!!\n"
 NOT_FOUND = "Error finding access point!\n"
 # After NOT_FOUND on standard error when discovery found nothing at all.
@@ -59,8 +61,9 @@ def scenario(name, program, exit, check, args=(), sim=(), stdin=None, ini=None):
 
 
 def banner_and_rest(t, text, program_title):
+    """The output after the banner, which carries the release's date."""
     first, _, rest = text.partition("\n")
-    t.assertTrue(first.startswith(program_title + " built "), text)
+    t.assertEqual(first, program_title + " built " + release_date.release_date(), text)
     return rest
 
 
@@ -276,8 +279,9 @@ def check_help_opens_nothing(t, result, sim):
 
 
 def check_version_opens_nothing(t, result, sim):
+    """The version, and the release's date as the build date: the same on both builds."""
     t.assertRegex(result.stdout, r"^(orv2get|ORV2GET\.exe) \(ORV2 watch tools\) \d+\.\d+\.\d+\n"
-                                 r"Built [A-Z][a-z]{2} [ 0-9]\d \d{4}\.\n$")
+                                 r"Built %s\.\n$" % release_date.release_date())
     t.assertEqual(result.stderr, "")
     sim.stop()
     t.assertEqual(sim.rx_frames(), [])
