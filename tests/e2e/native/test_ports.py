@@ -142,10 +142,12 @@ class PortTest(native_e2e.NativeTestCase):
         if os.geteuid() != 0:
             self.skipTest("needs root to run the programs as another user")
         sim = self.start_sim(["--no-sync"])
-        os.chown(sim.link, pwd.getpwnam("nobody").pw_uid, -1)  # the port, given to that user
+        # The port given to that user, by its own path: the link's folder may be closed to it.
+        port = os.path.realpath(sim.link)
+        os.chown(port, pwd.getpwnam("nobody").pw_uid, -1)
         for run in ("first", "second"):
             with self.subTest(run):
-                result = self.run_program("orv2get", ["port=" + sim.link], as_user="nobody")
+                result = self.run_program("orv2get", ["port=" + port], as_user="nobody")
                 self.assertEqual(result.exit_code, -1, result)
                 self.assertTrue(result.stdout.endswith("Communication error!\n"), result.stdout)
         sim.stop()
