@@ -80,6 +80,8 @@ def run_quiet(command, log_path, timeout, env=None, check=True):
         except subprocess.TimeoutExpired:
             raise HarnessError("%s did not end within %d s (log: %s)"
                                % (" ".join(command), timeout, log_path))
+        if rc != 0:
+            log.write(b"(ended with %d)\n" % rc)
     if check and rc != 0:
         raise HarnessError("%s failed with %d (log: %s): %s"
                            % (" ".join(command), rc, log_path, output_since(log_path, start)))
