@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "orv2sim: pid %d, port %s%s%s\n", static_cast<int>(getpid()),
                slave_path.c_str(), options.pty_link.empty() ? "" : " linked at ",
                options.pty_link.c_str());
-  // Left running, it would hold the port for good; a newcomer must not find it gone unawares.
+  // A newcomer who started it by hand is told that it will not run for good.
   std::fprintf(stderr, "orv2sim: it stops by itself after %g s (--max-seconds S sets another)\n",
                options.max_seconds);
 
@@ -156,7 +156,6 @@ int main(int argc, char** argv) {
   PtyClose();
   LogClose();
   if (std::strcmp(reason, "max-seconds") == 0)
-    std::fprintf(stderr, "orv2sim: stopped after %g s (--max-seconds)%s%s\n", options.max_seconds,
-                 options.pty_link.empty() ? "" : "; removed ", options.pty_link.c_str());
+    std::fprintf(stderr, "orv2sim: stopped after %g s (--max-seconds)\n", options.max_seconds);
   return 0;
 }

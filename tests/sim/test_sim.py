@@ -788,7 +788,7 @@ class ProcessTest(SimTestCase):
             said = result.stderr.decode().splitlines()
             self.assertEqual(said[1:], [
                 "orv2sim: it stops by itself after 0.3 s (--max-seconds S sets another)",
-                "orv2sim: stopped after 0.3 s (--max-seconds); removed " + link])
+                "orv2sim: stopped after 0.3 s (--max-seconds)"])
 
     def test_refuses_to_replace_a_regular_file(self):
         with tempfile.TemporaryDirectory() as directory:
