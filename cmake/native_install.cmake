@@ -30,7 +30,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/70-orv2-access-point.rules
   DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/udev/rules.d)
 
 # bash-completion loads a completion by the command's name.
-foreach(program ${ORV_NATIVE_PROGRAMS})
+foreach(program ${ORV_NATIVE_PROGRAMS} orv2sim)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/orv2-tools.bash-completion
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME ${program})
 endforeach()

@@ -10,7 +10,13 @@
 # then checks the package with lintian (packaging/deb/lintian-overrides holds
 # the reasons for what it leaves). VERSION is the project's version in
 # CMakeLists.txt. ORV_PACKAGE_BUILD_DIR, ORV_PACKAGE_WIN_BUILD_DIR and
-# ORV_DIST_DIR name other folders.
+# ORV_DIST_DIR name other folders; ORV_PACKAGE_ONLY=deb makes the Debian
+# package alone.
+#
+# Two builds of the same sources give the same package: SOURCE_DATE_EPOCH, as
+# Debian's package builds set it, is the newest changelog entry's date unless
+# given, and it is every date the release holds (the programs' "built", the
+# man pages', the files' times).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -23,6 +29,9 @@ PROGRAMS=(orv2get orv2set orv2param orv2dump)
 PACKAGING="$ORV_ROOT/packaging"
 
 orv_install_packages "${ORV_PACKAGES[@]}" "${ORV_RELEASE_PACKAGES[@]}"
+
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$PACKAGING/deb/changelog" -STimestamp)}
+export SOURCE_DATE_EPOCH
 
 orv_step "Linux build (no sanitizers) in $BUILD/linux"
 cmake -S "$ORV_ROOT" -B "$BUILD/linux" -G Ninja -DORV_SANITIZE=OFF -DORV_TESTS=OFF \
@@ -39,10 +48,12 @@ if [ "$changelog_version" != "$VERSION" ]; then
   exit 1
 fi
 
-orv_step "Windows build in $WIN_BUILD"
-cmake -S "$ORV_ROOT" -B "$WIN_BUILD" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$ORV_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release </dev/null
-cmake --build "$WIN_BUILD" --target ORV2GET ORV2SET ORV2PARAM ORV2DUMP </dev/null
+if [ "${ORV_PACKAGE_ONLY:-}" != deb ]; then
+  orv_step "Windows build in $WIN_BUILD"
+  cmake -S "$ORV_ROOT" -B "$WIN_BUILD" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ORV_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release </dev/null
+  cmake --build "$WIN_BUILD" --target ORV2GET ORV2SET ORV2PARAM ORV2DUMP </dev/null
+fi
 
 mkdir -p "$DIST"
 DEB="$DIST/orv2-tools_${VERSION}_${ARCH}.deb"
@@ -77,8 +88,7 @@ for program in "${PROGRAMS[@]}"; do
   timeout 60 help2man --no-info --section=1 --name="${WHATIS[$program]}" \
     --include="$BUILD/$program.h2m" --output="$MAN/$program.1" "$BUILD/linux/$program"
 done
-# The simulator prints no --version: the suite's version stands for it.
-timeout 60 help2man --no-info --section=1 --version-string="$VERSION" \
+timeout 60 help2man --no-info --section=1 \
   --name="simulate the watch's access point and the watch, to try the programs without them" \
   --include="$PACKAGING/orv2sim.h2m" --output="$MAN/orv2sim.1" "$BUILD/linux/orv2sim"
 gzip -9n "$MAN"/*.1 "$STAGE/usr/share/man/man3/orv2link.3"
@@ -108,8 +118,21 @@ installed_size=$(du -sk --exclude=DEBIAN "$STAGE" | cut -f1)
 sed -e "s/@VERSION@/$VERSION/" -e "s/@ARCH@/$ARCH/" -e "s/@INSTALLED_SIZE@/$installed_size/" \
     -e "s/@DEPENDS@/$depends/" "$PACKAGING/deb/control.in" > "$STAGE/DEBIAN/control"
 find "$STAGE" -type d -exec chmod 755 {} +
+# Every file of the package dated as the release, whenever it was built.
+find "$STAGE" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 rm -f "$DEB"
 dpkg-deb --root-owner-group -Zxz --build "$STAGE" "$DEB"
+
+# Errors fail the release; each warning left is either overridden with its
+# reason (packaging/deb/lintian-overrides) or shown here to be mended.
+orv_step "lintian"
+lintian --fail-on error --info "$DEB"
+
+if [ "${ORV_PACKAGE_ONLY:-}" = deb ]; then
+  orv_step "Written"
+  ls -l "$DEB"
+  exit 0
+fi
 
 orv_step "Windows zip $ZIP"
 ZIP_NAME="orv2-tools-${VERSION}-windows-x64"
@@ -126,11 +149,6 @@ sed -e 's/\r$//' -e 's/$/\r/' "$ORV_ROOT/docs/sample/ORV2PARAM.INI" > "$ZIP_STAG
 sed -e 's/$/\r/' "$ORV_ROOT/LICENSE" > "$ZIP_STAGE/LICENSE.txt"
 rm -f "$ZIP"
 (cd "$BUILD/zip" && python3 -m zipfile -c "$ZIP" "$ZIP_NAME")
-
-# Errors fail the release; each warning left is either overridden with its
-# reason (packaging/deb/lintian-overrides) or shown here to be mended.
-orv_step "lintian"
-lintian --fail-on error --info "$DEB"
 
 orv_step "Written"
 ls -l "$DEB" "$ZIP"

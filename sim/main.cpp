@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -82,6 +83,10 @@ int main(int argc, char** argv) {
     std::fputs(SimOptionsHelp().c_str(), stdout);
     return 0;
   }
+  if (options.show_version) {
+    std::puts("orv2sim (ORV2 watch tools) " ORV_VERSION);
+    return 0;
+  }
   tzset();
   prctl(PR_SET_TIMERSLACK, 1UL);  // radio delays of a few ms: wake as close to them as possible
   if (!LogOpen(options.log_path, options.log_time, start)) {
@@ -112,6 +117,9 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "orv2sim: pid %d, port %s%s%s\n", static_cast<int>(getpid()),
                slave_path.c_str(), options.pty_link.empty() ? "" : " linked at ",
                options.pty_link.c_str());
+  // A newcomer who started it by hand is told that it will not run for good.
+  std::fprintf(stderr, "orv2sim: it stops by itself after %g s (--max-seconds S sets another)\n",
+               options.max_seconds);
 
   int64_t end = start + static_cast<int64_t>(options.max_seconds * 1e9);
   int64_t port_quiet_until = 0;  // after a port error, poll it again only later
@@ -147,5 +155,7 @@ int main(int argc, char** argv) {
   WatchLogFinalTruth();
   PtyClose();
   LogClose();
+  if (std::strcmp(reason, "max-seconds") == 0)
+    std::fprintf(stderr, "orv2sim: stopped after %g s (--max-seconds)\n", options.max_seconds);
   return 0;
 }

@@ -467,8 +467,8 @@ bool NoReadbackOption(const OptionCall& call, SimOptions* o, std::string&) {
   });
 }
 
-// Every option once: its name, its value, how it applies and its help line. The help output
-// and docs/simulator.md list them in this order.
+// Every option once: its name, its value, how it applies and its help line. docs/simulator.md
+// lists them in this order; the help lists kFirstOptions first, then the rest in this order.
 const OptionSpec kOptionSpecs[] = {
     // Process and port.
     {"pty-link", "PATH", PathOption(&SimOptions::pty_link),
@@ -483,6 +483,7 @@ const OptionSpec kOptionSpecs[] = {
      "exit by itself after S seconds (default 900)"},
     {"scenario", "FILE", ScenarioOption, "read further options from FILE, one name=value per line"},
     {"help", nullptr, FlagOption(&SimOptions::show_help), "print this list and exit"},
+    {"version", nullptr, FlagOption(&SimOptions::show_version), "print the version and exit"},
 
     // Access point.
     {"ap-status", "CODE=ST[SEL]", FaultListOption(ParseApFaultItem, kApFaultStatus),
@@ -646,23 +647,45 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& wh
   return true;
 }
 
+namespace {
+
+// The options a newcomer trying the programs needs, listed first in this order; the help lists
+// every other one after them, in the table's order.
+const char* const kFirstOptions[] = {"pty-link", "offset-ms", "rate-ppm", "no-sync", "max-seconds",
+                                     "log",      "ready",     "scenario", "help",    "version"};
+
+bool IsFirstOption(const char* name) {
+  for (const char* first : kFirstOptions)
+    if (std::strcmp(first, name) == 0) return true;
+  return false;
+}
+
+void AddHelpLine(const OptionSpec& spec, std::string& text) {
+  std::string head =
+      std::string("  --") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+  text += head;
+  if (head.size() < 34)
+    text += std::string(34 - head.size(), ' ');
+  else
+    text += "\n" + std::string(34, ' ');
+  text += spec.help;
+  text += '\n';
+}
+
+}  // namespace
+
 std::string SimOptionsHelp() {
   std::string text =
       "Usage: orv2sim [--OPTION VALUE | --OPTION=VALUE | --FLAG]...\n"
       "The USB access point and the watch behind it, on a pseudo-terminal: the programs\n"
-      "talk to it through port= as to a real access point with the watch in sync mode.\n"
-      "SEL: @N, @N- or @N-M, the occurrences a fault applies to.\n"
-      "An access point fault's CODE may be \"any\": every frame, counted over all frames.\n\n";
-  for (const OptionSpec& spec : kOptionSpecs) {
-    std::string head =
-        std::string("  --") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
-    text += head;
-    if (head.size() < 34)
-      text += std::string(34 - head.size(), ' ');
-    else
-      text += "\n" + std::string(34, ' ');
-    text += spec.help;
-    text += '\n';
-  }
+      "talk to it through port= as to a real access point with the watch in sync mode.\n\n"
+      "To try the programs:\n";
+  for (const char* name : kFirstOptions) AddHelpLine(*FindOption(name), text);
+  text +=
+      "\nFaults and details (the tests use them):\n"
+      "  SEL: @N, @N- or @N-M, the occurrences a fault applies to.\n"
+      "  An access point fault's CODE may be \"any\": every frame, counted over all frames.\n";
+  for (const OptionSpec& spec : kOptionSpecs)
+    if (!IsFirstOption(spec.name)) AddHelpLine(spec, text);
   return text;
 }

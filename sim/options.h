@@ -77,6 +77,7 @@ struct SimOptions {
   bool log_time = false;
   double max_seconds = 900;
   bool show_help = false;
+  bool show_version = false;
 
   // Access point.
   std::vector<ApFault> ap_faults;
@@ -125,5 +126,6 @@ struct SimOptions {
 // The finished options have the tags forced into the blocks and the firmware settings applied.
 bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& why);
 
-// The option list for --help, from the same table the parsing uses.
+// The option list for --help, from the same table the parsing uses: first the options a user
+// trying the programs needs, then the faults and the details.
 std::string SimOptionsHelp();

@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "link_guard.h"
+
 namespace {
 
 int g_master = -1;
@@ -52,6 +54,14 @@ bool LinkTo(const std::string& link_path, const std::string& target, std::string
 }  // namespace
 
 bool PtyCreate(const std::string& link_path, std::string* slave_path, std::string& why) {
+  // Replacing it would leave the other simulator unreachable, and its link removed when this
+  // one ends.
+  const pid_t holder = link_path.empty() ? 0 : LinkHolder(link_path);
+  if (holder != 0) {
+    why = link_path + " is the link of another orv2sim, still running (process " +
+          std::to_string(holder) + "): stop that one first, or give another --pty-link";
+    return false;
+  }
   g_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (g_master < 0 || grantpt(g_master) != 0 || unlockpt(g_master) != 0) {
     why = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
@@ -68,6 +78,11 @@ bool PtyCreate(const std::string& link_path, std::string* slave_path, std::strin
   g_slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (g_slave < 0 || !MakeRaw(g_slave) || !MakeRaw(g_master)) {
     why = "cannot set up " + g_slavePath + ": " + std::strerror(errno);
+    PtyClose();
+    return false;
+  }
+  if (!HoldSlave(g_slave, why)) {
+    why = g_slavePath + ": " + why;
     PtyClose();
     return false;
   }

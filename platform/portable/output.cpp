@@ -60,4 +60,8 @@ void PrintResult(const char* format, ...) { ORV_EMIT(kStdout); }
 void PrintRefusal(const char* format, ...) { ORV_EMIT(kStderr); }
 void PrintNote(const char* format, ...) { ORV_EMIT(kStderrOwnLine); }
 
-const char* BuildDate() { return __DATE__; }
+#ifndef ORV_BUILD_DATE
+#error "ORV_BUILD_DATE comes from the release's date (cmake/build_date.cmake)"
+#endif
+// The release's date, not the day of the build.
+const char* BuildDate() { return ORV_BUILD_DATE; }

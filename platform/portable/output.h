@@ -28,5 +28,6 @@ void PrintRefusal(const char* format, ...) ORV_PRINTF(1, 2);
 // hint); a failure goes through PrintFailure, which writes both streams.
 void PrintNote(const char* format, ...) ORV_PRINTF(1, 2);
 
-// The program's build date as "Mmm dd yyyy".
+// The release's date as "Mmm dd yyyy" (the compiler's __DATE__ form): the
+// newest changelog entry's, or SOURCE_DATE_EPOCH's where the build sets it.
 const char* BuildDate();

@@ -13,11 +13,9 @@
 // pseudo-terminal, and so the simulator the tests run against), while these
 // calls are the same on Linux and macOS.
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,11 +23,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/serial.h"
 #include "platform/portable/stop.h"
+#include "platform/posix/permission_advice.h"
 #include "platform/posix/serial_exit.h"
 
 namespace {
@@ -65,28 +65,6 @@ int64_t DeadlineFor(int32_t count) {
   return NowMs() + static_cast<int64_t>(count) * kMsPerByte + kDriverConstantMs;
 }
 
-// What lets the user open a port they may not: joining the device's own
-// group when that group may read and write it, else the udev rule, which
-// gives the access point to whoever is logged in at the seat (joining root's
-// group would give away far more than the port).
-std::string PermissionAdvice(const char* path) {
-  const std::string rule =
-      "install the access point's udev rule (70-orv2-access-point.rules, in the package), which "
-      "gives the access point to the person logged in at the seat.";
-  struct stat device;
-  if (stat(path, &device) != 0) return "To open it, " + rule;
-  const bool groupMayOpen = (device.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
-  const group* owner = getgrgid(device.st_gid);
-  if (!groupMayOpen || device.st_gid == 0 || owner == nullptr) {
-    const std::string name = owner != nullptr ? owner->gr_name : std::to_string(device.st_gid);
-    return "Its group (" + name + ") " +
-           (groupMayOpen ? "is the administrator's" : "may not read and write it") + ": " + rule;
-  }
-  const std::string name = owner->gr_name;
-  return "Join its group " + name + " (sudo adduser $USER " + name + ", then log in again), or " +
-         rule;
-}
-
 // Why an open failed: the port and the system's reason, then what to do when
 // there is something to do.
 std::string OpenProblem(const char* path, int error) {
@@ -96,7 +74,8 @@ std::string OpenProblem(const char* path, int error) {
     case EWOULDBLOCK:
       return port + ": " + std::strerror(EBUSY) + ": another program holds the port.";
     case EACCES:
-    case EPERM: return port + ": " + std::strerror(error) + ". " + PermissionAdvice(path);
+    case EPERM:
+      return port + ": " + std::strerror(error) + ". " + PermissionAdvice(PortAccessOf(path));
     case ENOTTY: return port + ": Not a serial port.";
     default: return port + ": " + std::strerror(error) + ".";
   }
@@ -149,6 +128,16 @@ Readiness WaitReady(int fd, short events, int64_t deadline) {
   }
 }
 
+// A run may end with the port still open: a failure that skips the access
+// point's reset ("Communication error!") leaves the port to the process's end,
+// and a client of the library may never close it. The flag would outlive the
+// process, so it is cleared at exit as well (ReleaseSerialExclusiveNow).
+bool g_releaseAtExit = false;
+
+void ReleaseExclusiveAtExit() {
+  if (!g_releaseAtExit) g_releaseAtExit = atexit(ReleaseSerialExclusiveNow) == 0;
+}
+
 // Clears the exclusive flag this slot set, since the terminal keeps it for as
 // long as any descriptor of it stays open: other users would find the port busy.
 void CloseDescriptor(PortSlot& s) {
@@ -192,6 +181,7 @@ bool ComOpen(int32_t slot, const char* path) {
   }
   s->exclusive = true;
   g_exclusiveFd = fd;
+  ReleaseExclusiveAtExit();
   tcflush(fd, TCIOFLUSH);
   if (!ApplyLineSettings(fd)) {
     s->problem =

@@ -1,5 +1,6 @@
 // POSIX side: what the serial channel (platform/posix/serial.cpp) undoes when
-// the program ends at once, from a signal handler, without closing the port.
+// the program ends without closing the port: at exit (registered by the open),
+// and where the exit handlers do not run (a signal's immediate or default end).
 #pragma once
 
 // Clears the exclusive-open flag the open port set: a pseudo-terminal or a

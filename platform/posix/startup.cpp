@@ -166,6 +166,8 @@ int StopWakeDescriptor() { return g_stopWake[0]; }
 void OsEndByStopSignal() {
   const int signalNumber = StopSignalNumber();
   if (signalNumber == 0) return;
+  // Ending by the signal skips the exit handlers, the port's release among them.
+  ReleaseSerialExclusiveNow();
   // A stop the caller's ignored signal stood for (SIGPIPE's EPIPE): the
   // status a shell would show, without the signal the caller refused.
   if (sigismember(&g_ignoredByCaller, signalNumber) == 1) _exit(128 + signalNumber);

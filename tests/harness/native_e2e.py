@@ -10,20 +10,24 @@ run on both builds:
       readers (.rx_frames() .watch_rx() .events() .truth() ...) and .link,
       the path of its pseudo-terminal;
   run_program(name, args=(), stdin=None, stdout_mode='pty', env=None, cwd=None,
-              timeout=180, modem_lines=False, prefix=()) -> Result (.stdout .stderr
-      .exit_code .exit_raw .modem); name is "orv2get" etc.; the programs open
+              timeout=180, modem_lines=False, prefix=(), as_user=None) -> Result (.stdout
+      .stderr .exit_code .exit_raw .modem); name is "orv2get" etc.; the programs open
       the pseudo-terminal as it is, without modem lines, as a user would
       (.modem is None); with modem_lines=True the shim (liborv_ptyshim.so) is
       preloaded so the pseudo-terminal has DTR and RTS, logged in .modem;
+      as_user="nobody" runs it as that user (runuser, so as root), from a copy
+      that user can reach (program_for_user);
   NativeTestCase: stops the test's simulators, fails on a sanitizer report
       of a program or a simulator; run files in <native>/native-e2e-runs/<file>/.
 
 Paths: ORV_NATIVE_BUILD_DIR (CTest sets it, and PYTHONPATH=tests/harness).
 """
 
+import atexit
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -46,6 +50,25 @@ def program_path(name):
     if not os.path.isfile(path):
         raise HarnessError("no such program: %s (build the native tree)" % path)
     return path
+
+
+_user_folder = []
+
+
+def program_for_user(name):
+    """The program copied into a folder of its own that every user may enter: a run as
+    another user must not depend on the build tree's folders letting that user in (a
+    clone in root's home does not). One copy per program and process, removed at exit."""
+    if not _user_folder:
+        folder = tempfile.mkdtemp(prefix="orv-e2e-programs-")
+        os.chmod(folder, 0o755)
+        atexit.register(shutil.rmtree, folder, True)
+        _user_folder.append(folder)
+    copy = os.path.join(_user_folder[0], name)
+    if not os.path.exists(copy):
+        shutil.copy(program_path(name), copy)
+        os.chmod(copy, 0o755)
+    return copy
 
 
 _run_dir = None
@@ -118,11 +141,14 @@ def start_sim(options=(), scenario=None, env=None):
 
 
 def run_program(name, args=(), stdin=None, stdout_mode="pty", env=None, cwd=None, timeout=180,
-                modem_lines=False, prefix=()):
+                modem_lines=False, prefix=(), as_user=None):
     """Runs a native program; see the module documentation. `prefix` is a
-    command that runs it (["prlimit", "--fsize=4000", "--"], ["runuser", "-u",
-    "nobody", "--"])."""
-    command = list(prefix) + [program_path(name)] + [str(a) for a in args]
+    command that runs it (["prlimit", "--fsize=4000", "--"])."""
+    program = program_path(name)
+    if as_user is not None:
+        prefix = ["runuser", "-u", as_user, "--"] + list(prefix)
+        program = program_for_user(name)
+    command = list(prefix) + [program] + [str(a) for a in args]
     modem_log = next_name("modem", ".log")
     extra = {}
     if modem_lines:

@@ -11,6 +11,8 @@ line ends "\\n" (the harness under Wine turns "\\r\\n" into "\\n").
 import collections
 import statistics
 
+import release_date
+
 REMINDER = "Remember that TIMING is USELESS without an ATOMIC SYNC in the last minute!!!\n"
 NOT_FOUND = "Error finding access point!\n"
 # After NOT_FOUND on standard error when discovery found nothing at all.
@@ -59,8 +61,9 @@ def scenario(name, program, exit, check, args=(), sim=(), stdin=None, ini=None):
 
 
 def banner_and_rest(t, text, program_title):
+    """The output after the banner, which carries the release's date."""
     first, _, rest = text.partition("\n")
-    t.assertTrue(first.startswith(program_title + " built "), text)
+    t.assertEqual(first, program_title + " built " + release_date.release_date(), text)
     return rest
 
 
@@ -254,6 +257,13 @@ def check_set_clock_kept(t, result, sim):
     t.assertEqual(codes[-1], 0x07)
 
 
+def check_set_tzoff_limited(t, result, sim):
+    """A tzoff= beyond a day is limited to a day (96 quarter hours), not refused."""
+    t.assertTrue(result.stderr.endswith("\nDONE!\n"), result.stderr)
+    t.assertEqual([e for e in sim.events() if e.startswith("zone ")],
+                  ["zone offset=96 row=3 dst=-2 mask=0xe0"])
+
+
 def check_tempoff_taken(t, result, sim):
     rest = banner_and_rest(t, result.stdout, "ORV2SET / TAMB8SET (time/TZ/DST setter)")
     t.assertEqual(rest, "\nOLD tempoff=-12 NEW tempoff=12\nCURRENT tempoff=12\n")
@@ -290,8 +300,9 @@ def check_help_opens_nothing(t, result, sim):
 
 
 def check_version_opens_nothing(t, result, sim):
+    """The version, and the release's date as the build date: the same on both builds."""
     t.assertRegex(result.stdout, r"^(orv2get|ORV2GET\.exe) \(ORV2 watch tools\) \d+\.\d+\.\d+\n"
-                                 r"Built [A-Z][a-z]{2} [ 0-9]\d \d{4}\.\n$")
+                                 r"Built %s\.\n$" % release_date.release_date())
     t.assertEqual(result.stderr, "")
     sim.stop()
     t.assertEqual(sim.rx_frames(), [])
@@ -372,6 +383,8 @@ SCENARIOS = [
     # among the second pass's samples.
     scenario("set_late_write_answer", "orv2set", 0, check_set_late_write_answer,
              sim=["--offset-ms", "-400", "--late-reply", "0x50=1550@1"]),
+    scenario("set_tzoff_beyond_a_day", "orv2set", 0, check_set_tzoff_limited,
+             args=["tzoff=2000", "tz=3", "dst=0"]),
     scenario("tempoff_taken", "orv2set", 0, check_tempoff_taken, args=["tempoff=12"]),
     scenario("tempoff_not_taken", "orv2set", -4, check_tempoff_not_taken, args=["tempoff=-25"],
              sim=["--ignore-write", "tempoff"]),

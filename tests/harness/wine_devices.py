@@ -1,8 +1,10 @@
 """Ports-class devices in the Wine prefix's registry: the access point as the programs'
 discovery sees it, registered, removed and put back per test."""
 
+import time
+
 import wine_session
-from e2e_run import next_name
+from e2e_run import HarnessError, next_name
 from wine_session import DEFAULT_PORT
 
 DEVICE_DESC = "TI CC1111 Low-Power RF to USB CDC Serial Port"
@@ -20,15 +22,32 @@ def _reg_multi_sz(items):
     return "hex(7):" + ",".join("%02x" % b for b in data.encode("utf-16-le"))
 
 
+IMPORT_ATTEMPTS = 3
+
+
 def _import_reg(lines):
-    """Imports .reg lines (UTF-16LE with BOM, as regedit needs for REG_MULTI_SZ)."""
+    """Imports .reg lines (UTF-16LE with BOM, as regedit needs for REG_MULTI_SZ).
+
+    regedit itself ends with 0 whatever the file holds: a failure is Wine's own
+    (its server ending as the import starts, for one). The import adds and
+    removes keys, so it is tried again, on a server that runs; the last
+    failure says what Wine answered each time."""
     path = next_name("registry", ".reg")
     text = "\r\n".join(["Windows Registry Editor Version 5.00", ""] + lines + [""])
     with open(path, "wb") as f:
         f.write(b"\xff\xfe" + text.encode("utf-16-le"))
-    wine_session.session()
-    wine_session.run_quiet(["wine", "regedit", "/S", wine_session.wine_path(path)],
-                           wine_session.setup_log(), timeout=120)
+    command = ["wine", "regedit", "/S", wine_session.wine_path(path)]
+    failures = []
+    for _ in range(IMPORT_ATTEMPTS):
+        wine_session.session()  # starts the server again if it ended
+        try:
+            wine_session.run_quiet(command, wine_session.setup_log(), timeout=120)
+            return
+        except HarnessError as failure:  # it says what Wine answered
+            failures.append(str(failure))
+        time.sleep(1)
+    raise HarnessError("the registry import failed %d times:\n%s"
+                       % (IMPORT_ATTEMPTS, "\n".join(failures)))
 
 
 def _device_lines(instance, port_name, description):

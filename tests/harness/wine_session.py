@@ -68,19 +68,33 @@ _session = None
 
 
 def run_quiet(command, log_path, timeout, env=None, check=True):
-    """Runs a Wine helper command with its output appended to a log file."""
+    """Runs a Wine helper command with its output appended to a log file; a failure
+    (check) says what the command wrote."""
     with open(log_path, "ab") as log:
         log.write(("$ %s\n" % " ".join(command)).encode())
         log.flush()
+        start = log.tell()
         try:
             rc = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                                 env=env or wine_env(), timeout=timeout).returncode
         except subprocess.TimeoutExpired:
             raise HarnessError("%s did not end within %d s (log: %s)"
                                % (" ".join(command), timeout, log_path))
+        if rc != 0:
+            log.write(b"(ended with %d)\n" % rc)
     if check and rc != 0:
-        raise HarnessError("%s failed with %d (log: %s)" % (" ".join(command), rc, log_path))
+        raise HarnessError("%s failed with %d (log: %s): %s"
+                           % (" ".join(command), rc, log_path, output_since(log_path, start)))
     return rc
+
+
+def output_since(log_path, start):
+    """What a command wrote to its log from `start` on (its last 2000 bytes), or a note
+    that it wrote nothing."""
+    with open(log_path, "rb") as log:
+        log.seek(start)
+        text = log.read().decode("utf-8", "replace").strip()
+    return text[-2000:] if text else "(nothing on its output)"
 
 
 def setup_log():

@@ -1,12 +1,16 @@
 """The access point's udev rule: its file sorts before systemd's
 73-seat-late.rules (which turns the uaccess tag into the seat user's access,
 so a rule read after it tags in vain), every rule gives the device to dialout
-and tags it uaccess, and the README and the install name that file.
+and tags it uaccess, and the README and the install name that file. The
+file's own comment, which the package installs with it, names where the
+package puts it, and the copy command it gives for a build from the sources
+names the file where the sources hold it.
 
 Usage: check_udev_rule.py SOURCE_DIR"""
 
 import glob
 import os
+import re
 import sys
 
 SEAT_RULES = "73-seat-late.rules"
@@ -25,7 +29,16 @@ def main():
     if not name < SEAT_RULES:
         failures.append("%s sorts after %s: its uaccess tag would do nothing" % (name, SEAT_RULES))
     with open(rules[0]) as f:
-        lines = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+        text = f.read()
+    lines = [line.strip() for line in text.splitlines() if line.strip() and not line.startswith("#")]
+    comment = "\n".join(line for line in text.splitlines() if line.startswith("#"))
+    if "/usr/lib/udev/rules.d/" + name not in comment:
+        failures.append("%s's comment does not say the package installs it as "
+                        "/usr/lib/udev/rules.d/%s" % (name, name))
+    for copied in re.findall(r"sudo cp (\S+)", comment):
+        if not os.path.isfile(os.path.join(source, copied)):
+            failures.append("%s's comment copies %s, which the sources do not hold"
+                            % (name, copied))
     if not lines:
         failures.append("%s holds no rule" % name)
     for line in lines:

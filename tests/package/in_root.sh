@@ -44,10 +44,12 @@ dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' > files.txt
 step "orv2get --version, the man pages"
 # Wide enough that no path the pages name is broken across lines.
 export MANWIDTH=300
-version_text=$(orv2get --version)
-grep -q "^orv2get (ORV2 watch tools) $VERSION$" <<<"$version_text" ||
-  fail "orv2get --version says: $version_text"
-echo "$version_text"
+for program in orv2get orv2sim; do
+  version_text=$($program --version)
+  grep -q "^$program (ORV2 watch tools) $VERSION$" <<<"$version_text" ||
+    fail "$program --version says: $version_text"
+  echo "$version_text"
+done
 for program in orv2get orv2set orv2param orv2dump orv2sim; do
   grep -q "/usr/share/man/man1/$program.1.gz" files.txt || fail "no man page for $program"
   page=$(man -P cat "$program")
@@ -91,9 +93,12 @@ step "bash completion"
 # Each case: the words typed so far, the completions expected.
 touch watch.csv
 while IFS='|' read -r words expected; do
-  got=$(bash -c 'source /usr/share/bash-completion/completions/orv2get
-    COMP_WORDS=($1); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _orv2_tools; echo "${COMPREPLY[*]}"' \
-    completion "$words")
+  program=${words%% *}
+  function=_orv2_tools
+  [ "$program" != orv2sim ] || function=_orv2sim
+  got=$(bash -c 'source /usr/share/bash-completion/completions/$2
+    COMP_WORDS=($1); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); $3; echo "${COMPREPLY[*]}"' \
+    completion "$words" "$program" "$function")
   [ "$got" = "$expected" ] || fail "completing '$words' gave '$got', not '$expected'"
 done <<'CASES'
 orv2set t|tzoff= tz= tempoff=
@@ -105,8 +110,13 @@ orv2get log = watch.c|watch.csv
 orv2get n|ntp=
 orv2dump n|
 orv2set ntp = pool|pool.ntp.org
+orv2sim --off|--offset-ms --offset-hours
+orv2sim --no|--no-sync --no-sample --no-readback
+orv2sim --log watch.c|watch.csv
+orv2sim --write-ack a|auto all
+orv2sim --offset-ms 2|
 CASES
-echo "the arguments and log= files complete"
+echo "the arguments, the simulator's options and log= files complete"
 
 step "Clients built with pkg-config and with find_package(orv2link)"
 gcc -std=c99 -pedantic-errors -Wall -Wextra -Werror -o c_client_pc c_client.c \
@@ -127,6 +137,41 @@ for program in orv2get orv2dump; do
   start_sim /tmp/ap.tty
   bounded "$program" port=/tmp/ap.tty || fail "$program port=/tmp/ap.tty against the simulator"
 done
+
+step "An ordinary user: the simulator, a second one refused, the port after a failed run"
+useradd --create-home owner
+as_owner() { (cd /home/owner && runuser -u owner -- "$@"); }
+OWNER_AP=/home/owner/ap.tty
+as_owner orv2sim --pty-link "$OWNER_AP" --ready "$OWNER_AP.ready" --no-sync --max-seconds 300 \
+  </dev/null >"$OWNER_AP.out" 2>&1 &
+tries=0
+until [ -e "$OWNER_AP.ready" ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 150 ] || fail "the user's simulator was not ready: $(cat "$OWNER_AP.out")"
+  sleep 0.1
+done
+SIMS+=("$(head -n 1 "$OWNER_AP.ready")")
+grep -q "^orv2sim: it stops by itself after 300 s" "$OWNER_AP.out" ||
+  fail "the simulator did not say when it stops: $(cat "$OWNER_AP.out")"
+! second=$(as_owner orv2sim --pty-link "$OWNER_AP" --max-seconds 5 2>&1) ||
+  fail "a second simulator on the link of a running one started"
+grep -q "is the link of another orv2sim, still running" <<<"$second" ||
+  fail "the second simulator said: $second"
+# The watch never answers: "Communication error!", which leaves the port to the
+# program's end; the next run must still open it.
+for run in first second; do
+  status=0
+  output=$(as_owner timeout 120 orv2get port="$OWNER_AP" 2>&1) || status=$?
+  [ "$status" -eq 255 ] && grep -q "^Communication error!" <<<"$output" ||
+    fail "the $run run of orv2get against the silent watch ended with $status: $output"
+done
+echo "a second simulator refused; two runs after each other opened the port"
+# root's simulator: its port is not the user's, and the package's rule did not give it.
+start_sim /tmp/ap.tty
+output=$(as_owner timeout 60 orv2get port=/tmp/ap.tty 2>&1) && fail "orv2get opened root's port"
+grep -q "Permission denied. .*the access point's udev rule (70-orv2-access-point.rules) is installed but did not apply" <<<"$output" ||
+  fail "a port the user may not open: $output"
+echo "a port the user may not open: the installed rule did not apply"
 
 step "dpkg -r orv2-tools"
 dpkg -r orv2-tools

@@ -6,7 +6,9 @@
 #   and the man pages work, the docs are the user's pages alone, a C and a C++
 #   client build with pkg-config and with find_package(orv2link), the clients
 #   and the installed programs talk to the installed simulator through port=,
-#   and `dpkg -r` leaves none of the package's files.
+#   and `dpkg -r` leaves none of the package's files;
+# - a second build of the same sources, in another folder and without the
+#   compiler cache, gives a package of the same contents.
 # Needs root, mmdebstrap and the Debian mirror.
 # Usage: tests/package/test_release.sh   (ORV_DIST_DIR, ORV_PACKAGE_BUILD_DIR as
 # for scripts/package.sh)
@@ -60,5 +62,30 @@ cp "$ORV_ROOT/tests/package/in_root.sh" "$TARGET/root/release/"
 chroot "$TARGET" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   bash /root/release/in_root.sh "$(basename "$DEB")" </dev/null
+
+orv_step "A second build of the same sources gives the same package"
+AGAIN="$BUILD/again"
+rm -rf "$AGAIN"
+mkdir -p "$AGAIN"
+if ! CCACHE_DISABLE=1 ORV_PACKAGE_ONLY=deb ORV_PACKAGE_BUILD_DIR="$AGAIN" \
+  ORV_DIST_DIR="$AGAIN/dist" "$ORV_ROOT/scripts/package.sh" </dev/null >"$AGAIN/package.log" 2>&1; then
+  tail -n 40 "$AGAIN/package.log" >&2
+  echo "The second build failed (log: $AGAIN/package.log)." >&2
+  exit 1
+fi
+SECOND="$AGAIN/dist/$(basename "$DEB")"
+# The control files and the files installed, with their names, modes,
+# owners and times, as the two archives hold them.
+for member in ctrl-tarfile fsys-tarfile; do
+  if ! cmp -s <(dpkg-deb --$member "$DEB") <(dpkg-deb --$member "$SECOND"); then
+    echo "The two builds' packages differ ($member): $DEB and $SECOND" >&2
+    diff <(dpkg-deb --$member "$DEB" | tar -tv --full-time) \
+         <(dpkg-deb --$member "$SECOND" | tar -tv --full-time) >&2 || true
+    diff <(dpkg-deb -I "$DEB" md5sums) <(dpkg-deb -I "$SECOND" md5sums) >&2 || true
+    exit 1
+  fi
+done
+echo "the same contents: $(dpkg-deb --fsys-tarfile "$DEB" | tar -t | wc -l) entries"
+rm -rf "$AGAIN"
 
 orv_step "The releases pass"

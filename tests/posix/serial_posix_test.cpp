@@ -25,6 +25,7 @@
 
 #include "platform/serial.h"
 #include "platform/portable/stop.h"
+#include "platform/posix/permission_advice.h"
 
 namespace {
 
@@ -332,9 +333,12 @@ TEST_F(SerialPosixTest, AFailedOpenNamesThePortAndTheSystemsReason) {
 
 // The advice after "Permission denied" names the device's own group and the
 // command that joins it; a group that is root's, or that may not read and
-// write the device, points to the udev rule instead.
+// write the device, points to the udev rule instead (where the rule is not
+// installed; permission_advice_posix_test.cpp has the advice where it is).
 TEST_F(SerialPosixTest, APermissionProblemNamesTheDevicesRealGroup) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a port to another group";
+  if (AccessPointRuleFor(0, "/") != AccessPointRule::kNotInstalled)
+    GTEST_SKIP() << "the access point's udev rule is installed here: the advice is about it";
   const group* other = getgrnam("dialout");
   for (const char* name : {"plugdev", "audio", "video", "users"}) {
     if (getgrnam(name) != nullptr) other = getgrnam(name);

@@ -1,8 +1,8 @@
 // The stop handlers on a real POSIX system, each case in a child process so
 // that this one keeps its own signal dispositions: a signal becomes a stop
 // request that ends a sleep and a blocked read of standard input, a closed
-// pipe does not kill the program, a second signal ends it at once (and does
-// not leave the port exclusive), a signal the caller ignored stays ignored, and
+// pipe does not kill the program, a second signal ends it at once, no end
+// leaves the port exclusive, a signal the caller ignored stays ignored, and
 // after the clean stop the program ends by the signal that asked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -52,6 +52,7 @@ constexpr int kNoStop = 10;
 constexpr int kWrongSignal = 11;
 constexpr int kSleptThrough = 12;
 constexpr int kReadAnswered = 13;
+constexpr int kDidNotEnd = 14;
 constexpr int kAllWell = 0;
 
 TEST(PosixStopTest, EachStopSignalRequestsTheStopAndEndsTheSleep) {
@@ -196,9 +197,33 @@ TEST(PosixStopTest, ASignalAnotherThreadTookEndsTheReadOfStandardInput) {
 }
 
 // The port held exclusively: the flag stays on the terminal while its other
-// side is open (the simulator's pseudo-terminal, here this process's), so the
-// immediate exit clears it or an ordinary user's next run finds the port busy.
-TEST(PosixStopTest, TheSecondSignalsExitLeavesThePortNotExclusive) {
+// side is open (the simulator's pseudo-terminal, here this process's), so every
+// way a program ends with the port still open clears it, or an ordinary user's
+// next run finds the port busy: the end of main (a failure that skips the
+// access point's reset leaves the port to it), the end by the signal after the
+// clean stop, and the second signal's immediate exit.
+TEST(PosixStopTest, EveryEndWithThePortOpenLeavesItNotExclusive) {
+  const struct {
+    const char* end;
+    std::function<void()> body;  // with the port open; ends the process
+    int status;                  // its wait status
+  } cases[] = {
+      {"exit", [] { exit(kAllWell); }, 0},
+      {"the stop signal's end",
+       [] {
+         OsInstallStopHandlers();
+         raise(SIGTERM);
+         FinishProcess(kAllWell);
+       },
+       SIGTERM},
+      {"the second signal",
+       [] {
+         OsInstallStopHandlers();
+         raise(SIGINT);
+         raise(SIGINT);
+       },
+       (128 + SIGINT) << 8},
+  };
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
@@ -206,18 +231,18 @@ TEST(PosixStopTest, TheSecondSignalsExitLeavesThePortNotExclusive) {
   const std::string slavePath = ptsname(master);
   const int watcher = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(watcher, 0);
-  const int status = RunChild([&slavePath] {
-    if (!ComOpen(0, slavePath.c_str())) return kNoStop;
-    OsInstallStopHandlers();
-    raise(SIGINT);
-    raise(SIGINT);  // ends the child at once, the port still open
-    return kAllWell;
-  });
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
-  int exclusive = -1;
-  ASSERT_EQ(ioctl(watcher, TIOCGEXCL, &exclusive), 0);
-  EXPECT_EQ(exclusive, 0) << "the port was left exclusive";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    const int status = RunChild([&slavePath, &c] {
+      if (!ComOpen(0, slavePath.c_str())) return kNoStop;
+      c.body();
+      return kDidNotEnd;
+    });
+    EXPECT_EQ(status, c.status);
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(watcher, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0) << "the port was left exclusive";
+  }
   close(watcher);
   close(master);
 }

@@ -749,6 +749,19 @@ class ProcessTest(SimTestCase):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(help_options(result.stdout.decode()), documented_options("orv2sim"))
 
+    def test_help_lists_what_a_newcomer_needs_before_the_faults(self):
+        names = list(help_options(self.run_sim("--help").stdout.decode()))
+        first_fault = names.index("ap-status")
+        for name in ("pty-link", "offset-ms", "rate-ppm", "no-sync", "max-seconds", "version"):
+            with self.subTest(name):
+                self.assertLess(names.index(name), first_fault, names)
+
+    def test_version_names_the_suites_version_and_opens_nothing(self):
+        result = self.run_sim("--version", "--pty-link", "/nonexistent/com1")
+        self.assertEqual(result.returncode, 0, result)
+        self.assertRegex(result.stdout.decode(), r"^orv2sim \(ORV2 watch tools\) \d+\.\d+\.\d+\n$")
+        self.assertEqual(result.stderr, b"")
+
     def test_scenario_file_and_override(self):
         with tempfile.NamedTemporaryFile("w", suffix=".scn", delete=False) as scenario:
             scenario.write("# a scenario\noffset-ms = 1234   # ahead\nfirmware-kind=0x12\nlog-time=0\n"
@@ -771,6 +784,11 @@ class ProcessTest(SimTestCase):
             with open(log) as lines:
                 text = lines.read().splitlines()
             self.assertEqual(text[-2:], ["EVENT exit reason=max-seconds", "TRUTH final 5.000"])
+            # Said when it starts and when it stops, so that it never vanishes unannounced.
+            said = result.stderr.decode().splitlines()
+            self.assertEqual(said[1:], [
+                "orv2sim: it stops by itself after 0.3 s (--max-seconds S sets another)",
+                "orv2sim: stopped after 0.3 s (--max-seconds)"])
 
     def test_refuses_to_replace_a_regular_file(self):
         with tempfile.TemporaryDirectory() as directory:
@@ -793,10 +811,25 @@ class ProcessTest(SimTestCase):
         self.addCleanup(second.cleanup)
         self.assertEqual(os.readlink(stale), second.ready_lines[1])
         # A simulator that lost its link to a newer one leaves the newer one in place.
-        third = Sim(link=sim.link)
-        self.addCleanup(third.cleanup)
-        self.assertEqual(sim.stop(), 0)
-        self.assertEqual(os.readlink(sim.link), third.ready_lines[1])
+        os.symlink(sim.ready_lines[1], stale + ".new")
+        os.replace(stale + ".new", stale)
+        self.assertEqual(second.stop(), 0)
+        self.assertEqual(os.readlink(stale), sim.ready_lines[1])
+
+    def test_a_link_a_live_simulator_holds_is_refused(self):
+        first = self.sim()
+        result = self.run_sim("--pty-link", first.link, "--max-seconds", "5")
+        self.assertEqual(result.returncode, 2, result)
+        self.assertEqual(result.stderr.decode(), "orv2sim: %s is the link of another orv2sim, "
+                         "still running (process %d): stop that one first, or give another "
+                         "--pty-link\n" % (first.link, first.proc.pid))
+        # The first keeps its link and its port.
+        self.assertEqual(os.readlink(first.link), first.ready_lines[1])
+        self.assertEqual(first.command(0x00), bytes([0xFF, 6, 4, 0]))
+        # Once it ended, the path is free again.
+        self.assertEqual(first.stop(), 0)
+        result = self.run_sim("--pty-link", first.link, "--max-seconds", "0.1")
+        self.assertEqual(result.returncode, 0, result)
 
     def test_sigint_also_ends_it_cleanly(self):
         import signal

@@ -1,11 +1,14 @@
 """The native programs choosing and opening their port: port= naming a device
-that is missing, busy or no terminal, discovery without an access point, a
-port without modem lines, a device that hangs up during a run, and the modem
-lines and exit statuses as the shell sees them."""
+that is missing, busy or no terminal, discovery without an access point, the
+port left open to the next run after a failed one, a port without modem
+lines, a device that hangs up during a run, and the modem lines and exit
+statuses as the shell sees them."""
 
 import fcntl
 import glob
 import os
+import pwd
+import struct
 import threading
 import time
 
@@ -14,6 +17,16 @@ import scenarios
 
 NOT_FOUND = "Error finding access point!\n"
 PROGRAMS = ["orv2get", "orv2set", "orv2param", "orv2dump"]
+TIOCGEXCL = 0x80045440  # Linux: whether the terminal is held exclusively
+
+
+def exclusive(path):
+    """Whether the terminal at path holds the exclusive flag (opened as root, whom it lets in)."""
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return struct.unpack("i", fcntl.ioctl(fd, TIOCGEXCL, b"\0" * 4))[0] != 0
+    finally:
+        os.close(fd)
 
 
 class PortTest(native_e2e.NativeTestCase):
@@ -102,6 +115,44 @@ class PortTest(native_e2e.NativeTestCase):
         self.assertEqual(result.exit_raw, 255, result)
         self.assertTrue(result.stdout.endswith("Communication error!\n"), result.stdout)
 
+    def test_every_failed_run_leaves_the_port_open_to_others(self):
+        """Every failing end releases the exclusive hold on the port: the simulator keeps its
+        side open, so a flag left on the terminal refused every later open by an ordinary
+        user (root passes it). orv2get's and the temperature offset's communication errors
+        skip the access point's reset and leave the port to the process's end."""
+        ini = os.path.join(native_e2e.run_dir(), "ORV2PARAM.INI")
+        with open(ini, "w", newline="") as f:
+            f.write(scenarios.PARAM_INI)
+        cases = [("orv2get", [], ["--no-sync"], -1, "Communication error!\n"),
+                 ("orv2set", ["tempoff=12"], ["--no-sync"], -1, "Communication error!\n"),
+                 ("orv2set", [], ["--no-sync"], -1, "the watch did not answer.\n"),
+                 ("orv2param", [], ["--no-sync"], -1, "Error communicating with the watch!\n"),
+                 ("orv2dump", [], ["--no-sync"], -1, "Memory dump incomplete!\n"),
+                 ("orv2dump", [], ["--ap-status", "0x07=5"], -2, scenarios.NO_LINK)]
+        for program, args, sim_options, status, failure in cases:
+            with self.subTest(program=program, args=args, sim=sim_options):
+                sim = self.start_sim(sim_options)
+                result = self.run_program(program, ["port=" + sim.link] + args, stdin="")
+                self.assertEqual(result.exit_code, status, result)
+                self.assertTrue(result.stdout.endswith(failure), result.stdout)
+                self.assertFalse(exclusive(sim.link), "%s left the port exclusive" % program)
+                sim.stop()
+
+    def test_a_second_run_right_after_a_failed_one_opens_the_port(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run the programs as another user")
+        sim = self.start_sim(["--no-sync"])
+        # The port given to that user, by its own path: the link's folder may be closed to it.
+        port = os.path.realpath(sim.link)
+        os.chown(port, pwd.getpwnam("nobody").pw_uid, -1)
+        for run in ("first", "second"):
+            with self.subTest(run):
+                result = self.run_program("orv2get", ["port=" + port], as_user="nobody")
+                self.assertEqual(result.exit_code, -1, result)
+                self.assertTrue(result.stdout.endswith("Communication error!\n"), result.stdout)
+        sim.stop()
+        # Each run reset the access point first: both opened the port.
+        self.assertEqual(sim.rx_frames().count(bytes.fromhex("ff 01 04 00")), 2)
 
     def test_a_port_without_modem_lines_runs(self):
         # A pseudo-terminal refuses DTR and RTS, as some adapters do.

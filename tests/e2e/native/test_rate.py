@@ -86,18 +86,17 @@ class NativeRateLogTest(native_e2e.NativeTestCase):
         os.makedirs(os.path.join(cwd, "roots"), mode=0o755, exist_ok=True)
         with open(os.path.join(cwd, "roots", "watch.csv"), "w") as f:
             f.write(rate_runs.HEADER + "\n")
-        nobody = ["runuser", "-u", "nobody", "--"]
-        cases = (("folder.csv", "folder.csv is a folder", ()),
+        cases = (("folder.csv", "folder.csv is a folder", None),
                  ("no-such-folder/watch.csv",
-                  "cannot write no-such-folder/watch.csv: No such file or directory", ()),
-                 ("roots/watch.csv", "cannot write roots/watch.csv: Permission denied", nobody),
-                 ("roots/new.csv", "cannot write roots/new.csv: Permission denied", nobody))
+                  "cannot write no-such-folder/watch.csv: No such file or directory", None),
+                 ("roots/watch.csv", "cannot write roots/watch.csv: Permission denied", "nobody"),
+                 ("roots/new.csv", "cannot write roots/new.csv: Permission denied", "nobody"))
         for program in ("orv2get", "orv2set", "orv2param"):
-            for log, why, prefix in cases:
+            for log, why, user in cases:
                 with self.subTest(program=program, log=log):
                     sim = self.start_sim()
                     result = self.run_program(program, ["port=" + sim.link, "log=" + log],
-                                              prefix=prefix, stdin="")
+                                              as_user=user, stdin="")
                     sim.stop()
                     self.assertEqual(result.exit_code, -6, result)
                     refusal = "Argument \"log=%s\" refused: %s.\n" % (log, why)

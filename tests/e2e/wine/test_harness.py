@@ -3,6 +3,7 @@ COM port with modem lines, standard streams and exit statuses, checked with
 wine_session_probe.exe (tests/e2e/windows_programs/, no product code) and the real programs."""
 
 import wine_e2e
+import wine_session
 
 PROBE = "wine_session_probe.exe"
 DESC = wine_e2e.DEVICE_DESC
@@ -29,6 +30,14 @@ class DeviceRegistrationTest(wine_e2e.WineTestCase):
         self.assertEqual(self.ports(), ["COM6|" + DESC])
         wine_e2e.unregister_device(second)
         self.assertEqual(self.ports(), [])
+
+    def test_a_wine_helper_that_fails_says_what_wine_answered(self):
+        # As a registry import that Wine cannot start would.
+        with self.assertRaises(wine_e2e.HarnessError) as raised:
+            wine_session.run_quiet(["wine", "no-such-program.exe"], wine_session.setup_log(),
+                                   timeout=120)
+        self.assertIn("failed with 1", str(raised.exception))
+        self.assertIn("File not found", str(raised.exception))
 
     def test_values_may_be_left_out(self):
         wine_e2e.unregister_device()

@@ -1,0 +1,47 @@
+#include "link_guard.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+bool HoldSlave(int slave_fd, std::string& why) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(slave_fd, F_SETLK, &whole) == 0) return true;
+  why = std::string("cannot lock its pseudo-terminal: ") + std::strerror(errno);
+  return false;
+}
+
+pid_t LinkHolder(const std::string& link_path) {
+  struct stat link {};
+  struct stat port {};
+  if (lstat(link_path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return 0;
+  if (stat(link_path.c_str(), &port) != 0 || !S_ISCHR(port.st_mode)) return 0;
+  // "1: POSIX  ADVISORY  WRITE 1234 00:18:3 0 EOF": kind, pid, and the file as its file
+  // system's major:minor (hexadecimal) and inode. A lock still waiting has "->" before its kind.
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, file;
+    long pid = 0;
+    fields >> number >> kind;
+    if (kind != "POSIX" || !(fields >> mode >> access >> pid >> file)) continue;
+    unsigned major_number = 0, minor_number = 0;
+    uintmax_t inode = 0;
+    if (std::sscanf(file.c_str(), "%x:%x:%" SCNuMAX, &major_number, &minor_number, &inode) != 3)
+      continue;
+    if (major_number == major(port.st_dev) && minor_number == minor(port.st_dev) &&
+        inode == port.st_ino && pid > 0)
+      return static_cast<pid_t>(pid);
+  }
+  return 0;
+}
