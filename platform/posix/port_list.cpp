@@ -41,12 +41,31 @@ UsbSerialPort Describe(const sp_port* port) {
   return described;
 }
 
+// Why sp_list_ports failed, in words: the system's message where it gave one.
+std::string ListingProblem(sp_return result) {
+  switch (result) {
+    case SP_ERR_MEM: return "out of memory";
+    case SP_ERR_SUPP: return "not supported on this system";
+    case SP_ERR_FAIL: {
+      char* message = sp_last_error_message();
+      const std::string text = message && *message ? message : "the system gave no reason";
+      sp_free_error_message(message);
+      return text;
+    }
+    default: return "libserialport error " + std::to_string(static_cast<int>(result));
+  }
+}
+
 }  // namespace
 
-UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports) {
+UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports, std::string& why) {
   ports.clear();
   sp_port** list = nullptr;
-  if (sp_list_ports(&list) != SP_OK) return UsbPortListing::kFailed;
+  const sp_return listed = sp_list_ports(&list);
+  if (listed != SP_OK) {
+    why = ListingProblem(listed);
+    return UsbPortListing::kFailed;
+  }
   for (sp_port** port = list; *port; ++port) ports.push_back(Describe(*port));
   sp_free_port_list(list);
   return UsbPortListing::kListed;
