@@ -17,25 +17,25 @@ struct FakeLogFilesState {
   // When not empty, the next calls of that kind fail with this reason and
   // change nothing on disk (a full disk, a folder without write access): an
   // append's open, a replacement.
-  std::string appendFails;
-  std::string replaceFails;
+  std::string appendFails = {};
+  std::string replaceFails = {};
   // When not empty, an append's write stops after writeStopsAfter bytes
   // (fewer when there are fewer) and fails with this reason (a full disk).
-  std::string writeFails;
+  std::string writeFails = {};
   size_t writeStopsAfter = 0;
   // What another program appends while a write of ours is under way, after
   // the part of ours that went out.
-  std::string appendedMeanwhile;
+  std::string appendedMeanwhile = {};
   // When not empty, cutting a short write back fails with this reason.
-  std::string truncateFails;
+  std::string truncateFails = {};
   // When not empty, closing the file after an append reports this failure.
-  std::string closeFails;
+  std::string closeFails = {};
   // Another program holds the log's lock for this long (virtual time) from
   // the append's open; or the file system has no locks at all.
   uint32_t lockHeldMs = 0;
   bool noLocks = false;
   // Every call in order: "check PATH", "read PATH", "append PATH", "replace PATH".
-  std::vector<std::string> calls;
+  std::vector<std::string> calls = {};
 };
 
 FakeLogFilesState& FakeLogFiles();

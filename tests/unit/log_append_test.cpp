@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,7 +19,8 @@ const std::string kRecord = "2026-12-10T08:00:00.000Z,reading\n";
 struct AppendCase {
   const char* name = "";
   std::optional<std::string> before = {};  // the file's text; none: no file
-  std::function<void(FakeLogFilesState&, const std::string& path)> scene = {};
+  bool folder = false;                     // a folder stands at the name
+  FakeLogFilesState faults = {};           // what the file system does
   LogFileResult result = LogFileResult::kDone;
   std::string why = "";
   // The file's text after; none: what was there, with the record when kDone.
@@ -30,85 +30,67 @@ struct AppendCase {
 
 TEST(AppendToLogFile, Cases) {
   const std::string kBefore = "header\n";
-  const auto shortWrite = [](FakeLogFilesState& s) {
-    s.writeFails = "No space left on device";
-    s.writeStopsAfter = 3;
-  };
+  const std::string kFull = "No space left on device";
   const AppendCase cases[] = {
       {.name = "a new file is created with the record"},
       {.name = "the record goes after what is there", .before = kBefore},
       {.name = "a lock held a while is waited for",
        .before = kBefore,
-       .scene = [](FakeLogFilesState& s, const std::string&) { s.lockHeldMs = 500; },
+       .faults = {.lockHeldMs = 500},
        .waitedMs = 500},
       {.name = "a lock held past its bound: nothing is written",
        .before = kBefore,
-       .scene = [](FakeLogFilesState& s, const std::string&) { s.lockHeldMs = 60000; },
+       .faults = {.lockHeldMs = 60000},
        .result = LogFileResult::kFailed,
        .why = "another program has held its lock for 2 s",
        .waitedMs = 2000},
       {.name = "a file system without locks is appended to unlocked",
        .before = kBefore,
-       .scene = [](FakeLogFilesState& s, const std::string&) { s.noLocks = true; }},
+       .faults = {.noLocks = true}},
       {.name = "the open refused",
        .before = kBefore,
-       .scene = [](FakeLogFilesState& s,
-                   const std::string&) { s.appendFails = "Permission denied"; },
+       .faults = {.appendFails = "Permission denied"},
        .result = LogFileResult::kFailed,
        .why = "Permission denied"},
       {.name = "a folder is no log",
-       .scene = [](FakeLogFilesState&,
-                   const std::string& path) { std::filesystem::create_directory(path); },
+       .folder = true,
        .result = LogFileResult::kNotAFile,
        .why = "a folder"},
       {.name = "a write that took nothing",
        .before = kBefore,
-       .scene = [](FakeLogFilesState& s,
-                   const std::string&) { s.writeFails = "No space left on device"; },
+       .faults = {.writeFails = kFull},
        .result = LogFileResult::kFailed,
-       .why = "No space left on device"},
+       .why = kFull},
       {.name = "a short write is cut back",
        .before = kBefore,
-       .scene = [shortWrite](FakeLogFilesState& s, const std::string&) { shortWrite(s); },
+       .faults = {.writeFails = kFull, .writeStopsAfter = 3},
        .result = LogFileResult::kFailed,
-       .why = "No space left on device"},
+       .why = kFull},
       {.name = "a short write whose cut fails says what stays",
        .before = kBefore,
-       .scene =
-           [shortWrite](FakeLogFilesState& s, const std::string&) {
-             shortWrite(s);
-             s.truncateFails = "Input/output error";
-           },
+       .faults = {.writeFails = kFull, .writeStopsAfter = 3, .truncateFails = "Input/output error"},
        .result = LogFileResult::kPartlyAppended,
-       .why = "No space left on device; 3 bytes of it stay in the file (cutting them off failed: "
-              "Input/output error)",
+       .why = kFull + "; 3 bytes of it stay in the file (cutting them off failed: Input/output "
+                      "error)",
        .after = kBefore + kRecord.substr(0, 3)},
       // Without the lock only a file that holds nothing after our part is cut.
       {.name = "unlocked, a short write alone is cut back",
        .before = kBefore,
-       .scene =
-           [shortWrite](FakeLogFilesState& s, const std::string&) {
-             shortWrite(s);
-             s.noLocks = true;
-           },
+       .faults = {.writeFails = kFull, .writeStopsAfter = 3, .noLocks = true},
        .result = LogFileResult::kFailed,
-       .why = "No space left on device"},
+       .why = kFull},
       {.name = "unlocked, another program's record after ours is never cut",
        .before = kBefore,
-       .scene =
-           [shortWrite](FakeLogFilesState& s, const std::string&) {
-             shortWrite(s);
-             s.noLocks = true;
-             s.appendedMeanwhile = "theirs\n";
-           },
+       .faults = {.writeFails = kFull,
+                  .writeStopsAfter = 3,
+                  .appendedMeanwhile = "theirs\n",
+                  .noLocks = true},
        .result = LogFileResult::kPartlyAppended,
-       .why = "No space left on device; 3 bytes of it stay in the file (another program appended "
-              "after them)",
+       .why = kFull + "; 3 bytes of it stay in the file (another program appended after them)",
        .after = kBefore + kRecord.substr(0, 3) + "theirs\n"},
       {.name = "a close that reports a failure after the write",
        .before = kBefore,
-       .scene = [](FakeLogFilesState& s,
-                   const std::string&) { s.closeFails = "Input/output error"; },
+       .faults = {.closeFails = "Input/output error"},
        .result = LogFileResult::kPartlyAppended,
        .why = "closing it failed: Input/output error; the record may or may not be in it",
        .after = kBefore + kRecord},
@@ -116,12 +98,12 @@ TEST(AppendToLogFile, Cases) {
   for (const AppendCase& c : cases) {
     SCOPED_TRACE(c.name);
     FakeOsReset();
-    FakeLogFilesReset();
     TempFolder folder;
     ASSERT_TRUE(folder.ok());
     const std::string path = folder.File("watch.csv");
     if (c.before) WriteWholeFile(path, *c.before);
-    if (c.scene) c.scene(FakeLogFiles(), path);
+    if (c.folder) std::filesystem::create_directory(path);
+    FakeLogFiles() = c.faults;
     const uint64_t start = FakeOs().now;
 
     std::string why;

@@ -41,8 +41,9 @@ struct UpdateCase {
   const char* name = "";
   std::optional<std::string> before = {};      // the log's text; none: no file
   std::optional<std::string> plotBefore = {};  // a plot already beside it
-  // The rest of the scene (a folder in the way, a failing file seam).
+  // The rest of the scene (a folder or a FIFO in the way).
   std::function<void(const std::string& log)> prepare = {};
+  FakeLogFilesState faults = {};  // what the file seam does
   const char* logName = "watch.csv";
   RateRecord record = RecordOf(Reading(0, 1));
   bool appended = true;
@@ -64,9 +65,6 @@ std::vector<UpdateCase> UpdateCases() {
   SetRateClockState(synchronised, RateClockState::kSynchronised, 1, 2);
   const std::string cutShort = LogText({Reading(0, 0)}) + "2026-12-10T09:00:00.000Z,reading,12";
   const RateRecord third = RecordOf(Reading(48, 1000));
-  const auto seam = [](std::function<void(FakeLogFilesState&)> fault) {
-    return [fault](const std::string&) { fault(FakeLogFiles()); };
-  };
   return {
       {.name = "a new file gets the header, then the record",
        .record = RecordOf(Reading(0, 512.3))},
@@ -117,31 +115,26 @@ std::vector<UpdateCase> UpdateCases() {
        .plotWritten = false},
       {.name = "the seam refuses the plot: the old one stays",
        .plotBefore = "the old plot",
-       .prepare = seam([](FakeLogFilesState& s) { s.replaceFails = "No space left on device"; }),
+       .faults = {.replaceFails = "No space left on device"},
        .why = "cannot write the plot LOG.svg: No space left on device",
        .plotWritten = false},
       {.name = "the seam refuses the append",
-       .prepare = seam([](FakeLogFilesState& s) { s.appendFails = "No space left on device"; }),
+       .faults = {.appendFails = "No space left on device"},
        .appended = false,
        .why = "cannot append to LOG: No space left on device; nothing was appended"},
       // A write that comes out short (a full disk) is taken back: no half
       // record stays for every later reading to skip.
       {.name = "a write cut short is taken back",
        .before = twoReadings,
-       .prepare = seam([](FakeLogFilesState& s) {
-         s.writeFails = "No space left on device";
-         s.writeStopsAfter = 40;
-       }),
+       .faults = {.writeFails = "No space left on device", .writeStopsAfter = 40},
        .record = third,
        .appended = false,
        .why = "cannot append to LOG: No space left on device; nothing was appended"},
       {.name = "where the cut fails too, the message says what stays",
        .before = twoReadings,
-       .prepare = seam([](FakeLogFilesState& s) {
-         s.writeFails = "No space left on device";
-         s.writeStopsAfter = 40;
-         s.truncateFails = "Input/output error";
-       }),
+       .faults = {.writeFails = "No space left on device",
+                  .writeStopsAfter = 40,
+                  .truncateFails = "Input/output error"},
        .record = third,
        .appended = false,
        .why = "cannot append to LOG: No space left on device; 40 bytes of it stay in the file "
@@ -153,7 +146,7 @@ std::vector<UpdateCase> UpdateCases() {
 TEST(RateLogFile, UpdateCases) {
   for (const UpdateCase& c : UpdateCases()) {
     SCOPED_TRACE(c.name);
-    FakeLogFilesReset();
+    FakeLogFiles() = c.faults;
     TempFolder folder;
     ASSERT_TRUE(folder.ok());
     const std::string log = folder.File(c.logName);
