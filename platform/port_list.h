@@ -32,6 +32,6 @@ enum class UsbPortListing {
 };
 
 // The serial ports present with their USB descriptors.
-// platform/posix/port_list.cpp implements it with libserialport; the Win32
+// platform/posix/usb_port_list.cpp implements it with libserialport; the Win32
 // side answers kUnsupported.
 UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports, std::string& why);
