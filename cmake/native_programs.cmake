@@ -25,15 +25,25 @@ target_include_directories(orv2windowshelp PRIVATE ${ORV_INCLUDE_DIRS})
 target_compile_options(orv2windowshelp PRIVATE ${ORV_WARNINGS})
 target_link_libraries(orv2windowshelp PRIVATE orv_native)
 
-# liborv2link.so: the core and the POSIX side of the seam built once more into
-# the library (the same objects as orv_core's, so ccache hands them over), of
-# which the version script exports the RUX_ operations alone.
+# liborv2link.so: the access point's operations, link/ but for the tools'
+# discovery by USB descriptors (port_choice.cpp), and the pieces of the POSIX
+# side of the seam and of platform/portable/ they use, built once more into
+# the library (the same objects as the programs', so ccache hands them over):
+# no zones, no ICU, no libserialport. The version script exports the RUX_
+# operations alone; a piece missing from the list fails the link here, not a
+# client at load time.
+file(GLOB ORV_LINK_LIBRARY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/link/*.cpp)
+list(REMOVE_ITEM ORV_LINK_LIBRARY_SOURCES ${CMAKE_SOURCE_DIR}/link/port_choice.cpp)
+list(APPEND ORV_LINK_LIBRARY_SOURCES
+  ${CMAKE_SOURCE_DIR}/platform/posix/serial.cpp ${CMAKE_SOURCE_DIR}/platform/posix/port_list.cpp
+  ${CMAKE_SOURCE_DIR}/platform/posix/clock.cpp ${CMAKE_SOURCE_DIR}/platform/portable/stop.cpp
+  ${CMAKE_SOURCE_DIR}/platform/portable/calendar.cpp)
 set(ORV_LINK_VERSION_SCRIPT ${CMAKE_SOURCE_DIR}/link/orv2link.map)
-add_library(orv2link SHARED ${ORV_PORTABLE_SOURCES} ${ORV_POSIX_SOURCES})
+add_library(orv2link SHARED ${ORV_LINK_LIBRARY_SOURCES})
 target_include_directories(orv2link PRIVATE ${ORV_INCLUDE_DIRS})
 target_compile_options(orv2link PRIVATE ${ORV_WARNINGS})
-target_link_libraries(orv2link PRIVATE ICU::i18n ICU::uc PkgConfig::LIBSERIALPORT Threads::Threads)
-target_link_options(orv2link PRIVATE "LINKER:--version-script=${ORV_LINK_VERSION_SCRIPT}")
+target_link_options(orv2link PRIVATE "LINKER:--version-script=${ORV_LINK_VERSION_SCRIPT}"
+  "LINKER:--no-undefined")
 # The file version follows the suite's; the SONAME stays liborv2link.so.1 while
 # the 21 operations keep their binary interface.
 set(ORV_LINK_SOVERSION 1)

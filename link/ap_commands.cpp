@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t kSlot = 0;
-
 // What an operation does when it finds the port closed.
 enum class Guard {
   None,        // no test: the exchange fails on the closed port, status 0
@@ -53,7 +51,7 @@ bool PassesGuard(Guard guard) {
 bool Run(const Command& command, int32_t payloadLength = 0, const uint8_t* payload = nullptr) {
   if (!PassesGuard(command.guard)) return false;
   ApBuildFrame(command.code, payloadLength, payload);
-  if (command.purgeFirst) ComPurge(kSlot);
+  if (command.purgeFirst) ComPurge(kApPortSlot);
   return ApExchange(static_cast<uint16_t>(payloadLength), command.replyDataLength, command.pauseMs);
 }
 
@@ -72,13 +70,15 @@ bool RunWithZeroWord(const Command& command) {
 RUX_API bool RUX_OpenCOM(const char* port, uint32_t baudRate, uint16_t unused, bool unusedA,
                          bool unusedB) {
   // The line always runs at 115200 baud; the other arguments have no effect.
-  ApPortOpen = ComOpen(kSlot, port);
+  ApPortOpen = ComOpen(kApPortSlot, port);
   ApLastStatus = ApPortOpen ? kApStatusOk : kApStatusPortClosed;
   return ApPortOpen;
 }
 
+const char* ApOpenProblem() { return ComOpenProblem(kApPortSlot); }
+
 RUX_API void RUX_CloseCOM() {
-  ComClose(kSlot);
+  ComClose(kApPortSlot);
   ApPortOpen = false;
   ApLastStatus = kApStatusOk;
 }

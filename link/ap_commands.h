@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The serial channel's slot the access point's port takes (platform/serial.h):
+// every command of the link goes through it.
+constexpr int32_t kApPortSlot = 0;
+
 constexpr int kApFrameCapacity = 31;
 constexpr int kApMaxPayload = 28;
 constexpr uint8_t kApStatusOk = 6;
@@ -16,6 +20,11 @@ constexpr uint16_t kApStatusNotOpenOutput = 7;
 
 // The result of the last RUX_OpenCOM; false after RUX_CloseCOM.
 extern bool ApPortOpen;
+// Why the last RUX_OpenCOM failed, in words for the user (a busy port, a
+// permission refused, with what to do), or nullptr when there is nothing to
+// add to "not found".
+const char* ApOpenProblem();
+
 // The status of the last operation: 6 at start, after a good open and after a
 // close; 5 after a failed open or a guarded command on a closed port; else the
 // reply's status byte (0 when the reply was missing or short).

@@ -7,7 +7,6 @@
 #include "platform/serial.h"
 
 namespace {
-constexpr int32_t kSlot = 0;
 constexpr int kFrameHeader = 3;
 constexpr uint8_t kFrameStart = 0xFF;
 constexpr uint32_t kReadMsPerByte = 20;
@@ -45,11 +44,11 @@ int32_t ApTransact(uint16_t payloadLength, uint16_t replyDataLength, uint16_t pa
   if (replyDataLength > kApMaxPayload) replyDataLength = kApMaxPayload;
   // Whatever waits now answered an earlier command: the reply read below must
   // be this command's own.
-  ComPurgeInput(kSlot);
-  ComWrite(kSlot, kFrameHeader + payloadLength, g_apSendBuffer);
+  ComPurgeInput(kApPortSlot);
+  ComWrite(kApPortSlot, kFrameHeader + payloadLength, g_apSendBuffer);
   if (pauseMs != 0) OsSleep(pauseMs);
   const int32_t replyLength = kFrameHeader + replyDataLength;
-  int32_t bytesRead = ComRead(kSlot, replyLength, g_apReplyBuffer);
+  int32_t bytesRead = ComRead(kApPortSlot, replyLength, g_apReplyBuffer);
   // A reply that came short or out of step may still be on its way, or be
   // followed by the rest of one: the port is given as long again as the read
   // waited for the stragglers to arrive, so the purge below discards them
@@ -61,7 +60,7 @@ int32_t ApTransact(uint16_t payloadLength, uint16_t replyDataLength, uint16_t pa
     OsPause(kReadMsPerByte * static_cast<uint32_t>(replyLength) + kReadConstantMs);
   }
   // Discards a late reply and cancels a write or read still pending.
-  ComPurge(kSlot);
+  ComPurge(kApPortSlot);
   return bytesRead;
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/portable/output.h"
 #include "platform/portable/text.h"
 
 namespace {
@@ -37,13 +36,11 @@ std::string Printable(const std::string& text) {
   return shown;
 }
 
-void PrintCandidates(const std::vector<UsbSerialPort>& ports, const PortChoice& choice) {
-  PrintRefusal("Several serial ports could be the access point; none was opened:\n");
-  for (std::size_t index : choice.candidates) {
-    PrintRefusal("  %s\n", DescribePort(ports[index]).c_str());
-  }
-  PrintRefusal("Name the access point's port with port=, for example port=%s\n",
-               ports[choice.candidates[0]].path.c_str());
+std::string CandidatesText(const std::vector<UsbSerialPort>& ports, const PortChoice& choice) {
+  std::string text = "Several serial ports could be the access point; none was opened:\n";
+  for (std::size_t index : choice.candidates) text += "  " + DescribePort(ports[index]) + "\n";
+  return text + "Name the access point's port with port=, for example port=" +
+         ports[choice.candidates[0]].path + "\n";
 }
 
 }  // namespace
@@ -95,11 +92,12 @@ std::string DescribePort(const UsbSerialPort& port) {
   return details.empty() ? port.path : port.path + " (" + details + ")";
 }
 
-PortSearch FindUsbAccessPoint(std::string& path) {
+PortSearch FindUsbAccessPoint(std::string& path, std::string& note, std::string& why) {
+  note.clear();
   std::vector<UsbSerialPort> ports;
-  switch (ListUsbSerialPorts(ports)) {
+  switch (ListUsbSerialPorts(ports, why)) {
     case UsbPortListing::kUnsupported: return PortSearch::kUnsupported;
-    case UsbPortListing::kFailed: return PortSearch::kNotFound;
+    case UsbPortListing::kFailed: return PortSearch::kListingFailed;
     case UsbPortListing::kListed: break;
   }
   const PortChoice choice = ChooseAccessPointPort(ports);
@@ -107,10 +105,10 @@ PortSearch FindUsbAccessPoint(std::string& path) {
     case PortChoiceKind::kNamed: path = ports[choice.chosen].path; return PortSearch::kFound;
     case PortChoiceKind::kOnlyCdcAcm:
       path = ports[choice.chosen].path;
-      PrintNote("No port names the access point; using the only USB serial port, %s\n",
-                DescribePort(ports[choice.chosen]).c_str());
+      note = "No port names the access point; using the only USB serial port, " +
+             DescribePort(ports[choice.chosen]) + "\n";
       return PortSearch::kFound;
-    case PortChoiceKind::kSeveral: PrintCandidates(ports, choice); return PortSearch::kSeveral;
+    case PortChoiceKind::kSeveral: why = CandidatesText(ports, choice); return PortSearch::kSeveral;
     case PortChoiceKind::kNone: break;
   }
   return PortSearch::kNotFound;

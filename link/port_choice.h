@@ -35,10 +35,14 @@ PortChoice ChooseAccessPointPort(const std::vector<UsbSerialPort>& ports);
 // a control character in a text is shown as '?'.
 std::string DescribePort(const UsbSerialPort& port);
 
-enum class PortSearch { kFound, kNotFound, kSeveral, kUnsupported };
+enum class PortSearch { kFound, kNotFound, kSeveral, kUnsupported, kListingFailed };
 
-// Discovery by USB descriptors. kFound with `path` set; the only-CDC-ACM
-// choice is said on standard error, and several candidates are listed there
-// with a request to name one with port= (kSeveral). kUnsupported when the
-// system does not describe its ports by USB descriptors.
-PortSearch FindUsbAccessPoint(std::string& path);
+// Discovery by USB descriptors; prints nothing, the caller says what it
+// found. kFound with `path` set, and `note` set when the choice was the only
+// USB CDC ACM port rather than one that names itself (a line that says so),
+// else empty. kSeveral with `why` listing the candidates and asking the user
+// to name one with port=; kListingFailed with the system's reason in `why`;
+// kUnsupported when the system does not describe its ports by USB
+// descriptors; kNotFound when no port could be the access point. Each text
+// is whole lines, "\n" at the end.
+PortSearch FindUsbAccessPoint(std::string& path, std::string& note, std::string& why);

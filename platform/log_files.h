@@ -1,7 +1,9 @@
 // The seam for the files the rate log keeps: the log, read whole and only
 // ever appended to, and its plot, replaced whole. platform/posix/log_files.cpp
 // and platform/win32/log_files.cpp implement it; tests/fakes/fake_log_files.cpp
-// stands in for both in the unit tests (real files, failures on demand).
+// stands in for both in the unit tests (real files, failures on demand). The
+// append is one policy for every system, platform/portable/log_append.cpp,
+// over steps each side takes its own way (platform/log_append_steps.h).
 //
 // Paths are as the user gave them; a symbolic link to the log is followed.
 // Nothing here waits on anything but the file system: a name that is not a

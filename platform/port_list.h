@@ -26,12 +26,12 @@ struct UsbSerialPort {
 
 enum class UsbPortListing {
   kListed,       // `ports` holds the serial ports present
-  kFailed,       // the system could not list its ports
+  kFailed,       // the system could not list its ports: `why` says why
   kUnsupported,  // this system does not describe its ports so (Windows: the
                  // access point is found by its device description instead)
 };
 
 // The serial ports present with their USB descriptors.
-// platform/posix/port_list.cpp implements it with libserialport; the Win32
+// platform/posix/usb_port_list.cpp implements it with libserialport; the Win32
 // side answers kUnsupported.
-UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports);
+UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports, std::string& why);

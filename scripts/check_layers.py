@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a product source breaks the shape of the code.
 
-Three rules:
+Four rules:
 - Layers, bottom to top: platform < link < sync < zones = rate = ntp < tools. A
   file may include from its own layer or any layer below it. Includes are the
   quoted form "folder/file.h" relative to the repository root.
@@ -11,7 +11,13 @@ Three rules:
   Windows version, the Windows zone record). Comments are not looked at.
 - Only the Windows side of the seam, platform/win32/, includes a Windows-only
   system header; tests/e2e/windows_programs/ and bench/win/ are Windows programs themselves.
-tests/, sim/ and bench/ are not layers; only the last rule looks at them.
+- Below tools/, nothing prints: a failing function says why in its last
+  parameter and the caller decides where the message goes. A printing call
+  (the message classes of platform/portable/output.h, the console writes of
+  platform/os.h, the C library's and iostream's writes to the standard
+  streams) stands only in the console seam itself and in the files
+  PRINTING_ALLOWED names, each with its reason.
+tests/, sim/ and bench/ are not layers; only the Windows header rule looks at them.
 
 Usage: check_layers.py [REPOSITORY_ROOT]   (default: this script's parent)
 Prints each offence as path:line and exits 1 when there is one.
@@ -34,6 +40,25 @@ WINDOWS_HEADERS = {
     "ws2def.h", "mswsock.h", "iphlpapi.h", "setupapi.h", "devguid.h", "cfgmgr32.h", "mmsystem.h",
     "timeapi.h", "initguid.h", "objbase.h", "shlobj.h", "tchar.h", "conio.h", "io.h", "direct.h",
 }
+# Every layer below tools/ is held to the printing rule.
+PRINTING_LAYERS = sorted(layer for layer, rank in RANKS.items() if rank < RANKS["tools"])
+# The console seam: the message classes and the streams they write to.
+CONSOLE_SEAM = ("platform/portable/output.h", "platform/portable/output.cpp", "platform/stdio/",
+                "platform/posix/console.cpp", "platform/win32/console.cpp")
+# The places below tools/ where the system's own design has a lower layer print.
+PRINTING_ALLOWED = {
+    "sync/frame.cpp": "the run frame every tool shares says its own steps and failures",
+    "sync/requests.cpp": "the request catalogue prints the information blocks' lines, the same"
+                         " for the two tools that read them",
+    "sync/time_samples.cpp": "the sampling pass prints a progress dot for each sample it keeps",
+}
+# A call of a printing function (a declaration, "void Name(", is none), or a
+# standard stream named at all.
+PRINTING_CALL = re.compile(
+    r"(?<!void )\b(Print(?:Banner|Failure|Cue|Result|Refusal|Note)|OsWriteStdout|OsWriteStderr"
+    r"|v?printf|puts|putchar|perror)\s*\(")
+PRINTING_STREAM = re.compile(
+    r"\b(stdout|stderr|cout|cerr|clog|wcout|wcerr)\b|\bwrite\s*\(\s*(STDOUT_FILENO|STDERR_FILENO)")
 WINDOWS_PROGRAM_FOLDERS = ("platform/win32/", "tests/e2e/windows_programs/", "bench/win/")
 SKIPPED_FOLDERS = {".git", "build", "dist"}
 COMMENT = re.compile(r"//.*?$|/\*.*?\*/", re.DOTALL | re.MULTILINE)
@@ -87,6 +112,20 @@ def windows_calls_in_core(root):
                         match.group(1), layer)
 
 
+def printing_below_tools(root):
+    for layer in PRINTING_LAYERS:
+        for path in sources(root, layer):
+            relative = os.path.relpath(path, root).replace(os.sep, "/")
+            if relative.startswith(CONSOLE_SEAM) or relative in PRINTING_ALLOWED:
+                continue
+            with open(path, encoding="utf-8", errors="replace") as source:
+                code = code_without_comments(source.read())
+            for number, line in enumerate(code.splitlines(), 1):
+                for match in list(PRINTING_CALL.finditer(line)) + list(PRINTING_STREAM.finditer(line)):
+                    yield path, number, "prints (%s) below tools/: return the reason in why" % (
+                        match.group(1) or match.group(2))
+
+
 def windows_headers_outside_win32(root):
     for path in sources(root, ""):
         relative = os.path.relpath(path, root).replace(os.sep, "/")
@@ -102,16 +141,18 @@ def windows_headers_outside_win32(root):
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     offences = 0
-    for check in (upward_includes, windows_calls_in_core, windows_headers_outside_win32):
+    for check in (upward_includes, windows_calls_in_core, printing_below_tools,
+                  windows_headers_outside_win32):
         for path, number, why in check(root):
             print("%s:%d: %s" % (os.path.relpath(path, root), number, why))
             offences += 1
     if offences:
-        print("%d offence(s) against the layer order platform < link < sync < zones = rate = ntp < tools"
-              " and the seam" % offences)
+        print("%d offence(s) against the layer order platform < link < sync < zones = rate = ntp < tools,"
+              " the printing rule and the seam" % offences)
         return 1
     print("Includes follow the layer order platform < link < sync < zones = rate = ntp < tools;"
-          " the core names no Windows call; only platform/win32/ includes Windows headers")
+          " the core names no Windows call; nothing below tools/ prints outside the console seam"
+          " and the named places; only platform/win32/ includes Windows headers")
     return 0
 
 

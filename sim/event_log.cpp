@@ -21,11 +21,13 @@ void WritePrefix() {
 
 }  // namespace
 
-bool LogOpen(const std::string& path, bool with_time, int64_t start_monotonic_ns) {
+bool LogOpen(const std::string& path, bool with_time, int64_t start_monotonic_ns,
+             std::string& why) {
   g_withTime = with_time;
   g_startNs = start_monotonic_ns;
   if (path.empty()) return true;
   g_log = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+  if (g_log == nullptr) why = "cannot write the log " + path;
   return g_log != nullptr;
 }
 

@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
   }
   tzset();
   prctl(PR_SET_TIMERSLACK, 1UL);  // radio delays of a few ms: wake as close to them as possible
-  if (!LogOpen(options.log_path, options.log_time, start)) {
-    std::fprintf(stderr, "orv2sim: cannot write the log %s\n", options.log_path.c_str());
+  if (!LogOpen(options.log_path, options.log_time, start, error)) {
+    std::fprintf(stderr, "orv2sim: %s\n", error.c_str());
     return 2;
   }
   ClockInit(options.offset_ms, options.offset_hours, options.rate_ppm, RealtimeNowNs());

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/ap_commands.h"
 #include "link/port_choice.h"
 #include "link/rux.h"
 #include "platform/serial.h"
@@ -141,8 +142,6 @@ void FrameRemindTiming(const ToolFrameValues& values) {
 
 namespace {
 
-constexpr int32_t kPortSlot = 0;
-
 // Copies a device path into run.portName; false when it does not fit.
 bool SetPortName(FrameRun& run, const std::string& path) {
   if (path.empty() || path.size() >= sizeof run.portName) return false;
@@ -161,11 +160,22 @@ PortResolved ResolvePort(const ProgramArgs& args, FrameRun& run) {
     return PortResolved::kNot;
   }
   std::string path;
-  switch (FindUsbAccessPoint(path)) {
+  std::string note;
+  std::string why;
+  switch (FindUsbAccessPoint(path, note, why)) {
     case PortSearch::kFound:
+      if (!note.empty()) PrintNote("%s", note.c_str());
       return SetPortName(run, path) ? PortResolved::kYes : PortResolved::kNot;
     case PortSearch::kNotFound: return PortResolved::kNoneFound;
-    case PortSearch::kSeveral: return PortResolved::kNot;
+    case PortSearch::kSeveral: PrintRefusal("%s", why.c_str()); return PortResolved::kNot;
+    case PortSearch::kListingFailed:
+      // Not "no access point": the ports were never seen. Naming the port
+      // skips the listing.
+      PrintFailure(
+          "The serial ports could not be listed (%s): name the access point's port with "
+          "port=.\n",
+          why.c_str());
+      return PortResolved::kNot;
     case PortSearch::kUnsupported: break;
   }
   if (!RUX_GetCOM(run.portNumber)) return PortResolved::kNoneFound;
@@ -208,7 +218,7 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
     return false;
   }
   if (!RUX_OpenCOM(run.portName, kBaudRate, kOpenUnused, false, false)) {
-    const char* problem = ComOpenProblem(kPortSlot);
+    const char* problem = ApOpenProblem();
     if (problem) PrintFailure("%s\n", problem);
     PrintFailure("Error finding access point!\n");
     return false;

@@ -98,9 +98,10 @@ void FrameRemindTiming(const ToolFrameValues& values);
 // Returns false, with run.result at the table's initial value, when:
 //   - no access point is found or its port does not open: "Error finding
 //     access point!\n" (failure message), after the reason the serial channel
-//     gives when it has one (a busy port); when discovery found no candidate
-//     at all, one hint follows on standard error (plug it in, or port=, and
-//     --help); nothing to close;
+//     gives when it has one (a busy port), or discovery's (the ports could not
+//     be listed, or several could be the access point); when discovery found
+//     no candidate at all, one hint follows on standard error (plug it in, or
+//     port=, and --help); nothing to close;
 //   - a stop was requested before (FrameInterrupted): "Interrupted: nothing
 //     was sent to the access point.\n" (failure message), run.result is
 //     kResultInterrupted; nothing is opened;

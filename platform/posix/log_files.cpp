@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/log_append_steps.h"
 #include "platform/log_files.h"
 #include "platform/portable/temporary_name.h"
 
@@ -67,31 +68,6 @@ bool WriteAll(int fd, const std::string& bytes, size_t& done, std::string& why) 
 bool WriteAll(int fd, const std::string& bytes, std::string& why) {
   size_t done = 0;
   return WriteAll(fd, bytes, done, why);
-}
-
-// The log's exclusive lock (flock), which every append of these programs
-// holds from before it looks at the file's size until after a short write is
-// cut back. Another run holds it only for one write, so the wait is short and
-// bounded; a file system without locks is appended to unlocked.
-constexpr int kLockWaitMs = 2000;
-constexpr int kLockPollMs = 10;
-
-bool LockExclusive(int fd, bool& locked, std::string& why) {
-  locked = false;
-  for (int waited = 0;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      locked = true;
-      return true;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return true;  // no locks here (ENOLCK, EINVAL): unlocked
-    if (waited >= kLockWaitMs) {
-      why = "another program has held its lock for " + std::to_string(kLockWaitMs / 1000) + " s";
-      return false;
-    }
-    usleep(kLockPollMs * 1000);
-    waited += kLockPollMs;
-  }
 }
 
 bool CloseChecked(int fd, std::string& why) {
@@ -178,12 +154,13 @@ LogFileResult CheckLogFilePath(const std::string& path, std::string& why) {
   return LogFileResult::kDone;
 }
 
-LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes, std::string& why) {
+LogFileResult OpenForAppend(const std::string& path, AppendHandle& file, std::string& why) {
   struct stat info;
   if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     why = KindOf(info);
     return LogFileResult::kNotAFile;
   }
+  // O_APPEND: every write goes to the end as it is at the time of the write.
   const int fd =
       open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -194,47 +171,43 @@ LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes,
     close(fd);
     return LogFileResult::kNotAFile;
   }
-  bool locked = false;
-  if (!LockExclusive(fd, locked, why)) {
-    close(fd);
-    return LogFileResult::kFailed;
+  file = fd;
+  return LogFileResult::kDone;
+}
+
+AppendLock TryLockForAppend(AppendHandle file) {
+  for (;;) {
+    if (flock(static_cast<int>(file), LOCK_EX | LOCK_NB) == 0) return AppendLock::kLocked;
+    if (errno == EINTR) continue;
+    // No locks here (ENOLCK, EINVAL): appended unlocked.
+    return errno == EWOULDBLOCK ? AppendLock::kHeld : AppendLock::kNoLocks;
   }
-  // O_APPEND writes at the end, which is the size now: under the lock no
-  // other run of ours appends in between.
-  struct stat before;
-  if (fstat(fd, &before) != 0) {
+}
+
+void UnlockForAppend(AppendHandle file) { flock(static_cast<int>(file), LOCK_UN); }
+
+bool AppendFileSize(AppendHandle file, int64_t& size, std::string& why) {
+  struct stat info;
+  if (fstat(static_cast<int>(file), &info) != 0) {
     why = Reason(errno);
-    close(fd);
-    return LogFileResult::kFailed;
+    return false;
   }
-  size_t done = 0;
-  const bool written = WriteAll(fd, bytes, done, why);
-  LogFileResult result = written ? LogFileResult::kDone : LogFileResult::kFailed;
-  // A write cut short (a full disk, a file size limit) is taken back, so that
-  // no half record stays to be skipped by every later reading. Without the
-  // lock only a file that holds nothing after our part is cut.
-  if (!written && done > 0) {
-    struct stat after;
-    const bool onlyOurs = locked || (fstat(fd, &after) == 0 &&
-                                     after.st_size == before.st_size + static_cast<off_t>(done));
-    const int cutError = !onlyOurs ? 0 : ftruncate(fd, before.st_size) == 0 ? 0 : errno;
-    if (!onlyOurs || cutError != 0) {
-      why += "; " + std::to_string(done) + " bytes of it stay in the file (" +
-             (onlyOurs ? "cutting them off failed: " + Reason(cutError)
-                       : std::string("another program appended after them")) +
-             ")";
-      result = LogFileResult::kPartlyAppended;
-    }
-  }
-  std::string closeReason;
-  const bool closed = CloseChecked(fd, closeReason);  // also lets the lock go
-  if (result == LogFileResult::kDone && !closed) {
-    // A file system that reports a write's failure only now: what was
-    // written may be in the file or not.
-    why = "closing it failed: " + closeReason + "; the record may or may not be in it";
-    result = LogFileResult::kPartlyAppended;
-  }
-  return result;
+  size = info.st_size;
+  return true;
+}
+
+bool WriteAtEnd(AppendHandle file, const std::string& bytes, size_t& done, std::string& why) {
+  return WriteAll(static_cast<int>(file), bytes, done, why);
+}
+
+bool TruncateAppendFile(AppendHandle file, int64_t size, std::string& why) {
+  if (ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0) return true;
+  why = Reason(errno);
+  return false;
+}
+
+bool CloseAppendFile(AppendHandle file, std::string& why) {
+  return CloseChecked(static_cast<int>(file), why);
 }
 
 LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes,

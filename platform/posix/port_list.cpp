@@ -1,56 +1,11 @@
-// POSIX side of the port list, on libserialport: every serial port present
-// with the USB descriptors of the device behind it. Ports carry no Windows
-// port numbers here, so the numbered list RUX_GetCOM reads is empty.
-#include <libserialport.h>
-
+// POSIX side of the numbered port list RUX_GetCOM reads: ports carry no
+// Windows port numbers here, so it is empty (the access point is found by its
+// USB descriptors instead, usb_port_list.cpp).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/port_list.h"
-
-namespace {
-
-// Device names the USB CDC ACM driver gives: Linux, and macOS's call-out device.
-constexpr const char* kCdcAcmPrefixes[] = {"/dev/ttyACM", "/dev/cu.usbmodem"};
-
-std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
-
-bool IsCdcAcmName(const std::string& path) {
-  for (const char* prefix : kCdcAcmPrefixes) {
-    if (path.rfind(prefix, 0) == 0) return true;
-  }
-  return false;
-}
-
-UsbSerialPort Describe(const sp_port* port) {
-  UsbSerialPort described;
-  described.path = Text(sp_get_port_name(port));
-  described.usb = sp_get_port_transport(port) == SP_TRANSPORT_USB;
-  if (!described.usb) return described;
-  int vendorId = -1;
-  int productId = -1;
-  if (sp_get_port_usb_vid_pid(port, &vendorId, &productId) == SP_OK) {
-    described.vendorId = vendorId;
-    described.productId = productId;
-  }
-  described.manufacturer = Text(sp_get_port_usb_manufacturer(port));
-  described.product = Text(sp_get_port_usb_product(port));
-  described.serial = Text(sp_get_port_usb_serial(port));
-  described.cdcAcm = IsCdcAcmName(described.path);
-  return described;
-}
-
-}  // namespace
-
-UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports) {
-  ports.clear();
-  sp_port** list = nullptr;
-  if (sp_list_ports(&list) != SP_OK) return UsbPortListing::kFailed;
-  for (sp_port** port = list; *port; ++port) ports.push_back(Describe(*port));
-  sp_free_port_list(list);
-  return UsbPortListing::kListed;
-}
 
 bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFriendlyNames) {
   ports.clear();

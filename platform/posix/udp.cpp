@@ -1,6 +1,6 @@
 // POSIX side of the datagram seam (platform/udp.h): BSD sockets, and the name
-// resolved in a worker thread so that a resolver that hangs costs only the
-// time-out.
+// looked up in a worker thread (platform/name_lookup.h) so that a resolver
+// that hangs costs only the time-out.
 #include "platform/udp.h"
 
 #include <arpa/inet.h>
@@ -19,7 +19,9 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/name_lookup.h"
 #include "platform/portable/stop.h"
+#include "platform/sockets/socket_address.h"
 
 namespace {
 
@@ -35,39 +37,20 @@ struct Resolution {
 struct ResolveTask {
   std::shared_ptr<Resolution> job;
   std::string host;
-  uint16_t port;
 };
 
 void* Resolve(void* argument) {
   std::unique_ptr<ResolveTask> task(static_cast<ResolveTask*>(argument));
   const std::shared_ptr<Resolution>& job = task->job;
-  const std::string& host = task->host;
-  const uint16_t port = task->port;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
   hints.ai_protocol = IPPROTO_UDP;
   addrinfo* found = nullptr;
-  int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  int status = getaddrinfo(task->host.c_str(), nullptr, &hints, &found);
   UdpAddress address;
-  address.port = port;
   if (status == 0) {
-    status = EAI_FAMILY;
-    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-      if (entry->ai_family == AF_INET) {
-        std::memcpy(address.ip, &reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr, 4);
-        status = 0;
-        break;
-      }
-      if (entry->ai_family == AF_INET6) {
-        const sockaddr_in6* in6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
-        address.ipv6 = true;
-        std::memcpy(address.ip, &in6->sin6_addr, 16);
-        address.scope = in6->sin6_scope_id;
-        status = 0;
-        break;
-      }
-    }
+    if (!FirstUdpAddress(found, address)) status = EAI_FAMILY;
     freeaddrinfo(found);
   }
   std::lock_guard<std::mutex> lock(job->mutex);
@@ -78,33 +61,19 @@ void* Resolve(void* argument) {
   return nullptr;
 }
 
-socklen_t SocketAddress(const UdpAddress& address, sockaddr_storage* out) {
-  std::memset(out, 0, sizeof *out);
-  if (address.ipv6) {
-    sockaddr_in6* in6 = reinterpret_cast<sockaddr_in6*>(out);
-    in6->sin6_family = AF_INET6;
-    in6->sin6_port = htons(address.port);
-    std::memcpy(&in6->sin6_addr, address.ip, 16);
-    in6->sin6_scope_id = address.scope;
-    return sizeof *in6;
-  }
-  sockaddr_in* in4 = reinterpret_cast<sockaddr_in*>(out);
-  in4->sin_family = AF_INET;
-  in4->sin_port = htons(address.port);
-  std::memcpy(&in4->sin_addr, address.ip, 4);
-  return sizeof *in4;
-}
-
 // Waits are cut into slices so that a stop request ends them soon.
 constexpr uint32_t kSliceMs = 50;
 
 }  // namespace
 
-bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpAddress* out,
-                std::string& why) {
+struct NameLookUp {
+  std::shared_ptr<Resolution> job;
+};
+
+NameLookUp* StartNameLookUp(const std::string& host, std::string& why) {
   auto job = std::make_shared<Resolution>();
   pthread_t worker;
-  ResolveTask* task = new ResolveTask{job, host, port};
+  ResolveTask* task = new ResolveTask{job, host};
   // The worker starts with the stop signals blocked (a thread inherits its
   // creator's mask), so they always reach this thread: delivered to the
   // worker, they would not cut short this thread's wait, and a worker left
@@ -114,35 +83,36 @@ bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpA
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&stopSignals, signalNumber);
   pthread_sigmask(SIG_BLOCK, &stopSignals, &callerMask);
   const int created = pthread_create(&worker, nullptr, Resolve, task);
+  pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
   if (created != 0) {
-    pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
     delete task;
     why = "no thread for the name lookup";
-    return false;
+    return nullptr;
   }
-  // Left to finish alone when the wait below gives up on it.
+  // Left to finish alone when the caller gives up on it.
   pthread_detach(worker);
-  pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
-  std::unique_lock<std::mutex> lock(job->mutex);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!job->finished && !StopRequested()) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) break;
-    const auto slice = std::min<std::chrono::steady_clock::duration>(
-        deadline - now, std::chrono::milliseconds(kSliceMs));
-    job->done.wait_for(lock, slice);
-  }
-  if (!job->finished) {
-    why = StopRequested() ? "stopped" : "no answer within " + std::to_string(timeoutMs) + " ms";
+  return new NameLookUp{job};
+}
+
+bool NameLookUpFinished(NameLookUp* lookUp, uint32_t waitMs) {
+  Resolution& job = *lookUp->job;
+  std::unique_lock<std::mutex> lock(job.mutex);
+  return job.done.wait_for(lock, std::chrono::milliseconds(waitMs),
+                           [&job] { return job.finished; });
+}
+
+bool NameLookUpAddress(NameLookUp* lookUp, UdpAddress& address, std::string& why) {
+  Resolution& job = *lookUp->job;
+  std::lock_guard<std::mutex> lock(job.mutex);
+  if (job.status != 0) {
+    why = gai_strerror(job.status);
     return false;
   }
-  if (job->status != 0) {
-    why = gai_strerror(job->status);
-    return false;
-  }
-  *out = job->address;
+  address = job.address;
   return true;
 }
+
+void EndNameLookUp(NameLookUp* lookUp) { delete lookUp; }
 
 UdpSocket UdpOpen(const UdpAddress& to, std::string& why) {
   const int fd = socket(to.ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
@@ -152,7 +122,7 @@ UdpSocket UdpOpen(const UdpAddress& to, std::string& why) {
   }
   // Connected: the system drops datagrams from anyone but the server.
   sockaddr_storage address;
-  const socklen_t length = SocketAddress(to, &address);
+  const socklen_t length = ToSocketAddress(to, address);
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
     why = std::strerror(errno);
     close(fd);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/log_append_steps.h"
 #include "platform/log_files.h"
 #include "platform/portable/temporary_name.h"
 
@@ -69,14 +70,7 @@ bool WriteAll(HANDLE file, const std::string& bytes, std::string& why) {
 }
 
 // The log's exclusive lock: one byte far past any data a log holds, so that
-// it keeps no reader out (Win32 byte-range locks are mandatory). Every append
-// of these programs holds it from before it looks at the file's size until
-// after a short write is cut back; another run holds it only for one write,
-// so the wait is short and bounded. A file system without locks is appended
-// to unlocked.
-constexpr int kLockWaitMs = 2000;
-constexpr int kLockPollMs = 10;
-
+// it keeps no reader out (Win32 byte-range locks are mandatory).
 OVERLAPPED LockRegion() {
   OVERLAPPED region = {};
   region.Offset = 0xFFFFFFFE;
@@ -84,31 +78,7 @@ OVERLAPPED LockRegion() {
   return region;
 }
 
-bool LockExclusive(HANDLE file, bool& locked, std::string& why) {
-  locked = false;
-  for (int waited = 0;;) {
-    OVERLAPPED region = LockRegion();
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region)) {
-      locked = true;
-      return true;
-    }
-    const DWORD error = GetLastError();
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_SHARING_VIOLATION &&
-        error != ERROR_IO_PENDING)
-      return true;  // no locks here: unlocked
-    if (waited >= kLockWaitMs) {
-      why = "another program has held its lock for " + std::to_string(kLockWaitMs / 1000) + " s";
-      return false;
-    }
-    Sleep(kLockPollMs);
-    waited += kLockPollMs;
-  }
-}
-
-void Unlock(HANDLE file) {
-  OVERLAPPED region = LockRegion();
-  UnlockFileEx(file, 0, 1, 0, &region);
-}
+HANDLE Handle(AppendHandle file) { return reinterpret_cast<HANDLE>(file); }
 
 }  // namespace
 
@@ -176,62 +146,78 @@ LogFileResult CheckLogFilePath(const std::string& path, std::string& why) {
   return LogFileResult::kDone;
 }
 
-LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes, std::string& why) {
+LogFileResult OpenForAppend(const std::string& path, AppendHandle& file, std::string& why) {
   if (IsFolder(path)) {
     why = "a folder";
     return LogFileResult::kNotAFile;
   }
   // FILE_WRITE_DATA as well, so that a write cut short can be taken back
-  // (SetEndOfFile); each write then goes to the end found under the lock.
-  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_WRITE_DATA | SYNCHRONIZE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  // (SetEndOfFile); each write then goes to the end WriteAtEnd finds.
+  HANDLE opened = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_WRITE_DATA | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
     why = Reason(GetLastError());
     return LogFileResult::kFailed;
   }
-  if (!IsDiskFile(file, why)) {
-    CloseHandle(file);
+  if (!IsDiskFile(opened, why)) {
+    CloseHandle(opened);
     return LogFileResult::kNotAFile;
   }
-  bool locked = false;
-  if (!LockExclusive(file, locked, why)) {
-    CloseHandle(file);
-    return LogFileResult::kFailed;
-  }
-  LARGE_INTEGER before = {};
-  const LARGE_INTEGER zero = {};
-  if (!GetFileSizeEx(file, &before) || !SetFilePointerEx(file, zero, nullptr, FILE_END)) {
+  file = reinterpret_cast<AppendHandle>(opened);
+  return LogFileResult::kDone;
+}
+
+AppendLock TryLockForAppend(AppendHandle file) {
+  OVERLAPPED region = LockRegion();
+  if (LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                 &region))
+    return AppendLock::kLocked;
+  const DWORD error = GetLastError();
+  return error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION ||
+                 error == ERROR_IO_PENDING
+             ? AppendLock::kHeld
+             : AppendLock::kNoLocks;
+}
+
+void UnlockForAppend(AppendHandle file) {
+  OVERLAPPED region = LockRegion();
+  UnlockFileEx(Handle(file), 0, 1, 0, &region);
+}
+
+bool AppendFileSize(AppendHandle file, int64_t& size, std::string& why) {
+  LARGE_INTEGER current = {};
+  if (!GetFileSizeEx(Handle(file), &current)) {
     why = Reason(GetLastError());
-    if (locked) Unlock(file);
-    CloseHandle(file);
-    return LogFileResult::kFailed;
+    return false;
   }
-  size_t done = 0;
-  const bool written = WriteAll(file, bytes, done, why);
-  LogFileResult result = written ? LogFileResult::kDone : LogFileResult::kFailed;
-  // A write cut short (a full disk) is taken back, so that no half record
-  // stays to be skipped by every later reading. Without the lock only a file
-  // that holds nothing after our part is cut.
-  if (!written && done > 0) {
-    LARGE_INTEGER after = {};
-    const bool onlyOurs =
-        locked || (GetFileSizeEx(file, &after) &&
-                   after.QuadPart == before.QuadPart + static_cast<LONGLONG>(done));
-    DWORD cutError = ERROR_SUCCESS;
-    if (onlyOurs && (!SetFilePointerEx(file, before, nullptr, FILE_BEGIN) || !SetEndOfFile(file)))
-      cutError = GetLastError();
-    if (!onlyOurs || cutError != ERROR_SUCCESS) {
-      why += "; " + std::to_string(done) + " bytes of it stay in the file (" +
-             (onlyOurs ? "cutting them off failed: " + Reason(cutError)
-                       : std::string("another program appended after them")) +
-             ")";
-      result = LogFileResult::kPartlyAppended;
-    }
+  size = current.QuadPart;
+  return true;
+}
+
+bool WriteAtEnd(AppendHandle file, const std::string& bytes, size_t& done, std::string& why) {
+  done = 0;
+  const LARGE_INTEGER zero = {};
+  if (!SetFilePointerEx(Handle(file), zero, nullptr, FILE_END)) {
+    why = Reason(GetLastError());
+    return false;
   }
-  if (locked) Unlock(file);
-  CloseHandle(file);
-  return result;
+  return WriteAll(Handle(file), bytes, done, why);
+}
+
+bool TruncateAppendFile(AppendHandle file, int64_t size, std::string& why) {
+  LARGE_INTEGER position = {};
+  position.QuadPart = size;
+  if (SetFilePointerEx(Handle(file), position, nullptr, FILE_BEGIN) && SetEndOfFile(Handle(file)))
+    return true;
+  why = Reason(GetLastError());
+  return false;
+}
+
+bool CloseAppendFile(AppendHandle file, std::string& why) {
+  if (CloseHandle(Handle(file))) return true;
+  why = Reason(GetLastError());
+  return false;
 }
 
 LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes,

@@ -148,7 +148,7 @@ bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFr
 }
 
 // Windows finds the access point by the device description of its port.
-UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports) {
+UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports, std::string& why) {
   ports.clear();
   return UsbPortListing::kUnsupported;
 }

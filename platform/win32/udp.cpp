@@ -1,6 +1,6 @@
 // Win32 side of the datagram seam (platform/udp.h): Winsock 2, started once;
-// the name resolved in a thread of its own (the MinGW build has no
-// std::thread) that the caller waits for with a bound.
+// the name looked up in a thread of its own (the MinGW build has no
+// std::thread) that UdpResolve waits for with a bound (platform/name_lookup.h).
 #include "platform/udp.h"
 
 #include <winsock2.h>
@@ -9,7 +9,9 @@
 
 #include <cstring>
 
+#include "platform/name_lookup.h"
 #include "platform/portable/stop.h"
+#include "platform/sockets/socket_address.h"
 
 namespace {
 
@@ -29,7 +31,6 @@ bool StartWinsock() {
 struct Resolution {
   volatile LONG references = 2;
   char host[256] = {};
-  uint16_t port = 0;
   int status = 0;
   UdpAddress address;
 };
@@ -47,46 +48,12 @@ DWORD WINAPI Resolve(LPVOID argument) {
   addrinfo* found = nullptr;
   int status = getaddrinfo(job->host, nullptr, &hints, &found);
   if (status == 0) {
-    status = EAI_FAMILY;
-    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-      if (entry->ai_family == AF_INET) {
-        std::memcpy(job->address.ip,
-                    &reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr, 4);
-        status = 0;
-        break;
-      }
-      if (entry->ai_family == AF_INET6) {
-        const sockaddr_in6* in6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
-        job->address.ipv6 = true;
-        std::memcpy(job->address.ip, &in6->sin6_addr, 16);
-        job->address.scope = in6->sin6_scope_id;
-        status = 0;
-        break;
-      }
-    }
+    if (!FirstUdpAddress(found, job->address)) status = EAI_FAMILY;
     freeaddrinfo(found);
   }
-  job->address.port = job->port;
   job->status = status;
   Release(job);
   return 0;
-}
-
-int SocketAddress(const UdpAddress& address, sockaddr_storage* out) {
-  std::memset(out, 0, sizeof *out);
-  if (address.ipv6) {
-    sockaddr_in6* in6 = reinterpret_cast<sockaddr_in6*>(out);
-    in6->sin6_family = AF_INET6;
-    in6->sin6_port = htons(address.port);
-    std::memcpy(&in6->sin6_addr, address.ip, 16);
-    in6->sin6_scope_id = address.scope;
-    return sizeof *in6;
-  }
-  sockaddr_in* in4 = reinterpret_cast<sockaddr_in*>(out);
-  in4->sin_family = AF_INET;
-  in4->sin_port = htons(address.port);
-  std::memcpy(&in4->sin_addr, address.ip, 4);
-  return sizeof *in4;
 }
 
 std::string WinsockError(int code) {
@@ -105,47 +72,49 @@ std::string WinsockError(int code) {
 
 }  // namespace
 
-bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpAddress* out,
-                std::string& why) {
+struct NameLookUp {
+  Resolution* job;
+  HANDLE worker;
+};
+
+NameLookUp* StartNameLookUp(const std::string& host, std::string& why) {
   if (!StartWinsock()) {
     why = "Winsock did not start";
-    return false;
+    return nullptr;
   }
   if (host.size() >= sizeof Resolution().host) {
     why = "the name is too long";
-    return false;
+    return nullptr;
   }
   Resolution* job = new Resolution;
   std::memcpy(job->host, host.c_str(), host.size() + 1);
-  job->port = port;
   HANDLE worker = CreateThread(nullptr, 0, Resolve, job, 0, nullptr);
   if (worker == nullptr) {
     delete job;
     why = "no thread for the name lookup";
+    return nullptr;
+  }
+  return new NameLookUp{job, worker};
+}
+
+bool NameLookUpFinished(NameLookUp* lookUp, uint32_t waitMs) {
+  return WaitForSingleObject(lookUp->worker, waitMs) == WAIT_OBJECT_0;
+}
+
+bool NameLookUpAddress(NameLookUp* lookUp, UdpAddress& address, std::string& why) {
+  if (lookUp->job->status != 0) {
+    why = WinsockError(lookUp->job->status);
     return false;
   }
-  DWORD waited = 0;
-  bool finished = false;
-  while (!StopRequested() && waited < timeoutMs) {
-    const DWORD slice = timeoutMs - waited < kSliceMs ? timeoutMs - waited : kSliceMs;
-    if (WaitForSingleObject(worker, slice) == WAIT_OBJECT_0) {
-      finished = true;
-      break;
-    }
-    waited += slice;
-  }
-  CloseHandle(worker);
-  bool resolved = false;
-  if (!finished) {
-    why = StopRequested() ? "stopped" : "no answer within " + std::to_string(timeoutMs) + " ms";
-  } else if (job->status != 0) {
-    why = WinsockError(job->status);
-  } else {
-    *out = job->address;
-    resolved = true;
-  }
-  Release(job);
-  return resolved;
+  address = lookUp->job->address;
+  return true;
+}
+
+void EndNameLookUp(NameLookUp* lookUp) {
+  // A worker still running finishes alone and lets go of its part then.
+  CloseHandle(lookUp->worker);
+  Release(lookUp->job);
+  delete lookUp;
 }
 
 UdpSocket UdpOpen(const UdpAddress& to, std::string& why) {
@@ -160,7 +129,7 @@ UdpSocket UdpOpen(const UdpAddress& to, std::string& why) {
   }
   // Connected: the system drops datagrams from anyone but the server.
   sockaddr_storage address;
-  const int length = SocketAddress(to, &address);
+  const int length = ToSocketAddress(to, address);
   u_long nonBlocking = 1;
   if (connect(s, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
       ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {

@@ -1,17 +1,24 @@
 #include "fake_log_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "fakes/fake_os.h"
+#include "platform/log_append_steps.h"
 #include "platform/log_files.h"
 
 namespace {
 
 FakeLogFilesState g_state;
+// When the lock another program holds (lockHeldMs) is free again.
+uint64_t g_lockFreeAt = 0;
 
 // False with the reason in `why` when the name exists and is not a regular file.
 bool RegularOrMissing(const std::string& path, std::string& why) {
@@ -75,34 +82,83 @@ LogFileResult CheckLogFilePath(const std::string& path, std::string& why) {
   return LogFileResult::kDone;
 }
 
-LogFileResult AppendToLogFile(const std::string& path, const std::string& bytes, std::string& why) {
+// ---- The steps of an append (the policy is platform/portable/log_append.cpp)
+
+LogFileResult OpenForAppend(const std::string& path, AppendHandle& file, std::string& why) {
   g_state.calls.push_back("append " + path);
   if (!g_state.appendFails.empty()) {
     why = g_state.appendFails;
     return LogFileResult::kFailed;
   }
   if (!RegularOrMissing(path, why)) return LogFileResult::kNotAFile;
-  std::FILE* file = std::fopen(path.c_str(), "ab");
-  if (!file) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
     why = std::strerror(errno);
     return LogFileResult::kFailed;
   }
-  if (!g_state.appendLeavesPart.empty()) {
-    std::fwrite(bytes.data(), 1, bytes.size() / 2, file);
-    std::fclose(file);
-    why = g_state.appendLeavesPart;
-    return LogFileResult::kPartlyAppended;
+  g_lockFreeAt = FakeOs().now + uint64_t{g_state.lockHeldMs} * kFileTimeUnitsPerMs;
+  file = fd;
+  return LogFileResult::kDone;
+}
+
+AppendLock TryLockForAppend(AppendHandle) {
+  if (g_state.noLocks) return AppendLock::kNoLocks;
+  return FakeOs().now < g_lockFreeAt ? AppendLock::kHeld : AppendLock::kLocked;
+}
+
+void UnlockForAppend(AppendHandle) {}
+
+bool AppendFileSize(AppendHandle file, int64_t& size, std::string& why) {
+  struct stat info;
+  if (fstat(static_cast<int>(file), &info) != 0) {
+    why = std::strerror(errno);
+    return false;
   }
-  std::error_code error;
-  const uintmax_t before = std::filesystem::file_size(path, error);
-  // Unbuffered: a short write shows in this call, not in a later flush.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (!written) why = std::strerror(errno);
-  const bool closed = std::fclose(file) == 0;
-  if (written && !closed) why = std::strerror(errno);
-  if (!written && !error) std::filesystem::resize_file(path, before, error);
-  return written && closed ? LogFileResult::kDone : LogFileResult::kFailed;
+  size = info.st_size;
+  return true;
+}
+
+bool WriteAtEnd(AppendHandle file, const std::string& bytes, size_t& done, std::string& why) {
+  const int fd = static_cast<int>(file);
+  const bool stops = !g_state.writeFails.empty();
+  const size_t wanted = stops ? std::min(bytes.size(), g_state.writeStopsAfter) : bytes.size();
+  bool whole = true;
+  for (done = 0; done < wanted && whole;) {
+    // A real write: a file size limit (RLIMIT_FSIZE) cuts it short as a full disk would.
+    const ssize_t wrote = write(fd, bytes.data() + done, wanted - done);
+    if (wrote > 0) {
+      done += static_cast<size_t>(wrote);
+    } else {
+      why = std::strerror(wrote < 0 ? errno : ENOSPC);
+      whole = false;
+    }
+  }
+  if (whole && stops) {
+    why = g_state.writeFails;
+    whole = false;
+  }
+  // Another program's record lands after our part.
+  const std::string& theirs = g_state.appendedMeanwhile;
+  if (!theirs.empty() && write(fd, theirs.data(), theirs.size()) != ssize_t(theirs.size()))
+    why = "the other program's append failed";
+  return whole;
+}
+
+bool TruncateAppendFile(AppendHandle file, int64_t size, std::string& why) {
+  if (!g_state.truncateFails.empty()) {
+    why = g_state.truncateFails;
+    return false;
+  }
+  if (ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0) return true;
+  why = std::strerror(errno);
+  return false;
+}
+
+bool CloseAppendFile(AppendHandle file, std::string& why) {
+  const bool closed = close(static_cast<int>(file)) == 0;
+  if (!closed) why = std::strerror(errno);
+  if (!g_state.closeFails.empty()) why = g_state.closeFails;
+  return closed && g_state.closeFails.empty();
 }
 
 LogFileResult ReplaceFileWhole(const std::string& path, const std::string& bytes,

@@ -22,9 +22,10 @@ bool ListSerialPorts(std::vector<uint32_t>& ports, std::vector<std::string>& sFr
   return true;
 }
 
-UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports) {
+UsbPortListing ListUsbSerialPorts(std::vector<UsbSerialPort>& ports, std::string& why) {
   ++g_ports.usbCalls;
   ports.clear();
+  if (g_ports.usbListing == UsbPortListing::kFailed) why = g_ports.usbListingWhy;
   if (g_ports.usbListing == UsbPortListing::kListed) ports = g_ports.usbPorts;
   return g_ports.usbListing;
 }

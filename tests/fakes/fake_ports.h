@@ -24,6 +24,7 @@ struct FakePortsState {
   // descriptors, discovery by device description).
   UsbPortListing usbListing = UsbPortListing::kUnsupported;
   std::vector<UsbSerialPort> usbPorts;
+  std::string usbListingWhy = "the system's reason";  // with kFailed
   int usbCalls = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "fakes/fake_os.h"
+#include "platform/name_lookup.h"
 #include "platform/portable/stop.h"
 
 namespace {
@@ -113,21 +114,42 @@ void FakeUdpReset() {
   g_pending.clear();
 }
 
-bool UdpResolve(const std::string& host, uint16_t port, uint32_t timeoutMs, UdpAddress* out,
-                std::string& why) {
+// The name look-up (platform/name_lookup.h) that the real UdpResolve waits
+// for: it answers resolveMs after it starts, and the wait that sees it wakes
+// resolveOverrunMs late.
+struct NameLookUp {
+  uint64_t answersAt;
+};
+
+NameLookUp* StartNameLookUp(const std::string& host, std::string& why) {
   g_state.resolvedHosts.push_back(host);
-  OsSleep(std::min(g_state.resolveMs, timeoutMs));
-  if (g_state.resolveFails || g_state.resolveMs > timeoutMs) {
-    why = g_state.resolveMs > timeoutMs ? "no answer in time" : g_state.resolveWhy;
+  return new NameLookUp{FakeOs().now + uint64_t{g_state.resolveMs} * kFileTimeUnitsPerMs};
+}
+
+bool NameLookUpFinished(NameLookUp* lookUp, uint32_t waitMs) {
+  const uint64_t now = FakeOs().now;
+  const uint64_t leftMs =
+      lookUp->answersAt > now ? (lookUp->answersAt - now) / kFileTimeUnitsPerMs : 0;
+  if (leftMs > waitMs) {
+    OsSleep(waitMs);
     return false;
   }
-  OsSleep(g_state.resolveOverrunMs);
-  *out = UdpAddress();
-  out->ip[0] = 127;
-  out->ip[3] = 1;
-  out->port = port;
+  OsSleep(static_cast<uint32_t>(leftMs) + g_state.resolveOverrunMs);
   return true;
 }
+
+bool NameLookUpAddress(NameLookUp* lookUp, UdpAddress& address, std::string& why) {
+  if (g_state.resolveFails) {
+    why = g_state.resolveWhy;
+    return false;
+  }
+  address = UdpAddress();
+  address.ip[0] = 127;
+  address.ip[3] = 1;
+  return true;
+}
+
+void EndNameLookUp(NameLookUp* lookUp) { delete lookUp; }
 
 UdpSocket UdpOpen(const UdpAddress& to, std::string& why) {
   if (g_state.openFails) {

@@ -45,7 +45,8 @@ struct FakeNtpReplyPlan {
 };
 
 struct FakeUdpState {
-  // Resolution: fails with resolveWhy when resolveFails; takes resolveMs of virtual time.
+  // The name look-up the real UdpResolve waits for (platform/name_lookup.h):
+  // fails with resolveWhy when resolveFails; takes resolveMs of virtual time.
   bool resolveFails = false;
   std::string resolveWhy = "Name or service not known";
   uint32_t resolveMs = 0;

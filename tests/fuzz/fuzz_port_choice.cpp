@@ -75,13 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakePorts().usbListing = UsbPortListing::kListed;
   FakePorts().usbPorts = ports;
   std::string path;
-  const PortSearch search = FindUsbAccessPoint(path);
+  std::string note;
+  std::string why;
+  const PortSearch search = FindUsbAccessPoint(path, note, why);
   const PortChoice choice = ChooseAccessPointPort(ports);
   if (search == PortSearch::kFound) FUZZ_CHECK(path == ports[choice.chosen].path);
+  FUZZ_CHECK(FakeOs().err.empty() && FakeOs().out.empty());  // discovery prints nothing
   if (choice.kind == PortChoiceKind::kSeveral) {
     // A heading, one line per candidate, the request to name one.
     size_t lines = 0;
-    for (char c : FakeOs().err) lines += c == '\n';
+    for (char c : why) lines += c == '\n';
     bool plainPaths = true;
     for (size_t index : choice.candidates)
       plainPaths = plainPaths && !HasControlCharacter(ports[index].path);

@@ -26,6 +26,21 @@ CASES = [
     ("tools/main.cpp", "#include <Windows.h>\n", "Windows-only header <Windows.h>"),
     ("tests/e2e/windows_programs/probe.cpp", "#include <windows.h>\n", None),
     ("tests/unit/probe.cpp", "#include <windows.h>\n", "Windows-only header"),
+    # Below tools/ nothing prints; the reason goes up in `why`.
+    ("link/port_choice.cpp", 'PrintNote("using %s\\n", path.c_str());\n', "prints (PrintNote)"),
+    ("ntp/session.cpp", 'std::fprintf(stderr, "no reply\\n");\n', "prints (stderr)"),
+    ("rate/log.cpp", "std::cerr << why;\n", "prints (cerr)"),
+    ("zones/list.cpp", 'puts("zones");\n', "prints (puts)"),
+    ("platform/posix/serial.cpp", 'write(STDERR_FILENO, "x", 1);\n', "prints (STDERR_FILENO)"),
+    ("sync/samples_table.cpp", 'PrintCue(".");\n', "prints (PrintCue)"),
+    ("tools/accuracy_reader.cpp", 'PrintResult("diff\\n");\n', None),
+    ("link/said.cpp", '// PrintNote would print here\nstd::string s = "printf(x)";\n'
+                      "int n = std::snprintf(b, 8, \"%d\", 1);\n", None),
+    ("platform/os.h", "void OsWriteStderr(const char* text, size_t length);\n", None),
+    ("platform/portable/output.cpp", "void PrintCue(const char* f, ...) { OsWriteStderr(f, 1); }\n",
+     None),
+    ("platform/stdio/console.cpp", "fwrite(text, 1, length, stdout);\n", None),
+    ("sync/frame.cpp", 'PrintFailure("Error finding access point!\\n");\n', None),
 ]
 
 

@@ -345,13 +345,6 @@ TEST_F(AccuracyReaderTest, SamplesThatNeverAgreeGiveNoStatisticsAndMinusOne) {
   EXPECT_EQ(FakeOs().err.substr(FakeOs().err.size() - failure.size()), failure);
 }
 
-TEST_F(AccuracyReaderTest, NoAccessPoint) {
-  FakePorts().ports.clear();
-  EXPECT_EQ(RunAccuracyReader(), -2);
-  EXPECT_EQ(FakeOs().out, Banner() + "Error finding access point!\n");
-  EXPECT_TRUE(FakeAp().frames.empty());
-}
-
 // ---- log=FILE: each complete reading appended to the rate log
 
 class AccuracyReaderLogTest : public AccuracyReaderTest {

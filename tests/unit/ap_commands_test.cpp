@@ -39,140 +39,196 @@ FakeBytes Counting(int size) {
   return bytes;
 }
 
-// One operation: the call (its output described in `out`: "none" when it has
-// none, "untouched" when it kept the caller's value) and what it must do.
-struct Op {
-  const char* name;
-  uint8_t code;
-  std::function<bool(std::string& out)> call;
-  const char* frame;  // bytes written
-  int replyBytes;     // bytes read: 3 + reply data length
-  std::vector<uint32_t> sleeps;
-  bool purgeFirst;
-  FakeBytes replyData;  // data the access point answers in the decoding case
-  const char* decoded;  // the output on that reply
-  // On a closed port: the status left (kUntouchedStatus: unchanged), the output.
-  uint8_t closedStatus;
-  const char* closedOut;
-  // Output after a refused (status 5) and after a short reply: only the buffer
-  // status query writes its reply byte 3 on failure.
-  const char* refusedOut;
-  const char* shortOut;
-};
+using Call = std::function<bool(std::string& out)>;
 
-bool NoOutput(bool result, std::string& out) {
-  out = "none";
-  return result;
+// The call of an operation that hands back nothing: its output is "none".
+Call NoOutput(std::function<bool()> operation) {
+  return [operation](std::string& out) {
+    out = "none";
+    return operation();
+  };
 }
 
-const std::vector<Op>& Ops() {
-  // clang-format off
-  static const std::vector<Op> ops = {
-      {"GetStatus", 0x00,
-       [](std::string& out) {
-         uint16_t v = kSentinel16;
-         bool r = RUX_GetStatus(v);
-         out = Describe(v, kSentinel16);
-         return r;
-       },
-       "ff 00 04 00", 4, {1}, true, {0x2A}, "42", kUntouchedStatus, "7", "untouched", "untouched"},
-      {"Reset", 0x01, [](std::string& out) { return NoOutput(RUX_Reset(), out); }, "ff 01 04 00", 4,
-       {1}, false, {}, "none", 0, "none", "none", "none"},
-      {"ZEL_Start", 0x02, [](std::string& out) { return NoOutput(RUX_ZEL_Start(), out); },
-       "ff 02 03", 3, {1}, false, {}, "none", 0, "none", "none", "none"},
-      {"ZEL_SetID", 0x03,
-       [](std::string& out) { return NoOutput(RUX_ZEL_SetID(0x11223344), out); },
-       "ff 03 07 44 33 22 11", 7, {1}, false, {}, "none", 5, "none", "none", "none"},
-      {"ZEL_GetID", 0x04,
-       [](std::string& out) {
-         uint32_t v = kSentinel32;
-         bool r = RUX_ZEL_GetID(v);
-         out = Describe(v, kSentinel32);
-         return r;
-       },
-       "ff 04 07 00 00 00 00", 7, {1}, false, {0x44, 0x33, 0x22, 0x11}, "287454020", 5,
-       "untouched", "untouched", "untouched"},
-      {"ZEL_SetHeartrate", 0x05,
-       [](std::string& out) { return NoOutput(RUX_ZEL_SetHeartrate(0x1234), out); }, "ff 05 04 34",
-       4, {1}, false, {}, "none", kUntouchedStatus, "none", "none", "none"},
-      {"ZEL_Stop", 0x06, [](std::string& out) { return NoOutput(RUX_ZEL_Stop(), out); }, "ff 06 03",
-       3, {1}, false, {}, "none", 0, "none", "none", "none"},
-      {"SPL_Start", 0x07, [](std::string& out) { return NoOutput(RUX_SPL_Start(), out); },
-       "ff 07 03", 3, {1}, false, {}, "none", 0, "none", "none", "none"},
-      {"SPL_GetData", 0x08,
-       [](std::string& out) {
-         uint32_t v = kSentinel32;
-         bool r = RUX_SPL_GetData(v);
-         out = Describe(v, kSentinel32);
-         return r;
-       },
-       "ff 08 07 00 00 00 00", 7, {1}, true, {0x01, 0x02, 0x03, 0x84}, "2214789633", 5, "untouched",
-       "untouched", "untouched"},
-      {"SPL_Stop", 0x09, [](std::string& out) { return NoOutput(RUX_SPL_Stop(), out); }, "ff 09 03",
-       3, {1}, false, {}, "none", 0, "none", "none", "none"},
-      {"SYNC_Start", 0x30, [](std::string& out) { return NoOutput(RUX_SYNC_Start(), out); },
-       "ff 30 03", 3, {}, false, {}, "none", 0, "none", "none", "none"},
-      {"SYNC_SendPacket", 0x31,
-       [](std::string& out) {
-         FakeBytes packet = Counting(kSyncPacketSize);
-         return NoOutput(RUX_SYNC_SendPacket(packet.data()), out);
-       },
-       "ff 31 16 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12", 3, {}, false, {}, "none",
-       5, "none", "none", "none"},
-      {"SYNC_GetBufferStatus", 0x32,
-       [](std::string& out) {
-         uint16_t v = kSentinel16;
-         bool r = RUX_SYNC_GetBufferStatus(v);
-         out = Describe(v, kSentinel16);
-         return r;
-       },
-       "ff 32 03", 4, {}, false, {0x01}, "1", 5, "untouched", "42", "0"},
-      {"SYNC_ReadBuffer", 0x33,
-       [](std::string& out) {
-         uint8_t packet[kSyncPacketSize];
-         std::fill(packet, packet + kSyncPacketSize, kSentinelByte);
-         bool r = RUX_SYNC_ReadBuffer(packet);
-         out = DescribePacket(packet);
-         return r;
-       },
-       "ff 33 03", 22, {}, false, Counting(kSyncPacketSize),
-       "00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12", 5, "untouched", "untouched",
-       "untouched"},
-      {"WBSL_Start", 0x40, [](std::string& out) { return NoOutput(RUX_WBSL_Start(), out); },
-       "ff 40 03", 3, {1}, false, {}, "none", 0, "none", "none", "none"},
-      {"WBSL_GetStatus", 0x41,
-       [](std::string& out) {
-         uint32_t v = kSentinel32;
-         bool r = RUX_WBSL_GetStatus(v);
-         out = Describe(v, kSentinel32);
-         return r;
-       },
-       // One reply data byte: bytes 4 to 6 are never read.
-       "ff 41 04 00", 4, {1}, true, {0x2A, 0x01, 0x02, 0x03}, "42", 5, "untouched", "untouched",
-       "untouched"},
-      {"WBSL_Stop", 0x46, [](std::string& out) { return NoOutput(RUX_WBSL_Stop(), out); },
-       "ff 46 03", 3, {1}, false, {}, "none", 0, "none", "none", "none"},
-      {"WBSL_Send_Data", 0x47,
-       [](std::string& out) {
-         // The operation only reads the data: a caller's constant bytes go as they are.
-         static const uint8_t data[3] = {0xA1, 0xB2, 0xC3};
-         uint32_t sent = kSentinel32;
-         bool r = RUX_WBSL_Send_Data(data, 3, sent);
-         out = Describe(sent, kSentinel32);
-         return r;
-       },
-       "ff 47 06 a1 b2 c3", 3, {2}, false, {}, "3", kUntouchedStatus, "untouched", "untouched",
-       "untouched"},
-      {"WBSL_GetPacketStatus", 0x48,
-       [](std::string& out) {
-         uint32_t v = kSentinel32;
-         bool r = RUX_WBSL_GetPacketStatus(v);
-         out = Describe(v, kSentinel32);
-         return r;
-       },
-       "ff 48 04 00", 4, {1}, true, {0xC8}, "200", 5, "untouched", "untouched", "untouched"},
+// The call of an operation that writes its output through a reference, which
+// starts at `sentinel`: the output is the value written, or "untouched".
+template <typename T>
+Call WithOutput(bool (*operation)(T&), T sentinel) {
+  return [operation, sentinel](std::string& out) {
+    T value = sentinel;
+    const bool result = operation(value);
+    out = Describe(value, sentinel);
+    return result;
   };
-  // clang-format on
+}
+
+// One operation and what it must do. The defaults are those of an operation
+// without output that pauses 1 ms.
+struct Op {
+  const char* name = "";
+  uint8_t code = 0;
+  Call call = {};
+  const char* frame = "";  // bytes written
+  int replyBytes = 3;      // bytes read: 3 + reply data length
+  std::vector<uint32_t> sleeps = {1};
+  bool purgeFirst = false;
+  FakeBytes replyData = {};      // data the access point answers in the decoding case
+  const char* decoded = "none";  // the output on that reply
+  // On a closed port: the status left (kUntouchedStatus: unchanged), the output.
+  uint8_t closedStatus = 0;
+  const char* closedOut = "none";
+  // Output after a refused (status 5) and after a short reply: only the buffer
+  // status query writes its reply byte 3 on failure.
+  const char* refusedOut = "none";
+  const char* shortOut = "none";
+};
+
+const std::vector<Op>& Ops() {
+  static const std::vector<Op> ops = {
+      {.name = "GetStatus",
+       .code = 0x00,
+       .call = WithOutput(RUX_GetStatus, kSentinel16),
+       .frame = "ff 00 04 00",
+       .replyBytes = 4,
+       .purgeFirst = true,
+       .replyData = {0x2A},
+       .decoded = "42",
+       .closedStatus = kUntouchedStatus,
+       .closedOut = "7",
+       .refusedOut = "untouched",
+       .shortOut = "untouched"},
+      {.name = "Reset",
+       .code = 0x01,
+       .call = NoOutput(RUX_Reset),
+       .frame = "ff 01 04 00",
+       .replyBytes = 4},
+      {.name = "ZEL_Start", .code = 0x02, .call = NoOutput(RUX_ZEL_Start), .frame = "ff 02 03"},
+      {.name = "ZEL_SetID",
+       .code = 0x03,
+       .call = NoOutput([] { return RUX_ZEL_SetID(0x11223344); }),
+       .frame = "ff 03 07 44 33 22 11",
+       .replyBytes = 7,
+       .closedStatus = 5},
+      {.name = "ZEL_GetID",
+       .code = 0x04,
+       .call = WithOutput(RUX_ZEL_GetID, kSentinel32),
+       .frame = "ff 04 07 00 00 00 00",
+       .replyBytes = 7,
+       .replyData = {0x44, 0x33, 0x22, 0x11},
+       .decoded = "287454020",
+       .closedStatus = 5,
+       .closedOut = "untouched",
+       .refusedOut = "untouched",
+       .shortOut = "untouched"},
+      {.name = "ZEL_SetHeartrate",
+       .code = 0x05,
+       .call = NoOutput([] { return RUX_ZEL_SetHeartrate(0x1234); }),
+       .frame = "ff 05 04 34",
+       .replyBytes = 4,
+       .closedStatus = kUntouchedStatus},
+      {.name = "ZEL_Stop", .code = 0x06, .call = NoOutput(RUX_ZEL_Stop), .frame = "ff 06 03"},
+      {.name = "SPL_Start", .code = 0x07, .call = NoOutput(RUX_SPL_Start), .frame = "ff 07 03"},
+      {.name = "SPL_GetData",
+       .code = 0x08,
+       .call = WithOutput(RUX_SPL_GetData, kSentinel32),
+       .frame = "ff 08 07 00 00 00 00",
+       .replyBytes = 7,
+       .purgeFirst = true,
+       .replyData = {0x01, 0x02, 0x03, 0x84},
+       .decoded = "2214789633",
+       .closedStatus = 5,
+       .closedOut = "untouched",
+       .refusedOut = "untouched",
+       .shortOut = "untouched"},
+      {.name = "SPL_Stop", .code = 0x09, .call = NoOutput(RUX_SPL_Stop), .frame = "ff 09 03"},
+      // The sync family takes no pause.
+      {.name = "SYNC_Start",
+       .code = 0x30,
+       .call = NoOutput(RUX_SYNC_Start),
+       .frame = "ff 30 03",
+       .sleeps = {}},
+      {.name = "SYNC_SendPacket",
+       .code = 0x31,
+       .call = NoOutput([] { return RUX_SYNC_SendPacket(Counting(kSyncPacketSize).data()); }),
+       .frame = "ff 31 16 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12",
+       .sleeps = {},
+       .closedStatus = 5},
+      {.name = "SYNC_GetBufferStatus",
+       .code = 0x32,
+       .call = WithOutput(RUX_SYNC_GetBufferStatus, kSentinel16),
+       .frame = "ff 32 03",
+       .replyBytes = 4,
+       .sleeps = {},
+       .replyData = {0x01},
+       .decoded = "1",
+       .closedStatus = 5,
+       .closedOut = "untouched",
+       .refusedOut = "42",
+       .shortOut = "0"},
+      {.name = "SYNC_ReadBuffer",
+       .code = 0x33,
+       .call =
+           [](std::string& out) {
+             uint8_t packet[kSyncPacketSize];
+             std::fill(packet, packet + kSyncPacketSize, kSentinelByte);
+             bool r = RUX_SYNC_ReadBuffer(packet);
+             out = DescribePacket(packet);
+             return r;
+           },
+       .frame = "ff 33 03",
+       .replyBytes = 22,
+       .sleeps = {},
+       .replyData = Counting(kSyncPacketSize),
+       .decoded = "00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12",
+       .closedStatus = 5,
+       .closedOut = "untouched",
+       .refusedOut = "untouched",
+       .shortOut = "untouched"},
+      {.name = "WBSL_Start", .code = 0x40, .call = NoOutput(RUX_WBSL_Start), .frame = "ff 40 03"},
+      // One reply data byte: bytes 4 to 6 are never read.
+      {.name = "WBSL_GetStatus",
+       .code = 0x41,
+       .call = WithOutput(RUX_WBSL_GetStatus, kSentinel32),
+       .frame = "ff 41 04 00",
+       .replyBytes = 4,
+       .purgeFirst = true,
+       .replyData = {0x2A, 0x01, 0x02, 0x03},
+       .decoded = "42",
+       .closedStatus = 5,
+       .closedOut = "untouched",
+       .refusedOut = "untouched",
+       .shortOut = "untouched"},
+      {.name = "WBSL_Stop", .code = 0x46, .call = NoOutput(RUX_WBSL_Stop), .frame = "ff 46 03"},
+      {.name = "WBSL_Send_Data",
+       .code = 0x47,
+       .call =
+           [](std::string& out) {
+             // The operation only reads the data: a caller's constant bytes go as they are.
+             static const uint8_t data[3] = {0xA1, 0xB2, 0xC3};
+             uint32_t sent = kSentinel32;
+             bool r = RUX_WBSL_Send_Data(data, 3, sent);
+             out = Describe(sent, kSentinel32);
+             return r;
+           },
+       .frame = "ff 47 06 a1 b2 c3",
+       .sleeps = {2},
+       .decoded = "3",
+       .closedStatus = kUntouchedStatus,
+       .closedOut = "untouched",
+       .refusedOut = "untouched",
+       .shortOut = "untouched"},
+      {.name = "WBSL_GetPacketStatus",
+       .code = 0x48,
+       .call = WithOutput(RUX_WBSL_GetPacketStatus, kSentinel32),
+       .frame = "ff 48 04 00",
+       .replyBytes = 4,
+       .purgeFirst = true,
+       .replyData = {0xC8},
+       .decoded = "200",
+       .closedStatus = 5,
+       .closedOut = "untouched",
+       .refusedOut = "untouched",
+       .shortOut = "untouched"},
+  };
   return ops;
 }
 

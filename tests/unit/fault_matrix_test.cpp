@@ -244,6 +244,7 @@ const Fault kFaults[] = {
      }},
     {"a link that does not start", [](ToolId) { FakeAp().scripts[0x07].status = 5; }},
     {"no access point", [](ToolId) { FakePorts().ports.clear(); }},
+    {"a port that does not open", [](ToolId) { FakeAp().openFails = true; }},
     {"writes ignored",
      [](ToolId) {
        FakeWatchClock().ignoreTime = true;
@@ -351,7 +352,7 @@ const Outcome kTempoffSilent = {
 
 // A stopped run: the tool's status without the program around it (the
 // program ends by the signal), and what was and was not done.
-constexpr int kStopped = -130;
+constexpr int kStopped = kResultInterrupted;
 const Outcome kGetStopped = {kStopped, "Interrupted: the watch's clock was not read."};
 const Outcome kDumpStopped = {kStopped, "Interrupted: the memory dump is incomplete."};
 const Outcome kParamStopped = {kStopped, "Interrupted: nothing was written to the watch."};
@@ -404,6 +405,8 @@ const Outcome kExpected[kFaultCount][kToolCount] = {
     // no access point
     {{-2, kNoAp, kNoApHint}, {-2, kNoAp, kNoApHint}, {-2, kNoAp, kNoApHint},
      {-2, kNoAp, kNoApHint}, {-2, kNoAp, kNoApHint}, {-3, kNoAp, kNoApHint}},
+    // a port that does not open (no hint: discovery found the access point)
+    {{-2, kNoAp}, {-2, kNoAp}, {-2, kNoAp}, {-2, kNoAp}, {-2, kNoAp}, {-3, kNoAp}},
     // writes ignored
     {kDone, kDone, {-40, "Error setting EXTRA1!"}, kDone,
      {-7, "The watch's clock was not set: after the first set it is still -"},
@@ -548,6 +551,10 @@ TEST_P(FaultMatrixTest, StatusMessageBoundWritesAndTruth) {
   const uint64_t elapsedMs = (FakeOs().now - start) / kFileTimeUnitsPerMs;
   EXPECT_LE(elapsedMs, tool.boundMs);
   EXPECT_TRUE(OnlyAgreedWrites(static_cast<ToolId>(c.tool))) << FakeWatchCodes();
+  // A frame that failed before the link ran asks the watch nothing.
+  if (expected.message == kNoAp || expected.message == kNoLink) {
+    EXPECT_TRUE(FakeAp().watchRequests.empty()) << FakeWatchCodes();
+  }
   EXPECT_FALSE(FakeAp().open && status != -1) << "the port is closed unless the link failed";
   if (status == kStopped) ExpectCleanStop(framesBeforeStop);
 }

@@ -239,7 +239,8 @@ TEST(FrameStart, NamedPortTooLongForTheNameIsRefused) {
 }
 
 // Where the system describes its ports by USB descriptors, their choice is
-// opened, and RUX_GetCOM's numbered ports are not consulted.
+// opened, and RUX_GetCOM's numbered ports are not consulted; what discovery
+// found out is said here, by the frame.
 TEST(FrameStart, UsbDiscoveryOpensTheChosenPathOrNothing) {
   UsbSerialPort accessPoint;
   accessPoint.path = "/dev/ttyACM2";
@@ -248,41 +249,61 @@ TEST(FrameStart, UsbDiscoveryOpensTheChosenPathOrNothing) {
   UsbSerialPort other = accessPoint;
   other.path = "/dev/ttyACM3";
   other.product = "";
+  const char* const kNoAp = "Error finding access point!\n";
   const struct {
     const char* name;
+    UsbPortListing listing;
     std::vector<UsbSerialPort> ports;
     const char* opened;  // nullptr: nothing opened
-    const char* errBefore;
-    const char* errAfter;  // the hint only when nothing could be the access point
+    std::string out;
+    std::string err;  // the hint only when nothing could be the access point
   } cases[] = {
-      {"named", {other, accessPoint}, "/dev/ttyACM2", "", ""},
-      {"none", {}, nullptr, "", kLinuxHint},
+      {"named", UsbPortListing::kListed, {other, accessPoint}, "/dev/ttyACM2", "", ""},
+      {"only CDC ACM",
+       UsbPortListing::kListed,
+       {other},
+       "/dev/ttyACM3",
+       "",
+       "No port names the access point; using the only USB serial port, /dev/ttyACM3 (USB)\n"},
+      {"none", UsbPortListing::kListed, {}, nullptr, kNoAp, kNoAp + std::string(kLinuxHint)},
       {"several",
+       UsbPortListing::kListed,
        {other, other},
        nullptr,
+       kNoAp,
        "Several serial ports could be the access point; none was opened:\n"
        "  /dev/ttyACM3 (USB)\n  /dev/ttyACM3 (USB)\n"
-       "Name the access point's port with port=, for example port=/dev/ttyACM3\n",
-       ""},
+       "Name the access point's port with port=, for example port=/dev/ttyACM3\n" +
+           std::string(kNoAp)},
+      // The ports were never seen: no "plug it in", and the way round it.
+      {"listing failed",
+       UsbPortListing::kFailed,
+       {},
+       nullptr,
+       "The serial ports could not be listed (the system's reason): name the access point's "
+       "port with port=.\n" +
+           std::string(kNoAp),
+       "The serial ports could not be listed (the system's reason): name the access point's "
+       "port with port=.\n" +
+           std::string(kNoAp)},
   };
   const FakeSystemKindScope onLinux(SystemKind::kLinux);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ResetAll(5);  // a numbered port with the description: not used here
-    FakePorts().usbListing = UsbPortListing::kListed;
+    FakePorts().usbListing = c.listing;
     FakePorts().usbPorts = c.ports;
     FrameRun run;
     uint8_t flush[kSyncPacketSize] = {};
     EXPECT_EQ(FrameStart(kAccuracyReaderFrame, run, flush), c.opened != nullptr);
     EXPECT_EQ(FakePorts().calls, 0);
+    EXPECT_EQ(FakeOs().out, c.out);
+    // Once the port is open the frame goes on to its prompt.
+    EXPECT_EQ(FakeOs().err, c.err + (c.opened ? kAccuracyReaderFrame.waitMessage : ""));
     if (c.opened) {
       EXPECT_EQ(FakeAp().openedPaths, std::vector<std::string>{c.opened});
-      EXPECT_EQ(FakeOs().out, "");
     } else {
       EXPECT_EQ(FakeAp().opens, 0);
-      EXPECT_EQ(FakeOs().out, "Error finding access point!\n");
-      EXPECT_EQ(FakeOs().err,
-                std::string(c.errBefore) + "Error finding access point!\n" + c.errAfter);
       EXPECT_EQ(run.result, -2);
     }
   }

@@ -16,7 +16,6 @@
 #include "fakes/fake_ports.h"
 #include "fakes/fake_profile.h"
 #include "fakes/fake_watch_clock.h"
-#include "no_access_point_hint.h"
 #include "platform/portable/output.h"
 #include "platform/portable/startup.h"
 #include "rate/rate_log.h"
@@ -476,32 +475,6 @@ TEST_F(HeqToolTest, AValueTheFieldCannotCarryLeavesTheAccessPointUntouched) {
   EXPECT_EQ(FakeOs().out.find("INI file used"), std::string::npos);
   EXPECT_EQ(FakePorts().calls, 0);
   EXPECT_TRUE(FakeAp().events.empty());
-}
-
-TEST_F(HeqToolTest, NoAccessPointIsMinusTwo) {
-  FakePorts().ports.clear();
-  EXPECT_EQ(RunHeqParameterTool(), -2);
-  EXPECT_EQ(FakeOs().out, Banner() + "INI file used: C:\\work\\ORV2PARAM.INI\n" +
-                              "Error finding access point!\n");
-  EXPECT_EQ(FakeOs().err, std::string("Error finding access point!\n") + kNoAccessPointHint);
-  EXPECT_EQ(FakeAp().opens, 0);
-}
-
-TEST_F(HeqToolTest, APortThatDoesNotOpenIsMinusTwo) {
-  FakeAp().openFails = true;
-  EXPECT_EQ(RunHeqParameterTool(), -2);
-  EXPECT_EQ(FakeOs().err, "Error finding access point!\n");
-  EXPECT_TRUE(FakeAp().frames.empty());
-}
-
-TEST_F(HeqToolTest, ALinkThatDoesNotStartIsMinusTwo) {
-  FakeAp().scripts[0x07].status = 5;  // SPL start refused
-  Answers({"y", "y", "y"});
-  EXPECT_EQ(RunHeqParameterTool(), -2);
-  EXPECT_EQ(FakeOs().err, "Simplicity protocol could NOT be started!\n");
-  EXPECT_TRUE(FakeAp().watchRequests.empty());
-  EXPECT_EQ(FakeAp().closes, 1);
-  EXPECT_EQ(Questions(), 0);
 }
 
 // ---- A watch that does not answer the information reads

@@ -10,7 +10,6 @@
 #include "fakes/fake_access_point.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_ports.h"
-#include "no_access_point_hint.h"
 #include "platform/portable/output.h"
 #include "platform/portable/startup.h"
 #include "silent_watch_note.h"
@@ -198,33 +197,6 @@ TEST(MemoryDump, EveryWaitIsNineBoundedPollLoops) {
   int fiveMs = 0;
   for (uint32_t ms : FakeOs().sleeps) fiveMs += ms == 5;
   EXPECT_EQ(fiveMs, 4 * 9 * 50);
-}
-
-TEST(MemoryDump, FrameFailuresReturnMinusTwo) {
-  // No access point.
-  StartWatch(All);
-  FakePorts().ports.clear();
-  EXPECT_EQ(RunMemoryDump(), -2);
-  EXPECT_EQ(FakeOs().out, Banner() + "Error finding access point!\n");
-  EXPECT_EQ(FakeOs().err, std::string("Error finding access point!\n") + kNoAccessPointHint);
-  EXPECT_EQ(FakeAp().opens, 0);
-
-  // Registered but its port does not open.
-  StartWatch(All);
-  FakeAp().openFails = true;
-  EXPECT_EQ(RunMemoryDump(), -2);
-  EXPECT_EQ(FakeOs().err, "Error finding access point!\n");
-  EXPECT_TRUE(FakeAp().frames.empty());
-
-  // The link does not start: reset and close, no sync request at all.
-  StartWatch(All);
-  FakeAp().scripts[0x07].status = 5;
-  EXPECT_EQ(RunMemoryDump(), -2);
-  EXPECT_EQ(FakeOs().out, Banner() + "Simplicity protocol could NOT be started!\n");
-  EXPECT_EQ(FakeOs().err, "Simplicity protocol could NOT be started!\n");
-  EXPECT_TRUE(FakeApFramesWithCode(0x31).empty());
-  EXPECT_TRUE(FakeAp().watchRequests.empty());
-  EXPECT_EQ(FakeAp().closes, 1);
 }
 
 }  // namespace

@@ -110,29 +110,32 @@ TEST(DescribePort, ControlCharactersInDescriptorsShownAsQuestionMarks) {
   EXPECT_EQ(DescribePort(Acm("/dev/ttyACM3", "M\xc3\xa4ker")), "/dev/ttyACM3 (USB, M\xc3\xa4ker)");
 }
 
-// What discovery says on standard error for each outcome.
-TEST(FindUsbAccessPoint, MessagesAndResults) {
+// What discovery finds and says for each outcome; it prints nothing itself.
+TEST(FindUsbAccessPoint, ResultsAndTheirTexts) {
   const struct {
     const char* name;
     UsbPortListing listing;
     std::vector<UsbSerialPort> ports;
     PortSearch search;
     const char* path;
-    const char* err;
+    const char* note;
+    const char* why;
     // clang-format off
   } cases[] = {
-      {"Windows", UsbPortListing::kUnsupported, {}, PortSearch::kUnsupported, "", ""},
-      {"listing failed", UsbPortListing::kFailed, {}, PortSearch::kNotFound, "", ""},
-      {"none", UsbPortListing::kListed, {Native("/dev/ttyS0")}, PortSearch::kNotFound, "", ""},
+      {"Windows", UsbPortListing::kUnsupported, {}, PortSearch::kUnsupported, "", "", ""},
+      // A failing listing is not "no access point": its reason comes back.
+      {"listing failed", UsbPortListing::kFailed, {}, PortSearch::kListingFailed, "", "",
+       "the system's reason"},
+      {"none", UsbPortListing::kListed, {Native("/dev/ttyS0")}, PortSearch::kNotFound, "", "", ""},
       {"named", UsbPortListing::kListed,
        {Acm("/dev/ttyACM0"), Acm("/dev/ttyACM1", "", "CC1111 access point")}, PortSearch::kFound,
-       "/dev/ttyACM1", ""},
+       "/dev/ttyACM1", "", ""},
       {"only CDC ACM", UsbPortListing::kListed, {Acm("/dev/ttyACM4", "Maker", "", 0x1d50, 0x6089)},
        PortSearch::kFound, "/dev/ttyACM4",
        "No port names the access point; using the only USB serial port, "
-       "/dev/ttyACM4 (USB 1d50:6089, Maker)\n"},
+       "/dev/ttyACM4 (USB 1d50:6089, Maker)\n", ""},
       {"several", UsbPortListing::kListed, {Acm("/dev/ttyACM0"), Acm("/dev/ttyACM1", "Maker")},
-       PortSearch::kSeveral, "",
+       PortSearch::kSeveral, "", "",
        "Several serial ports could be the access point; none was opened:\n"
        "  /dev/ttyACM0 (USB)\n"
        "  /dev/ttyACM1 (USB, Maker)\n"
@@ -146,9 +149,13 @@ TEST(FindUsbAccessPoint, MessagesAndResults) {
     FakePorts().usbListing = c.listing;
     FakePorts().usbPorts = c.ports;
     std::string path;
-    EXPECT_EQ(static_cast<int>(FindUsbAccessPoint(path)), static_cast<int>(c.search));
+    std::string note = "stale";
+    std::string why;
+    EXPECT_EQ(static_cast<int>(FindUsbAccessPoint(path, note, why)), static_cast<int>(c.search));
     EXPECT_EQ(path, c.path);
-    EXPECT_EQ(FakeOs().err, c.err);
+    EXPECT_EQ(note, c.note);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(FakeOs().err, "");
     EXPECT_EQ(FakeOs().out, "");
   }
 }

@@ -12,7 +12,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fakes/fake_log_files.h"
 #include "rate_test_support.h"
@@ -20,209 +24,214 @@
 
 namespace {
 
-class RateLogFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.ok());
-    dir_ = folder_.path();
-    log_ = folder_.File("watch.csv");
-  }
-
-  static std::string Read(const std::string& path) { return ReadWholeFile(path); }
-  static void Write(const std::string& path, const std::string& text) {
-    WriteWholeFile(path, text);
-  }
-  static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
-
-  TempFolder folder_;
-  std::string dir_;
-  std::string log_;
-};
-
 const std::string kHeader = std::string(kRateLogHeader) + "\n";
 
-TEST_F(RateLogFileTest, ANewFileGetsTheHeaderThenTheRecord) {
-  const RateRecord reading = RecordOf(Reading(0, 512.3));
-  RateLogUpdate update;
-  std::string why;
-  const bool appended = UpdateRateLog(log_, reading, update, why);
-  EXPECT_TRUE(appended);
-  EXPECT_EQ(why, "");
-  EXPECT_TRUE(update.notes.empty());
-  EXPECT_EQ(update.rateLine, "");
-  EXPECT_EQ(Read(log_), kHeader + FormatRateRecord(reading));
-  EXPECT_TRUE(update.plotWritten);
-  EXPECT_EQ(update.plotPath, log_ + ".svg");
-  EXPECT_EQ(XmlProblem(Read(log_ + ".svg")), "");
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// "LOG" in a case's texts stands for the log's path.
+std::string WithLog(std::string text, const std::string& log) {
+  for (size_t at = text.find("LOG"); at != std::string::npos;
+       at = text.find("LOG", at + log.size()))
+    text.replace(at, 3, log);
+  return text;
 }
 
-TEST_F(RateLogFileTest, AnEmptyFileGetsTheHeader) {
-  Write(log_, "");
-  RateLogUpdate update;
-  std::string why;
-  ASSERT_TRUE(UpdateRateLog(log_, RecordOf(Reading(0, 1)), update, why)) << why;
-  EXPECT_EQ(Read(log_), kHeader + FormatRateRecord(RecordOf(Reading(0, 1))));
-}
+// One update of the log: the scene before it, and what it must leave.
+struct UpdateCase {
+  const char* name = "";
+  std::optional<std::string> before = {};      // the log's text; none: no file
+  std::optional<std::string> plotBefore = {};  // a plot already beside it
+  // The rest of the scene (a folder or a FIFO in the way).
+  std::function<void(const std::string& log)> prepare = {};
+  FakeLogFilesState faults = {};  // what the file seam does
+  const char* logName = "watch.csv";
+  RateRecord record = RecordOf(Reading(0, 1));
+  bool appended = true;
+  std::string why = "";
+  // The log's text after; none: what was there (the header when it was
+  // empty) with the record after it when appended, else what was there.
+  std::optional<std::string> after = {};
+  bool plotWritten = true;  // only ever after an append
+  std::vector<std::string> notes = {};
+  std::string rateLineStart = "";  // the rate line starts so (all of it when empty)
+  std::vector<std::pair<std::string, int>> inPlot = {};  // texts the plot holds, and how often
+};
 
-TEST_F(RateLogFileTest, AnExistingLogIsOnlyAppendedTo) {
-  const std::string before = LogText({Reading(0, 0), Reading(24, 600)});
-  Write(log_, before);
-  RateLogUpdate update;
-  std::string why;
-  const bool appended = UpdateRateLog(log_, RecordOf(Reading(48, 1000)), update, why);
-  ASSERT_TRUE(appended);
-  EXPECT_EQ(Read(log_), before + FormatRateRecord(RecordOf(Reading(48, 1000))));
-  EXPECT_EQ(update.rateLine,
-            "rate = +0.50 s/day (+5.8 ppm) +/- 0.06 s/day over 3 readings in 2.0 days");
-
-  const std::string svg = Read(log_ + ".svg");
-  EXPECT_EQ(XmlProblem(svg), "");
-  EXPECT_EQ(CountOf(svg, "<path "), 1);
-  EXPECT_NE(svg.find("Watch offset and rate: watch.csv"), std::string::npos);
-}
-
-// A log begun by the first release, whose header names eight fields, goes on
-// as it is: appended to, its header not rewritten, its lines read.
-TEST_F(RateLogFileTest, ALogWithTheEightNameHeaderIsAppendedToAsItIs) {
-  const std::string before =
+std::vector<UpdateCase> UpdateCases() {
+  const std::string twoReadings = LogText({Reading(0, 0), Reading(24, 600)});
+  const std::string eightFields =
       std::string(kRateLogEightFieldHeader) + "\n" + FormatRateRecord(RecordOf(Reading(0, 0)));
-  Write(log_, before);
-  RateRecord reading = RecordOf(Reading(24, 600));
-  SetRateClockState(reading, RateClockState::kSynchronised, 1, 2);
-  RateLogUpdate update;
-  std::string why;
-  const bool appended = UpdateRateLog(log_, reading, update, why);
-  ASSERT_TRUE(appended) << why;
-  EXPECT_TRUE(update.notes.empty());
-  EXPECT_EQ(Read(log_), before + FormatRateRecord(reading));
-  EXPECT_NE(update.rateLine, "");
+  RateRecord synchronised = RecordOf(Reading(24, 600));
+  SetRateClockState(synchronised, RateClockState::kSynchronised, 1, 2);
+  const std::string cutShort = LogText({Reading(0, 0)}) + "2026-12-10T09:00:00.000Z,reading,12";
+  const RateRecord third = RecordOf(Reading(48, 1000));
+  return {
+      {.name = "a new file gets the header, then the record",
+       .record = RecordOf(Reading(0, 512.3))},
+      {.name = "an empty file gets the header", .before = ""},
+      {.name = "an existing log is only appended to",
+       .before = twoReadings,
+       .record = third,
+       .rateLineStart = "rate = +0.50 s/day (+5.8 ppm) +/- 0.06 s/day over 3 readings in 2.0 days",
+       .inPlot = {{"<path ", 1}, {"Watch offset and rate: watch.csv", 1}}},
+      // A log begun by the first release goes on as it is: its header not
+      // rewritten, its lines read.
+      {.name = "a log with the eight-name header is appended to as it is",
+       .before = eightFields,
+       .record = synchronised,
+       .rateLineStart = "rate = "},
+      {.name = "a mark ends the rate and is drawn",
+       .before = LogText({Reading(0, 0), Reading(24, 600), Reading(48, 1000)}),
+       .record = RecordOf(ClockSet(49)),
+       // The segment before the mark keeps its line.
+       .inPlot = {{"stroke-dasharray", 1}, {"<path ", 1}}},
+      {.name = "a line cut short is ended, reported and skipped",
+       .before = cutShort,
+       .record = RecordOf(Reading(2, 20)),
+       .after = cutShort + "\n" + FormatRateRecord(RecordOf(Reading(2, 20))),
+       .notes = {"LOG, line 3: 3 fields where a record has 8 or 14 (line skipped)"},
+       .rateLineStart = "rate = +0.24 s/day (+2.8 ppm) over"},
+      {.name = "a foreign file is left alone",
+       .before = "#!/bin/sh\necho hello\n",
+       .appended = false,
+       .why = "LOG is not a rate log (its first line is not \"" + std::string(kRateLogHeader) +
+              "\"); nothing was appended"},
+      {.name = "a folder that does not exist",
+       .logName = "no-such-folder/watch.csv",
+       .appended = false,
+       .why = "cannot append to LOG: No such file or directory; nothing was appended"},
+      {.name = "a folder where the log should be",
+       .prepare = [](const std::string& log) { std::filesystem::create_directory(log); },
+       .appended = false,
+       .why = "LOG is not a regular file (a folder); nothing was appended"},
+      {.name = "a FIFO is refused without waiting on it",
+       .prepare = [](const std::string& log) { mkfifo(log.c_str(), 0600); },
+       .logName = "fifo.csv",
+       .appended = false,
+       .why = "LOG is not a regular file (a FIFO); nothing was appended"},
+      {.name = "a plot that cannot be written is reported after the append",
+       .prepare = [](const std::string& log) { std::filesystem::create_directory(log + ".svg"); },
+       .why = "cannot write the plot LOG.svg: Is a directory",
+       .plotWritten = false},
+      {.name = "the seam refuses the plot: the old one stays",
+       .plotBefore = "the old plot",
+       .faults = {.replaceFails = "No space left on device"},
+       .why = "cannot write the plot LOG.svg: No space left on device",
+       .plotWritten = false},
+      {.name = "the seam refuses the append",
+       .faults = {.appendFails = "No space left on device"},
+       .appended = false,
+       .why = "cannot append to LOG: No space left on device; nothing was appended"},
+      // A write that comes out short (a full disk) is taken back: no half
+      // record stays for every later reading to skip.
+      {.name = "a write cut short is taken back",
+       .before = twoReadings,
+       .faults = {.writeFails = "No space left on device", .writeStopsAfter = 40},
+       .record = third,
+       .appended = false,
+       .why = "cannot append to LOG: No space left on device; nothing was appended"},
+      {.name = "where the cut fails too, the message says what stays",
+       .before = twoReadings,
+       .faults = {.writeFails = "No space left on device",
+                  .writeStopsAfter = 40,
+                  .truncateFails = "Input/output error"},
+       .record = third,
+       .appended = false,
+       .why = "cannot append to LOG: No space left on device; 40 bytes of it stay in the file "
+              "(cutting them off failed: Input/output error)",
+       .after = twoReadings + FormatRateRecord(third).substr(0, 40)},
+  };
 }
 
-TEST_F(RateLogFileTest, AMarkEndsTheRateAndIsDrawn) {
-  Write(log_, LogText({Reading(0, 0), Reading(24, 600), Reading(48, 1000)}));
-  RateLogUpdate update;
-  std::string why;
-  const bool appended = UpdateRateLog(log_, RecordOf(ClockSet(49)), update, why);
-  ASSERT_TRUE(appended);
-  EXPECT_EQ(update.rateLine, "");
-  const std::string svg = Read(log_ + ".svg");
-  EXPECT_EQ(CountOf(svg, "stroke-dasharray"), 1);
-  EXPECT_EQ(CountOf(svg, "<path "), 1);  // the segment before the mark keeps its line
+TEST(RateLogFile, UpdateCases) {
+  for (const UpdateCase& c : UpdateCases()) {
+    SCOPED_TRACE(c.name);
+    FakeLogFiles() = c.faults;
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string log = folder.File(c.logName);
+    const std::string plot = log + ".svg";
+    if (c.before) WriteWholeFile(log, *c.before);
+    if (c.plotBefore) WriteWholeFile(plot, *c.plotBefore);
+    if (c.prepare) c.prepare(log);
+
+    RateLogUpdate update;
+    std::string why;
+    EXPECT_EQ(UpdateRateLog(log, c.record, update, why), c.appended);
+    EXPECT_EQ(why, WithLog(c.why, log));
+
+    const std::string was = c.before.value_or("");
+    const std::string expected = c.after ? *c.after
+                                 : c.appended
+                                     ? (was.empty() ? kHeader : was) + FormatRateRecord(c.record)
+                                     : was;
+    if (c.appended || c.before) {
+      EXPECT_EQ(ReadWholeFile(log), expected);
+    } else {
+      EXPECT_FALSE(std::filesystem::is_regular_file(log));
+    }
+    std::vector<std::string> notes;
+    for (const std::string& note : c.notes) notes.push_back(WithLog(note, log));
+    EXPECT_EQ(update.notes, notes);
+    EXPECT_EQ(update.rateLine.substr(0, c.rateLineStart.size()), c.rateLineStart);
+    if (c.rateLineStart.empty()) {
+      EXPECT_EQ(update.rateLine, "");
+    }
+
+    // A plot only from a log that took the record.
+    EXPECT_EQ(update.plotWritten, c.appended && c.plotWritten);
+    if (update.plotWritten) {
+      EXPECT_EQ(update.plotPath, plot);
+      const std::string svg = ReadWholeFile(plot);
+      EXPECT_EQ(XmlProblem(svg), "");
+      for (const auto& text : c.inPlot) EXPECT_EQ(CountOf(svg, text.first), text.second);
+    } else if (c.plotBefore) {
+      EXPECT_EQ(ReadWholeFile(plot), *c.plotBefore);
+    } else if (!c.appended) {
+      EXPECT_FALSE(Exists(plot));
+    }
+  }
+  FakeLogFilesReset();
 }
 
-TEST_F(RateLogFileTest, ALineCutShortIsEndedReportedAndSkipped) {
-  const std::string before = LogText({Reading(0, 0)}) + "2026-12-10T09:00:00.000Z,reading,12";
-  Write(log_, before);
-  RateLogUpdate update;
-  std::string why;
-  const bool appended = UpdateRateLog(log_, RecordOf(Reading(2, 20)), update, why);
-  ASSERT_TRUE(appended);
-  EXPECT_EQ(Read(log_), before + "\n" + FormatRateRecord(RecordOf(Reading(2, 20))));
-  EXPECT_EQ(update.notes,
-            std::vector<std::string>{
-                log_ + ", line 3: 3 fields where a record has 8 or 14 (line skipped)"});
-  EXPECT_EQ(update.rateLine.substr(0, 34), "rate = +0.24 s/day (+2.8 ppm) over");
-}
-
-TEST_F(RateLogFileTest, AForeignFileIsLeftAlone) {
-  const std::string foreign = "#!/bin/sh\necho hello\n";
-  Write(log_, foreign);
-  RateLogUpdate update;
-  std::string why;
-  const bool appended = UpdateRateLog(log_, RecordOf(Reading(0, 1)), update, why);
-  EXPECT_FALSE(appended);
-  EXPECT_EQ(why, log_ + " is not a rate log (its first line is not \"" + kRateLogHeader +
-                     "\"); nothing was appended");
-  EXPECT_EQ(Read(log_), foreign);
-  EXPECT_FALSE(update.plotWritten);
-  EXPECT_FALSE(Exists(log_ + ".svg"));
-}
-
-TEST_F(RateLogFileTest, AFailedAppendIsReported) {
-  const std::string missingFolder = dir_ + "/no-such-folder/watch.csv";
-  RateLogUpdate update;
-  std::string why;
-  const bool appended = UpdateRateLog(missingFolder, RecordOf(Reading(0, 1)), update, why);
-  EXPECT_FALSE(appended);
-  EXPECT_EQ(why, "cannot append to " + missingFolder +
-                     ": No such file or directory; nothing was appended");
-  EXPECT_FALSE(update.plotWritten);
-
-  // A folder where the log should be cannot be read.
-  std::filesystem::create_directory(log_);
-  RateLogUpdate folder;
-  std::string folderWhy;
-  const bool folderAppended = UpdateRateLog(log_, RecordOf(Reading(0, 1)), folder, folderWhy);
-  EXPECT_FALSE(folderAppended);
-  EXPECT_NE(folderWhy.find("nothing was appended"), std::string::npos) << folderWhy;
-}
-
-TEST_F(RateLogFileTest, AFailedPlotIsReportedAfterTheAppend) {
-  std::filesystem::create_directory(log_ + ".svg");
-  RateLogUpdate update;
-  std::string why;
-  const bool appended = UpdateRateLog(log_, RecordOf(Reading(0, 1)), update, why);
-  EXPECT_TRUE(appended);
-  EXPECT_FALSE(update.plotWritten);
-  EXPECT_EQ(why, "cannot write the plot " + log_ + ".svg: Is a directory");
-  EXPECT_EQ(Read(log_), kHeader + FormatRateRecord(RecordOf(Reading(0, 1))));
-}
-
-TEST_F(RateLogFileTest, TheUpdateSaysWhatWentWhere) {
+TEST(RateLogFile, TheUpdateSaysWhatWentWhere) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string log = folder.File("watch.csv");
   const RateRecord reading =
       MakeRateReading(Utc(2026, 12, 17, 4, 43, 31, 123), 5123456, 0.4, 41000, 18, "standard");
   const RateRecord mark =
       MakeRateMark(RateRecordKind::kClockSet, Utc(2026, 12, 18, 9, 0, 2, 500), "set");
   RateLogUpdate update;
   std::string why;
-  ASSERT_TRUE(UpdateRateLog(log_, reading, update, why)) << why;
+  ASSERT_TRUE(UpdateRateLog(log, reading, update, why)) << why;
   EXPECT_EQ(update.summary, "Logged the reading of 2026-12-17T04:43:31.123Z (offset 512.3 ms) in " +
-                                log_ + "; the plot is " + log_ + ".svg");
-  ASSERT_TRUE(UpdateRateLog(log_, mark, update, why)) << why;
-  EXPECT_EQ(update.summary, "Logged the clock-set mark of 2026-12-18T09:00:02.500Z in " + log_ +
-                                "; the plot is " + log_ + ".svg");
+                                log + "; the plot is " + log + ".svg");
+  ASSERT_TRUE(UpdateRateLog(log, mark, update, why)) << why;
+  EXPECT_EQ(update.summary, "Logged the clock-set mark of 2026-12-18T09:00:02.500Z in " + log +
+                                "; the plot is " + log + ".svg");
   EXPECT_EQ(DescribeRateRecord(
                 MakeRateMark(RateRecordKind::kTemperatureOffsetWritten, Utc(2026, 12, 18), "")),
             "the tempoff mark of 2026-12-18T00:00:00.000Z");
-}
 
-TEST_F(RateLogFileTest, FailuresAtTheFileSeamAreReported) {
+  // Without a plot, the summary names the log alone.
   FakeLogFilesReset();
-  WriteWholeFile(log_ + ".svg", "the old plot");
   FakeLogFiles().replaceFails = "No space left on device";
-  RateLogUpdate plotFailed;
-  std::string plotFailedWhy;
-  const bool plotFailedAppended =
-      UpdateRateLog(log_, RecordOf(Reading(0, 1)), plotFailed, plotFailedWhy);
-  EXPECT_TRUE(plotFailedAppended);
-  EXPECT_FALSE(plotFailed.plotWritten);
-  EXPECT_EQ(plotFailedWhy, "cannot write the plot " + log_ + ".svg: No space left on device");
-  EXPECT_EQ(plotFailed.summary, "Logged the reading of " + FormatUtcIso(HoursAfterStart(0)) +
-                                    " (offset 1.0 ms) in " + log_);
-  EXPECT_EQ(Read(log_ + ".svg"), "the old plot");
-
-  FakeLogFilesReset();
-  FakeLogFiles().appendFails = "No space left on device";
-  RateLogUpdate appendFailed;
-  std::string appendFailedWhy;
-  const bool appendFailedAppended =
-      UpdateRateLog(log_, RecordOf(Reading(1, 1)), appendFailed, appendFailedWhy);
-  EXPECT_FALSE(appendFailedAppended);
-  EXPECT_EQ(appendFailedWhy,
-            "cannot append to " + log_ + ": No space left on device; nothing was appended");
-  EXPECT_EQ(appendFailed.summary, "");
-  // No plot is drawn from a log that did not take the record.
-  EXPECT_EQ(FakeLogFiles().calls, (std::vector<std::string>{"read " + log_, "append " + log_}));
+  ASSERT_TRUE(UpdateRateLog(log, RecordOf(Reading(0, 1)), update, why));
+  EXPECT_EQ(update.summary, "Logged the reading of " + FormatUtcIso(HoursAfterStart(0)) +
+                                " (offset 1.0 ms) in " + log);
   FakeLogFilesReset();
 }
 
-// A write that comes out short (here a file size limit, as a full disk would)
-// is taken back: the log stays as it was, without a half record that every
-// later reading would skip, and the update says nothing was appended.
-TEST_F(RateLogFileTest, AnAppendCutShortIsTakenBack) {
+// A real write cut short by the system (a file size limit, as a full disk
+// would) is taken back all the same: the log stays as it was.
+TEST(RateLogFile, AWriteTheSystemCutsShortIsTakenBack) {
   FakeLogFilesReset();
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string log = folder.File("watch.csv");
   const std::string before = LogText({Reading(0, 0), Reading(24, 600)});
-  Write(log_, before);
+  WriteWholeFile(log, before);
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   const pid_t child = fork();
@@ -233,7 +242,7 @@ TEST_F(RateLogFileTest, AnAppendCutShortIsTakenBack) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
     RateLogUpdate update;
     std::string why;
-    const bool appended = UpdateRateLog(log_, RecordOf(Reading(48, 1000)), update, why);
+    const bool appended = UpdateRateLog(log, RecordOf(Reading(48, 1000)), update, why);
     const std::string answer = (appended ? "appended " : "") + why;
     _exit(write(report[1], answer.data(), answer.size()) == ssize_t(answer.size()) ? 0 : 1);
   }
@@ -245,41 +254,23 @@ TEST_F(RateLogFileTest, AnAppendCutShortIsTakenBack) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(answer, "cannot append to " + log_ + ": File too large; nothing was appended");
-  EXPECT_EQ(Read(log_), before);
-  EXPECT_FALSE(Exists(log_ + ".svg"));
-
-  // Where the cut fails too, the message says what stays instead.
-  FakeLogFiles().appendLeavesPart = "No space left on device; 40 bytes of it stay in the file";
-  RateLogUpdate partly;
-  std::string partlyWhy;
-  const bool partlyAppended = UpdateRateLog(log_, RecordOf(Reading(48, 1000)), partly, partlyWhy);
-  EXPECT_FALSE(partlyAppended);
-  EXPECT_EQ(partlyWhy, "cannot append to " + log_ +
-                           ": No space left on device; 40 bytes of it stay in the file");
-  FakeLogFilesReset();
+  EXPECT_EQ(answer, "cannot append to " + log + ": File too large; nothing was appended");
+  EXPECT_EQ(ReadWholeFile(log), before);
+  EXPECT_FALSE(Exists(log + ".svg"));
 }
 
-TEST_F(RateLogFileTest, ANameThatIsNotARegularFileIsRefused) {
-  const std::string fifo = dir_ + "/fifo.csv";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  RateLogUpdate update;
-  std::string why;
-  const bool appended = UpdateRateLog(fifo, RecordOf(Reading(0, 1)), update, why);
-  EXPECT_FALSE(appended);
-  EXPECT_EQ(why, fifo + " is not a regular file (a FIFO); nothing was appended");
-  EXPECT_FALSE(Exists(fifo + ".svg"));
-}
-
-TEST_F(RateLogFileTest, TheWholeFileIsRead) {
+TEST(RateLogFile, TheWholeFileIsRead) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string log = folder.File("watch.csv");
   std::string text;
   std::string error;
-  EXPECT_TRUE(ReadRateLogFile(dir_ + "/missing.csv", text, error));
+  EXPECT_TRUE(ReadRateLogFile(folder.File("missing.csv"), text, error));
   EXPECT_EQ(text, "");
   std::string big = kHeader;
   while (big.size() < 200000) big += FormatRateRecord(RecordOf(Reading(big.size() / 100.0, 1)));
-  Write(log_, big);
-  EXPECT_TRUE(ReadRateLogFile(log_, text, error));
+  WriteWholeFile(log, big);
+  EXPECT_TRUE(ReadRateLogFile(log, text, error));
   EXPECT_EQ(text, big);
 }
 

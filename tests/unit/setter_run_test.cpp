@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "rate/rate_log.h"
-#include "no_access_point_hint.h"
 #include "silent_watch_note.h"
 #include "sync/exit_status.h"
 #include "sync/frame.h"
@@ -70,15 +69,13 @@ std::string LastLine(const std::string& text) {
 }
 
 // A failing run ends with its message, the same last line on both streams
-// (on standard error the advice after a failed discovery, or the note of a
-// watch that never answered, may follow it).
+// (on standard error the note of a watch that never answered may follow it).
 void ExpectFailureLastOnBothStreams() {
   std::string err = FakeOs().err;
-  for (const std::string& advice : {std::string(kNoAccessPointHint), SilentWatchNote(9)}) {
-    if (err.size() >= advice.size() &&
-        err.compare(err.size() - advice.size(), advice.size(), advice) == 0)
-      err.resize(err.size() - advice.size());
-  }
+  const std::string advice = SilentWatchNote(9);
+  if (err.size() >= advice.size() &&
+      err.compare(err.size() - advice.size(), advice.size(), advice) == 0)
+    err.resize(err.size() - advice.size());
   EXPECT_EQ(LastLine(FakeOs().out), LastLine(err)) << FakeOs().out << FakeOs().err;
   EXPECT_EQ(FakeOs().err.find("DONE!"), std::string::npos);
 }
@@ -384,15 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
         // says so.
         EarlyEndCase{"the watch falls silent after eight requests", TimeRequestsUnansweredFrom(8),
                      kSetWatchSilent, kStart + Repeated(".", 7) + "\n\n" + EndedEarly("first"),
-                     "43 " + Repeated("02 ", 10) + "07", 1, true, ""},
-        EarlyEndCase{
-            "no access point", [] { FakePorts().ports.clear(); }, kSetNoAccessPoint,
-            std::string(kSetterReminder) + "Error finding access point!\n" + kNoAccessPointHint, "",
-            0, false, "Error finding access point!\n"},
-        EarlyEndCase{"the link does not start", [] { FakeAp().scripts[0x07].status = 5; },
-                     kSetNoAccessPoint,
-                     std::string(kSetterReminder) + "Simplicity protocol could NOT be started!\n",
-                     "", 0, true, "Simplicity protocol could NOT be started!\n"}));
+                     "43 " + Repeated("02 ", 10) + "07", 1, true, ""}));
 
 TEST(SetterRun, ARefusedArgumentEndsTheRunBeforeAnythingIsSent) {
   ResetSetterWorld();

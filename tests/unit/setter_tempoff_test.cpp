@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "rate/rate_log.h"
-#include "no_access_point_hint.h"
 #include "silent_watch_note.h"
 #include "setter_test_support.h"
 #include "temp_folder.h"
@@ -136,23 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
             // Three attempts of 150 polls at 10 ms after the 2 s pause.
             std::string(kTempoffWaitMessage) + "Communication error!\n" + SilentWatchNote(6),
             "40 40 40 07",
-            false},
-        RoutineCase{"no access point",
-                    {"tempoff=12"},
-                    [] { FakePorts().ports.clear(); },
-                    kTempoffNoAccessPoint,
-                    "Error finding access point!\n",
-                    std::string("Error finding access point!\n") + kNoAccessPointHint,
-                    "",
-                    false},
-        RoutineCase{"the link does not start",
-                    {"tempoff=12"},
-                    [] { FakeAp().scripts[0x07].status = 5; },
-                    kTempoffNoAccessPoint,
-                    "Simplicity protocol could NOT be started!\n",
-                    "Simplicity protocol could NOT be started!\n",
-                    "",
-                    true}),
+            false}),
     [](const ::testing::TestParamInfo<RoutineCase>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p)
