@@ -54,6 +54,12 @@ OsSystemTime AwaitSetTimeWindow() {
   return reading;
 }
 
+int64_t LocalMsBetween(const OsSystemTime& earlier, const OsSystemTime& later) {
+  uint64_t from = 0, to = 0;
+  if (!OsSystemTimeToFileTime(&earlier, &from) || !OsSystemTimeToFileTime(&later, &to)) return 0;
+  return FileTimeDiff(to, from) / kFileTimeUnitsPerMillisecond;
+}
+
 int64_t SetTimeWithinSecond(const OsSystemTime& reading, int64_t correctionUnits,
                             int64_t averageDelayUnits) {
   return static_cast<int64_t>(reading.wMilliseconds) * kFileTimeUnitsPerMillisecond +

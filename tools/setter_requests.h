@@ -22,6 +22,10 @@ constexpr uint16_t kSetTimeWindowLastMs = 300;
 // runs normally reaches the window within one second, after one sleep.
 OsSystemTime AwaitSetTimeWindow();
 
+// Milliseconds from one reading of the local clock to a later one (0 when
+// either cannot be converted).
+int64_t LocalMsBetween(const OsSystemTime& earlier, const OsSystemTime& later);
+
 // Where in the reading's second to set the watch, in 100 ns units: the
 // reading's milliseconds + the correction + half the pass's average delay
 // (halved toward zero).

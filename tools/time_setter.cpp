@@ -56,6 +56,9 @@ constexpr int64_t kUnchangedMs = 20;
 // The third pass must find the watch within this of the allowance aimed at:
 // a watch that kept its clock, however close it happened to be, is not set.
 constexpr int64_t kResultToleranceMs = 100;
+// A time write held up longer than kSlowQueryMs is sent again, this many
+// times in all (the last one goes out however slow).
+constexpr int kTimeWriteAttempts = 3;
 // A pass that goes on to the next one.
 constexpr int32_t kPassGoesOn = 1;
 
@@ -107,29 +110,37 @@ void ReadExtra2(SetterRun& run) {
 }
 
 // Request 0x50 with the local time, sent right after the clock's milliseconds
-// entered the window. False when no time could be sent. A watch may answer
-// the write with nothing, an acknowledgement or its updated block: the answer
-// is awaited (bounded) but judges nothing, and whatever is left of it is
-// dropped so that the next pass reads only time replies. The next pass
-// measures whether the time was taken.
+// entered the window. False when no time could be sent. A write that took
+// longer than kSlowQueryMs from the clock's reading to the access point's
+// answer may have carried a time that stale (the process was held up between
+// the two): it is sent again with a fresh reading, kTimeWriteAttempts in all;
+// the watch takes the last. A watch may answer the write with nothing, an
+// acknowledgement or its updated block: the answer is awaited (bounded) but
+// judges nothing, and whatever is left of it is dropped so that the next pass
+// reads only time replies. The next pass measures whether the time was taken.
 bool SendTime(SetterRun& run, const ClockStatistics& stats) {
   uint8_t request[kSyncPacketSize];
-  // The window wait and the send are timed: at the timing priority, and back
-  // to normal before the answer is awaited.
-  OsSetTimingPriority(true);
-  const OsSystemTime reading = AwaitSetTimeWindow();
-  const int64_t withinSecond = SetTimeWithinSecond(reading, run.correctionUnits + run.trueTimeUnits,
-                                                   stats.averageDelayUnits);
-  // A stop during the wait sends nothing.
-  if (FrameInterrupted() || !BuildSetTimeRequest(reading, withinSecond, request)) {
+  for (int attempt = 0; attempt < kTimeWriteAttempts; ++attempt) {
+    // The window wait and the send are timed: at the timing priority, and
+    // back to normal before the answer is awaited.
+    OsSetTimingPriority(true);
+    const OsSystemTime reading = AwaitSetTimeWindow();
+    const int64_t withinSecond = SetTimeWithinSecond(
+        reading, run.correctionUnits + run.trueTimeUnits, stats.averageDelayUnits);
+    // A stop during the wait sends nothing.
+    if (FrameInterrupted() || !BuildSetTimeRequest(reading, withinSecond, request)) {
+      OsSetTimingPriority(false);
+      return run.timeWriteSent;
+    }
+    RUX_SYNC_SendPacket(request);
+    OsSystemTime answered{};
+    OsGetLocalTime(&answered);
     OsSetTimingPriority(false);
-    return false;
+    // A stop that came after the look above held the write back: nothing sent.
+    if (!SyncLastPacketWritten()) return run.timeWriteSent;
+    run.timeWriteSent = true;
+    if (LocalMsBetween(reading, answered) <= kSlowQueryMs) break;
   }
-  RUX_SYNC_SendPacket(request);
-  OsSetTimingPriority(false);
-  // A stop that came after the look above held the write back: nothing sent.
-  if (!SyncLastPacketWritten()) return false;
-  run.timeWriteSent = true;
   uint16_t writeStatus = 0;
   AwaitReply(writeStatus, run.writeReply, kWritePolls, kWritePollIntervalMs);
   DiscardWaitingReplies();

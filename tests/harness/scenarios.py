@@ -71,6 +71,28 @@ def request_codes(sim):
     return [r[0] for r in sim.watch_rx()]
 
 
+def setter_request_runs(codes):
+    """ORV2SET's requests as [code, count] runs of repeated codes: a sample whose exchange ran
+    slow or that strayed from its series is asked again, and a time write that went out slow is
+    sent again (three times at most), so a pass's time requests and a set's writes are one run
+    each, of at least 12 and 1 to 3."""
+    runs = []
+    for code in codes:
+        if runs and runs[-1][0] == code and code in (0x02, 0x50):
+            runs[-1][1] += 1
+        else:
+            runs.append([code, 1])
+    return runs
+
+
+def check_setter_runs(t, codes, shape):
+    """The requests follow `shape` (codes, a run of 0x02 and of 0x50 counted once)."""
+    runs = setter_request_runs(codes)
+    t.assertEqual([code for code, _ in runs], shape, runs)
+    t.assertTrue(all(n >= 12 for code, n in runs if code == 0x02), runs)
+    t.assertTrue(all(1 <= n <= 3 for code, n in runs if code == 0x50), runs)
+
+
 # ---- the checks -----------------------------------------------------------------------
 
 def check_dump_complete(t, result, sim):
@@ -228,8 +250,7 @@ def check_param_no_ini(t, result, sim):
 def check_set_standard_firmware(t, result, sim):
     t.assertTrue(result.stderr.startswith(REMINDER + SET_WAIT), result.stderr)
     t.assertTrue(result.stderr.endswith("\nDONE!\n"), result.stderr)
-    codes = request_codes(sim)
-    t.assertEqual(codes, [0x43] + ([0x02] * 12 + [0x42, 0x50]) * 2 + [0x02] * 12 + [0x42, 0x07])
+    check_setter_runs(t, request_codes(sim), [0x43] + [0x02, 0x42, 0x50] * 2 + [0x02, 0x42, 0x07])
     sim.stop()
     t.assertLessEqual(abs(sim.truth_final() - SET_AIM_MS), SET_TOLERANCE_MS, result.stdout)
 
@@ -249,11 +270,12 @@ def check_set_clock_kept(t, result, sim):
     saying DONE!, and no second set goes out with the whole error in it."""
     failure = result.stdout.rstrip("\n").split("\n")[-1]
     t.assertRegex(failure, r"^The watch's clock was not set: after the first set it is still "
-                           r"9\d\d ms off\.$")
+                           r"(8[5-9]\d|9[0-4]\d) ms off\.$")
     t.assertTrue(result.stderr.endswith(failure + "\n"), result.stderr)
     t.assertNotIn("DONE!", result.stderr)
     codes = request_codes(sim)
-    t.assertEqual(codes.count(0x50), 1)
+    sets = [n for code, n in setter_request_runs(codes) if code == 0x50]
+    t.assertEqual(len(sets), 1, sets)  # one set (sent again when it went out slow)
     t.assertEqual(codes[-1], 0x07)
 
 

@@ -137,7 +137,8 @@ bool OnlyAgreedWrites(ToolId tool) {
     else
       return false;  // a write this tool was never asked for (a reset, above all)
   }
-  return time <= 2 && zone <= 1 && tempoff <= 1 && heq1 <= 1 && heq2 <= 1 && flash <= 1;
+  // Two sets of the time, each sent again (up to three in all) when it went out slow.
+  return time <= 2 * 3 && zone <= 1 && tempoff <= 1 && heq1 <= 1 && heq2 <= 1 && flash <= 1;
 }
 
 struct Tool {

@@ -599,3 +599,48 @@ INSTANTIATE_TEST_SUITE_P(
                     "samples did not agree)."}));
 
 }  // namespace
+
+namespace {
+
+// ---- A time write held up on its way
+
+// A write whose send took longer than 20 ms from the clock's reading may
+// carry a time that stale: it is sent again with a fresh reading, three
+// times in all, and the watch takes the last.
+struct SlowWriteCase {
+  const char* name;
+  std::vector<int> slowSends;  // the 0x50 sends (from 1) whose answer comes 60 ms late
+  size_t timeWrites;
+};
+
+void PrintTo(const SlowWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class SetterSlowWriteTest : public ::testing::TestWithParam<SlowWriteCase> {};
+
+TEST_P(SetterSlowWriteTest, IsSentAgainAndTheWatchEndsSet) {
+  const SlowWriteCase& c = GetParam();
+  ResetSetterWorld();
+  SetZone(u"Pacific Standard Time", 480, OS_TIME_ZONE_ID_STANDARD);
+  SetWatch(true, 1);
+  int sends = 0;
+  FakeAp().replyDelayMs = [&](const FakeBytes& frame) -> uint32_t {
+    if (frame[1] != 0x31 || frame.size() < 4 || frame[3] != 0x50) return 0;
+    ++sends;
+    for (int slow : c.slowSends)
+      if (slow == sends) return 60;
+    return 0;
+  };
+  EXPECT_EQ(RunSetter({}), kSetDone) << FakeOs().out;
+  EXPECT_EQ(WatchRequestsWithCode(0x50).size(), c.timeWrites);
+  EXPECT_NEAR(static_cast<double>(FakeWatchClock().offsetMs), 25.0, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetterSlowWriteTest,
+    ::testing::Values(SlowWriteCase{"no write slow", {}, 2},
+                      SlowWriteCase{"the first write slow: sent again", {1}, 3},
+                      SlowWriteCase{"the second set slow twice", {2, 3}, 4},
+                      SlowWriteCase{
+                          "every write slow: three a set, no more", {1, 2, 3, 4, 5, 6}, 6}));
+
+}  // namespace

@@ -66,16 +66,17 @@ class SetterTest(wine_e2e.WineTestCase):
         self.assertEqual(lines[at:], ([failure] if failure else []) + [""], result.stdout)
         return figures
 
-    def check_time_writes(self, sim, count):
+    def check_time_writes(self, sim, sets):
+        # A write that went out slow is sent again: one to three writes a set.
         writes = [r for r in sim.watch_rx() if r[0] == 0x50]
-        self.assertEqual(len(writes), count)
+        self.assertTrue(sets <= len(writes) <= 3 * sets, len(writes))
         for write in writes:
             # Time and date only: no temperature offset, mask 0x18, tag 90.
             self.assertEqual(write[1:8], bytes(7), write.hex(" "))
             self.assertEqual(write[17:], bytes([0x18, 0x5A]), write.hex(" "))
             self.assertLess(write[8] | write[9] << 8, 32768)
         clock_sets = [e for e in sim.events() if e.startswith("clock-set ")]
-        self.assertEqual(len(clock_sets), count, sim.events())
+        self.assertEqual(len(clock_sets), len(writes), sim.events())
 
     def run_clean(self, zone, sim_options, zone_notes, expected_zone_request):
         env = {"TZ": zone}
@@ -84,19 +85,10 @@ class SetterTest(wine_e2e.WineTestCase):
         self.assertEqual(result.exit_code, 0, result)
         self.assertEqual(result.stderr, clean_stderr(zone_notes))
         figures = self.check_passes(result, [10, 10, 10])
-        # A sample whose exchange ran slow on a busy machine, or that strayed from its series,
-        # is asked again: each pass sends at least its 12 time requests, one run of them.
-        codes = [r[0] for r in sim.watch_rx()]
-        runs = []
-        for code in codes:
-            if code == 0x02 and runs and runs[-1][0] == 0x02:
-                runs[-1][1] += 1
-            else:
-                runs.append([code, 1])
         zone_codes = [0x52] if expected_zone_request else []
-        self.assertEqual([code for code, _ in runs],
-                         [0x43] + [0x02, 0x42, 0x50] * 2 + [0x02, 0x42] + zone_codes + [0x07])
-        self.assertTrue(all(count >= 12 for code, count in runs if code == 0x02), runs)
+        scenarios.check_setter_runs(self, [r[0] for r in sim.watch_rx()],
+                                    [0x43] + [0x02, 0x42, 0x50] * 2 + [0x02, 0x42] + zone_codes
+                                    + [0x07])
         self.check_time_writes(sim, 2)
         if expected_zone_request:
             self.assertEqual([r for r in sim.watch_rx() if r[0] == 0x52], [expected_zone_request])
@@ -149,7 +141,7 @@ class SetterTest(wine_e2e.WineTestCase):
         figures = self.check_passes(result, [10, 10, 10])
         self.assertLessEqual(abs(figures[1][0] + 800), 2 * TOLERANCE_MS, figures)
         writes = [r for r in sim.watch_rx() if r[0] == 0x50]
-        sent_ms = (writes[1][8] | writes[1][9] << 8) * 1000 // 32768
+        sent_ms = (writes[-1][8] | writes[-1][9] << 8) * 1000 // 32768  # the second set's
         self.assertLessEqual(abs(sent_ms - (ms - 1000)), 1, (sent_ms, ms))
         sim.stop()
         self.assertLessEqual(abs(sim.truth_final() - ALLOWANCE_MS), TOLERANCE_MS, figures)
