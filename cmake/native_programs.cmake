@@ -35,7 +35,8 @@ target_link_libraries(orv2windowshelp PRIVATE orv_native)
 file(GLOB ORV_LINK_LIBRARY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/link/*.cpp)
 list(REMOVE_ITEM ORV_LINK_LIBRARY_SOURCES ${CMAKE_SOURCE_DIR}/link/port_choice.cpp)
 list(APPEND ORV_LINK_LIBRARY_SOURCES
-  ${CMAKE_SOURCE_DIR}/platform/posix/serial.cpp ${CMAKE_SOURCE_DIR}/platform/posix/port_list.cpp
+  ${CMAKE_SOURCE_DIR}/platform/posix/serial.cpp ${CMAKE_SOURCE_DIR}/platform/posix/permission_advice.cpp
+  ${CMAKE_SOURCE_DIR}/platform/posix/port_list.cpp
   ${CMAKE_SOURCE_DIR}/platform/posix/clock.cpp ${CMAKE_SOURCE_DIR}/platform/portable/stop.cpp
   ${CMAKE_SOURCE_DIR}/platform/portable/calendar.cpp)
 set(ORV_LINK_VERSION_SCRIPT ${CMAKE_SOURCE_DIR}/link/orv2link.map)
