@@ -17,6 +17,7 @@
 #include "tools/rate_logging.h"
 #include "tools/tools.h"
 #include "tools/true_time.h"
+#include "tools/unknown_arguments.h"
 #include "zones/clock.h"
 
 namespace {
@@ -82,7 +83,8 @@ void ReportAgainstTrueTime(const NtpClockReading& trueTime, const std::string& w
 
 int RunAccuracyReader(const ProgramArgs& args) {
   FrameAnnounce(kAccuracyReaderFrame);  // the accuracy reader never refuses
-  if (!CheckLogArgument(args)) return kGetArgumentRefused;
+  if (!CheckToolArguments(ProgramId::kGet, args.given) || !CheckLogArgument(args))
+    return kGetArgumentRefused;
   if (!BeginTrueTime(args)) return kGetArgumentRefused;
   FrameRemindTiming(kAccuracyReaderFrame);
 

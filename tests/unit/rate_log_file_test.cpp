@@ -15,6 +15,7 @@
 #include <string>
 
 #include "fakes/fake_log_files.h"
+#include "rate/rate_fit.h"
 #include "rate_test_support.h"
 #include "temp_folder.h"
 
@@ -49,7 +50,9 @@ TEST_F(RateLogFileTest, ANewFileGetsTheHeaderThenTheRecord) {
   EXPECT_TRUE(appended);
   EXPECT_EQ(why, "");
   EXPECT_TRUE(update.notes.empty());
-  EXPECT_EQ(update.rateLine, "");
+  EXPECT_EQ(update.rateLine,
+            "no rate yet: 1 reading in the log; a reading from 2026-12-10T09:00:00.000Z on gives "
+            "one");
   EXPECT_EQ(Read(log_), kHeader + FormatRateRecord(reading));
   EXPECT_TRUE(update.plotWritten);
   EXPECT_EQ(update.plotPath, log_ + ".svg");
@@ -214,6 +217,57 @@ TEST_F(RateLogFileTest, FailuresAtTheFileSeamAreReported) {
   // No plot is drawn from a log that did not take the record.
   EXPECT_EQ(FakeLogFiles().calls, (std::vector<std::string>{"read " + log_, "append " + log_}));
   FakeLogFilesReset();
+}
+
+// The report reads the log, appends nothing, and redraws the plot; a log it
+// cannot report on leaves the plot as it was.
+TEST_F(RateLogFileTest, AReportReadsTheLogAndRedrawsThePlot) {
+  const std::string text =
+      LogText({Reading(0, 0), Reading(24, 500), ClockSet(25), Reading(26, 3)}) +
+      "2026-12-12T09:00:00.000Z,reading,12\n";
+  Write(log_, text);
+  FakeLogFilesReset();
+  RateLogReport report;
+  std::string why;
+  ASSERT_TRUE(ReportRateLog(log_, report, why)) << why;
+  EXPECT_EQ(Read(log_), text);
+  EXPECT_EQ(report.lines, FormatRateReport(ParseRateLog(text).records));
+  EXPECT_EQ(report.lines.size(), 4u);
+  EXPECT_EQ(report.notes, std::vector<std::string>{log_ + ", line 6: 3 fields where a record has 8 "
+                                                          "or 14 (line skipped)"});
+  EXPECT_TRUE(report.plotWritten);
+  EXPECT_EQ(XmlProblem(Read(log_ + ".svg")), "");
+  EXPECT_EQ(report.summary,
+            "Drew the plot " + log_ + ".svg from " + log_ + " (3 readings, 1 mark)");
+  EXPECT_EQ(FakeLogFiles().calls,
+            (std::vector<std::string>{"read " + log_, "replace " + log_ + ".svg"}));
+
+  FakeLogFiles().replaceFails = "No space left on device";
+  ASSERT_TRUE(ReportRateLog(log_, report, why));
+  EXPECT_FALSE(report.plotWritten);
+  EXPECT_EQ(report.lines.size(), 4u);
+  EXPECT_EQ(why, "cannot write the plot " + log_ + ".svg: No space left on device");
+  FakeLogFilesReset();
+
+  const std::string foreign = folder_.File("notes.txt");
+  Write(foreign, "a shopping list\n");
+  const std::string empty = folder_.File("empty.csv");
+  Write(empty, "");
+  const struct {
+    std::string path;
+    std::string why;
+  } refused[] = {
+      {folder_.File("missing.csv"), "there is no rate log in " + folder_.File("missing.csv") +
+                                        " yet (no such file, or an empty one)"},
+      {empty, "there is no rate log in " + empty + " yet (no such file, or an empty one)"},
+      {foreign, foreign + " is not a rate log (its first line is not \"" + kRateLogHeader + "\")"},
+      {dir_, dir_ + " is not a regular file (a folder)"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(ReportRateLog(c.path, report, why)) << c.path;
+    EXPECT_EQ(why, c.why);
+    EXPECT_FALSE(Exists(c.path + ".svg")) << c.path;
+  }
 }
 
 // A write that comes out short (here a file size limit, as a full disk would)
