@@ -1,6 +1,6 @@
 #include "tools/heq_ini.h"
 
-#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,11 +80,12 @@ void AddToList(std::string& list, const std::string& item) {
 // misspelt key is not read.
 void NoteUnknownKeys(const std::string& path, const std::vector<std::string>& written,
                      std::vector<std::string>& notes) {
+  std::vector<std::string> listed;  // each once, as first written
   std::string unknown;
-  for (size_t i = 0; i < written.size(); ++i) {
-    const std::string& key = written[i];
-    const bool firstTime = TimesWritten({written.begin(), written.begin() + i}, key) == 0;
-    if (!IsHeqKey(key) && firstTime) AddToList(unknown, key);
+  for (const std::string& key : written) {
+    if (IsHeqKey(key) || TimesWritten(listed, key) > 0) continue;
+    listed.push_back(key);
+    AddToList(unknown, key);
   }
   if (!unknown.empty())
     notes.push_back("In [" + std::string(kSection) + "] of " + path +

@@ -410,17 +410,14 @@ TEST_F(HeqIniTest, AFileWithoutTheSectionOrAnyOfItsKeysIsRefused) {
 // the user is told which value NEW takes.
 TEST_F(HeqIniTest, AKeyGivenTwiceIsNamedWithTheValueTaken) {
   const std::string path = FakeProfilePath("\\ORV2PARAM.INI");
-  FakeProfileWriteFile(path,
-                       "[heq_info]\nheq_a=5\nheq_b=0\nheq_c=0\nheq_temp_offset=0\n"
-                       "inhibition_correction=0\nTC_flags=128\nT2_b=0\nT2_a5=0\nHEQ_A=7\n"
-                       "T2_b=1\nT2_b=2\nx=1\nx=2\n");
+  FakeProfileWriteFile(path, std::string(kWithSection) + "HEQ_A=7\nT2_b=1\nT2_b=2\nx=1\nx=2\n");
   HeqParams params{};
   ASSERT_TRUE(Load(params));
-  EXPECT_EQ(params.heq_a, 5);
+  EXPECT_EQ(params.heq_a, 1);
   EXPECT_EQ(params.T2_b, 0);
   EXPECT_EQ(Err(), "In [heq_info] of " + path + " but none of its eight keys, not used: x.\n" +
                        "heq_a is given 2 times in [heq_info] of " + path +
-                       "; NEW takes the first: heq_a=5.\n" +
+                       "; NEW takes the first: heq_a=1.\n" +
                        "T2_b is given 3 times in [heq_info] of " + path +
                        "; NEW takes the first: T2_b=0.\n");
 }
