@@ -25,6 +25,13 @@ target_include_directories(orv2windowshelp PRIVATE ${ORV_INCLUDE_DIRS})
 target_compile_options(orv2windowshelp PRIVATE ${ORV_WARNINGS})
 target_link_libraries(orv2windowshelp PRIVATE orv_native)
 
+# The watch's zone rows, printed here for the lists of the README, the man page
+# and the zip's README.txt (packaging/doc_sections.py); not installed.
+add_executable(orv2zonerows ${CMAKE_SOURCE_DIR}/packaging/zone_rows.cpp)
+target_include_directories(orv2zonerows PRIVATE ${ORV_INCLUDE_DIRS})
+target_compile_options(orv2zonerows PRIVATE ${ORV_WARNINGS})
+target_link_libraries(orv2zonerows PRIVATE orv_native)
+
 # liborv2link.so: the access point's operations, link/ but for the tools'
 # discovery by USB descriptors (port_choice.cpp), and the pieces of the POSIX
 # side of the seam and of platform/portable/ they use, built once more into

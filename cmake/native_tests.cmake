@@ -32,13 +32,19 @@ if(ORV_NATIVE_PYTHON3)
     COMMAND ${ORV_NATIVE_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/package/check_udev_rule.py
             ${CMAKE_SOURCE_DIR})
   set_tests_properties(packaging.udev_rule PROPERTIES LABELS native TIMEOUT 60)
-  # The man pages, made from --help as the release makes them, list its exit statuses.
+  # The man pages, made as the release makes them, list --help's exit statuses and carry
+  # the README's "Reading the output" and, for orv2set, the zone rows.
   add_test(NAME packaging.man_pages
     COMMAND ${ORV_NATIVE_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/package/check_man_pages.py
             ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   set_tests_properties(packaging.man_pages PROPERTIES
     ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/harness;PYTHONDONTWRITEBYTECODE=1"
     LABELS native TIMEOUT 120)
+  # The README lists the watch's zone rows for tz= as the program's own tables hold them.
+  add_test(NAME packaging.zone_rows
+    COMMAND ${ORV_NATIVE_PYTHON3} ${CMAKE_SOURCE_DIR}/packaging/doc_sections.py check
+            ${CMAKE_SOURCE_DIR}/README.md $<TARGET_FILE:orv2zonerows>)
+  set_tests_properties(packaging.zone_rows PROPERTIES LABELS native TIMEOUT 60)
 endif()
 
 # The programs alone configure without GoogleTest and print no test notices.

@@ -2,13 +2,19 @@
 """Writes the Windows zip's README.txt: the template packaging/README-windows.txt
 with each program's arguments and exit statuses taken from the help the
 Windows program prints (orv2windowshelp prints it on the build machine from
-the same texts), so the README.txt and --help cannot disagree.
+the same texts), so the README.txt and --help cannot disagree; and with the
+README's "Reading the output" and the watch's zone rows as doc_sections.py
+makes them for every document.
 
-Usage: windows_readme.py TEMPLATE ORV2WINDOWSHELP VERSION > README.txt
+Usage: windows_readme.py TEMPLATE ORV2WINDOWSHELP VERSION README ORV2ZONEROWS > README.txt
 (LF line ends; scripts/package.sh makes them CRLF)."""
 
+import os
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import doc_sections  # noqa: E402
 
 PROGRAMS = ["ORV2GET.exe", "ORV2SET.exe", "ORV2PARAM.exe", "ORV2DUMP.exe"]
 
@@ -68,13 +74,16 @@ def listed(readme_text):
 
 
 def main():
-    template, helper, version = sys.argv[1:4]
+    template, helper, version, readme, zonerows = sys.argv[1:6]
     helps = {program: subprocess.run([helper, program], check=True, capture_output=True,
                                      text=True).stdout for program in PROGRAMS}
     arguments, statuses = sections(helps)
+    with open(readme, encoding="utf-8") as f:
+        reading, zones = doc_sections.windows_sections(f.read(), doc_sections.zone_rows(zonerows))
     with open(template, encoding="utf-8") as f:
         text = f.read()
     text = text.replace("@VERSION@", version).replace("@ARGUMENTS@\n", arguments)
+    text = text.replace("@READING_OUTPUT@\n", reading).replace("@ZONE_ROWS@\n", zones)
     text = text.replace("@EXIT_STATUSES@\n", statuses.rstrip("\n") + "\n")
     sys.stdout.write(text)
     return 0

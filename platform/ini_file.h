@@ -20,6 +20,13 @@ size_t OsCurrentFolder(char* buffer, size_t size);
 // What joins a folder and a file name: '\\' on Windows, '/' on POSIX systems.
 char OsPathSeparator();
 
+// The full path of a file the user named (ORV2PARAM's ini=FILE): a relative
+// name is taken from the current folder, as the system takes it (Windows would
+// look for a bare name in its own folder otherwise). False, with the reason
+// in `why`, when no full path can be made or the name is a folder or a device
+// rather than a file; a file that is not there is no failure here.
+bool OsIniFullPath(const std::string& name, std::string& path, std::string& why);
+
 // Whether the file at `path` is there as an INI file: it holds at least one
 // section. The file becomes the one OsReadIniValue answers from (a file that
 // is not there answers every key as missing).
@@ -30,8 +37,13 @@ bool OsOpenIniFile(const char* path);
 // path asked for when no file was found.
 std::string OsOpenedIniPath();
 
+// The names of the sections of the file opened last, as written and in their
+// order.
+std::vector<std::string> OsIniSections();
+
 // The keys of `section` in the file opened last, as written and in their
-// order, each name once (the first of two that differ only in letter case).
+// order, every one: a key written twice (in any letter case) is listed
+// twice, though only the first is read.
 std::vector<std::string> OsIniKeys(const char* section);
 
 constexpr size_t kIniValueSize = 256;

@@ -7,6 +7,27 @@
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+constexpr uint64_t kUtcUnitsPerMinute = 60 * kUtcUnitsPerSecond;
+
+std::string Counted(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What a stretch between marks begins and ends with, as its heading says.
+std::string StretchHeading(const std::vector<RateRecord>& records,
+                           const std::vector<RateSegment>& segments, size_t segment) {
+  const int32_t opening = segments[segment].openingMark;
+  const std::string from = opening < 0 ? "the log's start" : DescribeRateRecord(records[opening]);
+  if (segment + 1 == segments.size()) return (opening < 0 ? "From " : "Since ") + from + ":";
+  return "From " + from + " to " + DescribeRateRecord(records[segments[segment + 1].openingMark]) +
+         ":";
+}
+
+// The rate line of a stretch, or its no-rate line.
+std::string StretchRateLine(const std::vector<RateRecord>& records, const RateSegment& segment) {
+  const RateFit fit = FitRate(records, segment.readings);
+  return fit.ok ? FormatRateLine(fit) : FormatNoRateLine(fit, segment.openingMark >= 0);
+}
 
 }  // namespace
 
@@ -112,4 +133,35 @@ std::string FormatRateLine(const RateFit& fit) {
   if (fit.againstUtc) line += " against UTC";
   if (!fit.hasUncertainty) line += " (a third reading gives its uncertainty)";
   return line;
+}
+
+std::string FormatNoRateLine(const RateFit& fit, bool afterMark) {
+  const std::string where = afterMark ? " since the last mark" : " in the log";
+  if (fit.readings == 0)
+    return "no rate yet: no reading" + where + "; two readings an hour apart give one";
+  std::string readings = Counted(fit.readings, "reading", "readings");
+  if (fit.readings > 1) {
+    const uint64_t minutes =
+        (fit.lastTime - fit.firstTime + kUtcUnitsPerMinute - 1) / kUtcUnitsPerMinute;
+    readings +=
+        " within " + Counted(static_cast<int64_t>(minutes < 1 ? 1 : minutes), "minute", "minutes");
+  }
+  return "no rate yet: " + readings + where + "; a reading from " +
+         FormatUtcIso(fit.firstTime + kMinRateSpan) + " on gives one";
+}
+
+std::string FormatCurrentRateLine(const std::vector<RateRecord>& records) {
+  const std::vector<RateSegment> segments = SplitRateSegments(records);
+  return StretchRateLine(records, segments.back());
+}
+
+std::vector<std::string> FormatRateReport(const std::vector<RateRecord>& records) {
+  const std::vector<RateSegment> segments = SplitRateSegments(records);
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (segments[i].readings.empty() && i + 1 < segments.size()) continue;
+    lines.push_back(StretchHeading(records, segments, i));
+    lines.push_back(StretchRateLine(records, segments[i]));
+  }
+  return lines;
 }

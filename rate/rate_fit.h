@@ -66,3 +66,21 @@ std::string FormatRateSpan(const RateFit& fit);
 // A fit against UTC says so after the span: "... in 6.1 days against UTC".
 // Empty when the fit is not ok.
 std::string FormatRateLine(const RateFit& fit);
+// For a fit that is not ok, when one can be: "no rate yet: " and the
+// readings of the stretch, then when a reading gives a rate (an hour after
+// its first reading):
+//   "no rate yet: 1 reading since the last mark; a reading from
+//    2026-12-14T08:58:03.412Z on gives one", on one line
+//   "no rate yet: 4 readings within 11 minutes in the log; a reading from ... on gives one"
+//   "no rate yet: no reading since the last mark; two readings an hour apart give one"
+// `afterMark`: a mark opens the stretch ("since the last mark", else "in the
+// log").
+std::string FormatNoRateLine(const RateFit& fit, bool afterMark);
+// The rate line of the stretch since the last mark, or its no-rate line.
+std::string FormatCurrentRateLine(const std::vector<RateRecord>& records);
+// The log's rate stretch by stretch, for a report: for each stretch between
+// marks that holds a reading, and for the last one in any case, a heading
+// that says where it begins and ends ("From the log's start to the
+// clock-set mark of 2026-12-18T08:00:31.540Z:", "Since the params mark of
+// ...:") and then its rate line or its no-rate line.
+std::vector<std::string> FormatRateReport(const std::vector<RateRecord>& records);

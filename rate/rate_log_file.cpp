@@ -15,6 +15,22 @@ std::string NotAFile(const std::string& path, const std::string& kind) {
   return path + " is not a regular file (" + kind + ")";
 }
 
+std::string NotARateLog(const std::string& path) {
+  return path + " is not a rate log (its first line is not \"" + std::string(kRateLogHeader) +
+         "\")";
+}
+
+// The plot of `log` written over FILE.svg; false with `why` when it could not be.
+bool RedrawPlot(const RateLog& log, const std::string& logPath, const std::string& plotPath,
+                std::string& why) {
+  std::string reason;
+  if (ReplaceFileWhole(plotPath, RenderRatePlot(log, BaseName(logPath)), reason) ==
+      LogFileResult::kDone)
+    return true;
+  why = "cannot write the plot " + plotPath + ": " + reason;
+  return false;
+}
+
 }  // namespace
 
 bool ReadRateLogFile(const std::string& path, std::string& text, std::string& why) {
@@ -54,8 +70,7 @@ bool UpdateRateLog(const std::string& logPath, const RateRecord& record, RateLog
     return false;
   }
   if (!LooksLikeRateLog(text)) {
-    why = logPath + " is not a rate log (its first line is not \"" + std::string(kRateLogHeader) +
-          "\"); nothing was appended";
+    why = NotARateLog(logPath) + "; nothing was appended";
     return false;
   }
 
@@ -83,15 +98,38 @@ bool UpdateRateLog(const std::string& logPath, const RateRecord& record, RateLog
   const RateLog log = ParseRateLog(text);
   std::string().swap(text);
   for (const std::string& note : log.notes) update.notes.push_back(logPath + ", " + note);
-  update.rateLine = FormatRateLine(FitCurrentRate(log.records));
+  if (record.kind == RateRecordKind::kReading) update.rateLine = FormatCurrentRateLine(log.records);
 
-  if (ReplaceFileWhole(update.plotPath, RenderRatePlot(log, BaseName(logPath)), reason) ==
-      LogFileResult::kDone) {
-    update.plotWritten = true;
-  } else {
-    why = "cannot write the plot " + update.plotPath + ": " + reason;
-  }
+  update.plotWritten = RedrawPlot(log, logPath, update.plotPath, why);
   update.summary = "Logged " + DescribeRateRecord(record) + " in " + logPath +
                    (update.plotWritten ? "; the plot is " + update.plotPath : std::string());
+  return true;
+}
+
+bool ReportRateLog(const std::string& logPath, RateLogReport& report, std::string& why) {
+  report = RateLogReport();
+  report.plotPath = logPath + ".svg";
+  std::string text;
+  if (!ReadRateLogFile(logPath, text, why)) return false;
+  if (text.empty()) {
+    why = "there is no rate log in " + logPath + " yet (no such file, or an empty one)";
+    return false;
+  }
+  if (!LooksLikeRateLog(text)) {
+    why = NotARateLog(logPath);
+    return false;
+  }
+  const RateLog log = ParseRateLog(text);
+  std::string().swap(text);
+  for (const std::string& note : log.notes) report.notes.push_back(logPath + ", " + note);
+  report.lines = FormatRateReport(log.records);
+  int32_t marks = 0;
+  for (const RateRecord& record : log.records) marks += IsRateMark(record) ? 1 : 0;
+  const int32_t readings = static_cast<int32_t>(log.records.size()) - marks;
+  report.plotWritten = RedrawPlot(log, logPath, report.plotPath, why);
+  if (!report.plotWritten) return true;
+  report.summary = "Drew the plot " + report.plotPath + " from " + logPath + " (" +
+                   std::to_string(readings) + (readings == 1 ? " reading, " : " readings, ") +
+                   std::to_string(marks) + (marks == 1 ? " mark)" : " marks)");
   return true;
 }

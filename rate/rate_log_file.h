@@ -37,7 +37,9 @@ constexpr long kMaxRateLogBytes = 64L * 1024 * 1024;
 
 struct RateLogUpdate {
   std::vector<std::string> notes;  // "FILE, line 7: ... (line skipped)"
-  std::string rateLine;            // the rate since the last mark, or empty (see FormatRateLine)
+  // After a reading: the rate since the last mark, or when a reading gives
+  // one (FormatCurrentRateLine); empty after a mark.
+  std::string rateLine;
   bool plotWritten = false;
   std::string plotPath;  // FILE.svg
   // After an append: "Logged the reading of 2026-12-17T04:43:31.123Z (offset
@@ -53,6 +55,23 @@ struct RateLogUpdate {
 // reason").
 bool UpdateRateLog(const std::string& logPath, const RateRecord& record, RateLogUpdate& update,
                    std::string& why);
+
+// ORV2GET --report: the log read, its rate stretch by stretch, its plot
+// redrawn; nothing is appended and no port is opened.
+struct RateLogReport {
+  std::vector<std::string> notes;  // "FILE, line 7: ... (line skipped)"
+  std::vector<std::string> lines;  // FormatRateReport
+  bool plotWritten = false;
+  std::string plotPath;  // FILE.svg
+  // "Drew the plot FILE.svg from FILE (5 readings, 1 mark)"
+  std::string summary;
+};
+
+// Reads the log at `logPath` and replaces its plot. False, with `why`, when
+// it cannot be read, is missing or empty, or is not a rate log (no plot
+// written). True once read; when the plot could not be written after it
+// (!report.plotWritten), `why` says why.
+bool ReportRateLog(const std::string& logPath, RateLogReport& report, std::string& why);
 
 // Whether `logPath` can take the log, told before a run starts without
 // opening or creating anything (CheckLogFilePath): false, with the reason in

@@ -36,7 +36,8 @@ export SOURCE_DATE_EPOCH
 orv_step "Linux build (no sanitizers) in $BUILD/linux"
 cmake -S "$ORV_ROOT" -B "$BUILD/linux" -G Ninja -DORV_SANITIZE=OFF -DORV_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr </dev/null
-cmake --build "$BUILD/linux" --target "${PROGRAMS[@]}" orv2sim orv2link orv2windowshelp </dev/null
+cmake --build "$BUILD/linux" --target "${PROGRAMS[@]}" orv2sim orv2link orv2windowshelp \
+  orv2zonerows </dev/null
 VERSION=$(cat "$BUILD/linux/orv2-version.txt")
 ARCH=$(dpkg --print-architecture)
 MULTIARCH=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -73,7 +74,9 @@ for file in "${PROGRAMS[@]/#/$STAGE/usr/bin/}" "$STAGE/usr/bin/orv2sim" \
 done
 
 # Man pages from the programs' own --help and --version, so the two never
-# disagree; a help request opens nothing.
+# disagree; a help request opens nothing. Each page also carries its program's
+# part of the README's "Reading the output", and orv2set's the watch's zone
+# rows from the program's own tables (packaging/doc_sections.py).
 MAN="$STAGE/usr/share/man/man1"
 mkdir -p "$MAN"
 declare -A WHATIS=(
@@ -85,8 +88,11 @@ declare -A WHATIS=(
 # The extra sections are shared; SEE ALSO names the other pages, not the page itself.
 for program in "${PROGRAMS[@]}"; do
   sed "/^\.BR $program (1),\$/d" "$PACKAGING/man.h2m" > "$BUILD/$program.h2m"
+  python3 "$PACKAGING/doc_sections.py" h2m "$program" "$ORV_ROOT/README.md" \
+    "$BUILD/linux/orv2zonerows" > "$BUILD/$program-sections.h2m"
   timeout 60 help2man --no-info --section=1 --name="${WHATIS[$program]}" \
-    --include="$BUILD/$program.h2m" --output="$MAN/$program.1" "$BUILD/linux/$program"
+    --include="$BUILD/$program.h2m" --include="$BUILD/$program-sections.h2m" \
+    --output="$MAN/$program.1" "$BUILD/linux/$program"
 done
 timeout 60 help2man --no-info --section=1 \
   --name="simulate the watch's access point and the watch, to try the programs without them" \
@@ -144,7 +150,8 @@ done
 # Its lists of arguments and exit statuses come from the Windows programs' help
 # texts, as the man pages come from the native programs'.
 python3 "$PACKAGING/windows_readme.py" "$PACKAGING/README-windows.txt" \
-  "$BUILD/linux/orv2windowshelp" "$VERSION" | sed -e 's/$/\r/' > "$ZIP_STAGE/README.txt"
+  "$BUILD/linux/orv2windowshelp" "$VERSION" "$ORV_ROOT/README.md" "$BUILD/linux/orv2zonerows" \
+  | sed -e 's/$/\r/' > "$ZIP_STAGE/README.txt"
 sed -e 's/\r$//' -e 's/$/\r/' "$ORV_ROOT/docs/sample/ORV2PARAM.INI" > "$ZIP_STAGE/ORV2PARAM.INI"
 sed -e 's/$/\r/' "$ORV_ROOT/LICENSE" > "$ZIP_STAGE/LICENSE.txt"
 rm -f "$ZIP"

@@ -37,7 +37,7 @@ constexpr const char kNoAccessPointMeaning[] =
 constexpr int32_t kGetDone = 0;
 constexpr int32_t kGetCommunicationError = kResultCommunicationError;
 constexpr int32_t kGetNoAccessPoint = -2;
-constexpr int32_t kGetArgumentRefused = -6;  // ntp= or log= refused before the run
+constexpr int32_t kGetArgumentRefused = -6;  // an argument refused before the run
 
 inline constexpr ExitStatusRow kGetExitStatuses[] = {
     {kGetDone, "done"},
@@ -45,8 +45,22 @@ inline constexpr ExitStatusRow kGetExitStatuses[] = {
      "communication error, or no usable time sample, or time samples that do not agree"},
     {kGetNoAccessPoint, kNoAccessPointMeaning},
     {kGetArgumentRefused,
-     "the ntp= value names no server, or the log= FILE cannot be written (a folder, a missing "
-     "folder, no permission; nothing sent)"},
+     "the ntp= value names no server, the log= FILE cannot be written (a folder, a missing "
+     "folder, no permission), or an argument looks like a mistyped name (nothing sent)"},
+};
+
+// ---- ORV2GET --report, the rate log's report (no port opened)
+
+constexpr int32_t kReportDone = 0;
+constexpr int32_t kReportPlotNotWritten = -1;  // the rate lines stand
+constexpr int32_t kReportRefused = -6;         // nothing read, nothing drawn
+
+inline constexpr ExitStatusRow kReportExitStatuses[] = {
+    {kReportDone, "done: the rate printed and FILE.svg drawn"},
+    {kReportPlotNotWritten, "the plot FILE.svg could not be written (the rate stands)"},
+    {kReportRefused,
+     "no log= FILE given, or it holds no rate log, cannot be read, or an argument looks like a "
+     "mistyped name (nothing drawn)"},
 };
 
 // ---- ORV2SET, the time, zone and DST setter
@@ -103,21 +117,23 @@ inline constexpr ExitStatusRow kTempoffExitStatuses[] = {
 constexpr int32_t kParamDone = 0;          // done, or the user said no
 constexpr int32_t kParamWatchSilent = -1;  // the watch did not answer the reads
 constexpr int32_t kParamNoAccessPoint = -2;
-constexpr int32_t kParamIniFile = -3;        // no INI file, or a value refused
-constexpr int32_t kParamLogRefused = -6;     // log= names a path that cannot take the log
-constexpr int32_t kParamNotVerified = -40;   // a written block did not read back as written
-constexpr int32_t kParamFlashRefused = -41;  // the access point refused the flash store
-constexpr int32_t kParamResetRefused = -42;  // the access point refused the watch's reset
+constexpr int32_t kParamIniFile = -3;  // no INI file, none of its parameters, or a value refused
+constexpr int32_t kParamArgumentRefused = -6;  // log= cannot take the log, or a mistyped name
+constexpr int32_t kParamNotVerified = -40;     // a written block did not read back as written
+constexpr int32_t kParamFlashRefused = -41;    // the access point refused the flash store
+constexpr int32_t kParamResetRefused = -42;    // the access point refused the watch's reset
 constexpr int32_t kParamRedirectRefused = kResultRedirectRefused;
 
 inline constexpr ExitStatusRow kParamExitStatuses[] = {
     {kParamDone, "done, or the user said no"},
     {kParamWatchSilent, "the watch did not answer"},
     {kParamNoAccessPoint, kNoAccessPointMeaning},
-    {kParamIniFile, "no INI file, or a value refused"},
-    {kParamLogRefused,
-     "the log= FILE cannot be written: a folder, a missing folder, no permission (nothing "
-     "sent)"},
+    {kParamIniFile,
+     "no INI file, a file without [heq_info] or without any of its eight keys, or a value "
+     "refused (nothing sent)"},
+    {kParamArgumentRefused,
+     "the log= FILE cannot be written (a folder, a missing folder, no permission), or an "
+     "argument looks like a mistyped name (nothing sent)"},
     {kParamNotVerified, "a written block did not read back as written"},
     {kParamFlashRefused,
      "the access point refused the flash store (the values are lost at the watch's next "
@@ -131,9 +147,11 @@ inline constexpr ExitStatusRow kParamExitStatuses[] = {
 constexpr int32_t kDumpDone = 0;
 constexpr int32_t kDumpIncomplete = -1;  // a group of lines still missing after four sends
 constexpr int32_t kDumpNoAccessPoint = -2;
+constexpr int32_t kDumpArgumentRefused = -6;  // a mistyped name; nothing sent
 
 inline constexpr ExitStatusRow kDumpExitStatuses[] = {
     {kDumpDone, "complete dump"},
     {kDumpIncomplete, "dump incomplete"},
     {kDumpNoAccessPoint, kNoAccessPointMeaning},
+    {kDumpArgumentRefused, "an argument looks like a mistyped name (nothing sent)"},
 };

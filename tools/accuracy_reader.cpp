@@ -18,6 +18,7 @@
 #include "tools/rate_logging.h"
 #include "tools/tools.h"
 #include "tools/true_time.h"
+#include "tools/unknown_arguments.h"
 #include "zones/clock.h"
 
 namespace {
@@ -83,7 +84,8 @@ void ReportAgainstTrueTime(const NtpClockReading& trueTime, const ClockStatistic
 
 int RunAccuracyReader(const ProgramArgs& args) {
   FrameAnnounce(kAccuracyReaderFrame);  // the accuracy reader never refuses
-  if (!CheckLogArgument(args)) return kGetArgumentRefused;
+  if (!CheckToolArguments(ProgramId::kGet, args.given) || !CheckLogArgument(args))
+    return kGetArgumentRefused;
   if (!BeginTrueTime(args)) return kGetArgumentRefused;
   FrameRemindTiming(kAccuracyReaderFrame);
 

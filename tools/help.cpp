@@ -63,6 +63,16 @@ const ArgumentText kNtpSetting = {
     "HOST (IPv6 in brackets, port 123 unless named); nothing is sent when it gives no "
     "usable time",
     nullptr};
+const ArgumentText kReport = {
+    "--report",
+    "with log=FILE: print the watch's rate in FILE, stretch by stretch between its marks, and "
+    "redraw FILE.svg, opening no port",
+    nullptr};
+const ArgumentText kIni = {
+    "ini=FILE",
+    "read the HEQ parameters from FILE instead of ORV2PARAM.INI (or ORV1PARAM.INI, "
+    "TAMB5PARAM.INI) in the current folder",
+    nullptr};
 const ArgumentText kTzoff = {
     "tzoff=MINUTES",
     "the UTC offset to send, -1440..1440 minutes (sent in quarter hours); without it the "
@@ -108,8 +118,8 @@ const ProgramText kPrograms[] = {
      "ORV2GET.exe",
      "Measure how far the watch's clock is from the PC's, over the access point\n"
      "with the watch in sync mode, and show the watch's information blocks.\n",
-     {&kPort, &kLogReading, &kNtpReading, nullptr},
-     {Statuses(kGetExitStatuses)}},
+     {&kPort, &kLogReading, &kNtpReading, &kReport, nullptr},
+     {Statuses(kGetExitStatuses), Statuses(kReportExitStatuses, "With --report:")}},
     {"orv2set",
      "ORV2SET.exe",
      "Set the watch's time, zone and daylight-saving state from the PC's, over\n"
@@ -120,9 +130,11 @@ const ProgramText kPrograms[] = {
     {"orv2param",
      "ORV2PARAM.exe",
      "Show the watch's HEQ parameters beside those of ORV2PARAM.INI (or\n"
-     "ORV1PARAM.INI, TAMB5PARAM.INI) in the current folder and, on each yes,\n"
-     "write them into the watch, store them in its flash memory and reset it.\n",
-     {&kPort, &kLogParameters, nullptr},
+     "ORV1PARAM.INI, TAMB5PARAM.INI) in the current folder, or of the file ini=\n"
+     "names, and, on each yes, write them into the watch, store them in its\n"
+     "flash memory and reset it. A file without its [heq_info] section or any of\n"
+     "the eight keys is refused, nothing sent.\n",
+     {&kPort, &kLogParameters, &kIni, nullptr},
      {Statuses(kParamExitStatuses)}},
     {"orv2dump",
      "ORV2DUMP.exe",
@@ -203,6 +215,10 @@ std::string WeekOfRateLog() {
          set +
          " log=watch.csv\n"
          "      when the watch is set: its mark starts a new stretch of readings\n"
+         "  " +
+         get +
+         " --report log=watch.csv\n"
+         "      at any time: the rate of each stretch so far, and the plot redrawn\n"
          "The plot of the readings is watch.csv.svg, beside the log.\n";
 }
 
@@ -225,7 +241,10 @@ std::string HelpText(ProgramId program) {
               ? "Other arguments are refused (status -6, nothing sent): a mistyped name\n"
                 "would otherwise set the watch without what it asked for. An empty\n"
                 "argument is ignored.\n"
-              : "Other arguments are ignored, and named on standard error after the run.\n";
+              : "Other arguments are named on standard error before the run and ignored;\n"
+                "one that looks like a mistyped name above (a letter added, left out,\n"
+                "replaced or swapped, as prot= for port=) is refused (status -6, nothing\n"
+                "sent).\n";
   if (program != ProgramId::kDump) help += WeekOfRateLog();
   help += "\nExit status:\n";
   help += StatusLines(text);
@@ -238,7 +257,8 @@ std::string HelpText(ProgramId program) {
                 "(a shell shows 130 for Ctrl-C).\n";
   help +=
       "Every failing status is preceded by a message on standard output and\n"
-      "standard error that says what failed.\n";
+      "standard error that says what failed: a terminal shows it twice, so that\n"
+      "a script sees it on either stream.\n";
   help += OnWindows() ? "\nMore in README.txt, beside the programs.\n"
                       : "\nMore in " ORV_DOC_DIR "/README.md and the pages it links.\n";
   return help;

@@ -17,6 +17,7 @@
 #include "tools/heq_questions.h"
 #include "tools/rate_logging.h"
 #include "tools/tools.h"
+#include "tools/unknown_arguments.h"
 
 namespace {
 
@@ -252,15 +253,32 @@ void ReportInterrupted(const BlockWrites& writes) {
   }
 }
 
+// NEW from the INI file, and what came of it: the file used (a result), then
+// the notes on standard error; a file refused ends the run with its reason on
+// both streams.
+bool LoadNewValues(const std::string& named, HeqParams& newParams) {
+  HeqIniReading reading;
+  std::string why;
+  const bool loaded = LoadHeqParams(named, newParams, reading, why);
+  if (loaded) {
+    PrintResult("INI file used: %s\n", reading.path.c_str());
+  } else {
+    PrintFailure("%s\n", why.c_str());
+  }
+  for (const std::string& note : reading.notes) PrintNote("%s\n", note.c_str());
+  return loaded;
+}
+
 }  // namespace
 
 int RunHeqParameterTool(const ProgramArgs& args) {
   if (!FrameAnnounce(kHeqParameterToolFrame)) return kParamRedirectRefused;
-  if (!CheckLogArgument(args)) return kParamLogRefused;
+  if (!CheckToolArguments(ProgramId::kParam, args.given) || !CheckLogArgument(args))
+    return kParamArgumentRefused;
 
   // The INI file is read before the access point is looked for.
   HeqParams newParams{};
-  if (!LoadHeqParams(newParams)) return kParamIniFile;
+  if (!LoadNewValues(args.ini, newParams)) return kParamIniFile;
 
   FrameRemindTiming(kHeqParameterToolFrame);
   Replies replies;

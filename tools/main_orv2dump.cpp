@@ -2,7 +2,6 @@
 #include "platform/portable/startup.h"
 #include "tools/help.h"
 #include "tools/tools.h"
-#include "tools/unknown_arguments.h"
 
 int main(int argc, char** argv) {
   InitStandardStreams();
@@ -11,8 +10,5 @@ int main(int argc, char** argv) {
   if (args.request != ProgramRequest::kRun)
     return AnswerProgramRequest(ProgramId::kDump, args.request);
   InitProcess();
-  const int status = RunMemoryDump(args);
-  // After the run's own output, so that its last line stays the result.
-  NoteUnknownArguments(ProgramId::kDump, argc, argv);
-  return FinishProcess(status);
+  return FinishProcess(RunMemoryDump(args));
 }

@@ -12,6 +12,7 @@
 #include "sync/frame.h"
 #include "sync/requests.h"
 #include "tools/tools.h"
+#include "tools/unknown_arguments.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ bool DumpGroup(uint16_t first, uint16_t& bufferStatus, uint8_t* reply) {
 
 int RunMemoryDump(const ProgramArgs& args) {  // ORV2DUMP keeps no rate log
   FrameAnnounce(kMemoryDumpFrame);            // the memory dump never refuses
+  if (!CheckToolArguments(ProgramId::kDump, args.given)) return kDumpArgumentRefused;
   FrameRemindTiming(kMemoryDumpFrame);
   uint8_t flushed[kSyncPacketSize] = {};
   FrameRun run;

@@ -20,7 +20,7 @@
 // to write) ends it with nothing sent rather than shows only after the run:
 // prints "Argument \"log=FILE\" refused: why." (failure message) and returns
 // false, and the tool ends as for an argument refused (kGetArgumentRefused,
-// kSetArgumentRefused, kParamLogRefused). True without log=.
+// kSetArgumentRefused, kParamArgumentRefused). True without log=.
 bool CheckLogArgument(const ProgramArgs& args);
 
 // A reading's log line on standard error adds, when the system says its clock

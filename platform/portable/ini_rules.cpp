@@ -112,9 +112,16 @@ std::vector<std::string> IniKeysOf(const std::vector<IniEntry>& entries, const c
       inside = SameNameIgnoringCase(entry.section, section);
       continue;
     }
-    if (inside && Find(entries, section, entry.key.c_str()) == &entry) keys.push_back(entry.key);
+    if (inside) keys.push_back(entry.key);
   }
   return keys;
+}
+
+std::vector<std::string> IniSectionsOf(const std::vector<IniEntry>& entries) {
+  std::vector<std::string> sections;
+  for (const IniEntry& entry : entries)
+    if (entry.key.empty() && !entry.section.empty()) sections.push_back(entry.section);
+  return sections;
 }
 
 IniNumber ParseIniNumber(const char* text) {

@@ -40,8 +40,11 @@ bool IniHasSection(const std::vector<IniEntry>& entries);
 void IniValueOf(const std::vector<IniEntry>& entries, const char* section, const char* key,
                 int32_t defaultValue, OsIniValue* value);
 
-// The keys of `section` as OsIniKeys answers them.
+// The keys of `section` as OsIniKeys answers them: those of its first
+// section of that name, every one as written (a key written twice twice).
 std::vector<std::string> IniKeysOf(const std::vector<IniEntry>& entries, const char* section);
+// The names of the sections as OsIniSections answers them.
+std::vector<std::string> IniSectionsOf(const std::vector<IniEntry>& entries);
 
 // The one reading of an INI value as a number.
 struct IniNumber {

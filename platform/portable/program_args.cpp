@@ -31,6 +31,10 @@ ProgramArgs ParseProgramArgs(int argc, char** argv) {
     if (log && *log) args.log = log;
     const char* ntp = AfterPrefixIgnoringCase(argv[i], "ntp=");
     if (ntp && *ntp) args.ntp = ntp;
+    const char* ini = AfterPrefixIgnoringCase(argv[i], "ini=");
+    if (ini && *ini) args.ini = ini;
+    if (strcmp(argv[i], "--report") == 0) args.report = true;
+    args.given.push_back(argv[i]);
     if (args.request == ProgramRequest::kRun) args.request = RequestOf(argv[i]);
   }
   return args;

@@ -25,6 +25,14 @@ inline const char* AfterPrefixIgnoringCase(const char* text, const char* prefix)
   return text + i;
 }
 
+// Whether two texts are equal, ASCII letters compared without case.
+inline bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
 // Copies zero-terminated text of at most `capacity` units, terminator
 // included; a longer text is cut and terminated. Nothing when capacity is 0.
 template <typename Unit>

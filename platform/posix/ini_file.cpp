@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -108,6 +109,23 @@ size_t OsCurrentFolder(char* buffer, size_t size) {
   return fits ? length : 0;
 }
 
+bool OsIniFullPath(const std::string& name, std::string& path, std::string& why) {
+  path = name;
+  if (name.empty() || name[0] != '/') {
+    char* folder = getcwd(nullptr, 0);
+    if (folder == nullptr) {
+      why = std::string("the current folder cannot be read: ") + strerror(errno);
+      return false;
+    }
+    path = std::string(folder) + "/" + name;
+    free(folder);
+  }
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return true;
+  why = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+  return false;
+}
+
 bool OsOpenIniFile(const char* path) {
   std::string found;
   g_entries = ReadIni(path, &found);
@@ -116,6 +134,8 @@ bool OsOpenIniFile(const char* path) {
 }
 
 std::string OsOpenedIniPath() { return g_openedPath; }
+
+std::vector<std::string> OsIniSections() { return IniSectionsOf(g_entries); }
 
 std::vector<std::string> OsIniKeys(const char* section) { return IniKeysOf(g_entries, section); }
 

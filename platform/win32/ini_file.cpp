@@ -22,6 +22,28 @@ size_t OsCurrentFolder(char* buffer, size_t size) {
   return length >= size ? 0 : length;
 }
 
+bool OsIniFullPath(const std::string& name, std::string& path, std::string& why) {
+  char full[1024 + 32];  // as the folder and name the default search joins
+  const DWORD length = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) {
+    why = "no full path can be made of it (a name too long, or the current folder unreadable)";
+    return false;
+  }
+  path = full;
+  // A device name (CON, NUL, COM1) becomes "\\.\NAME": reading it could wait
+  // for input.
+  if (path.rfind("\\\\.\\", 0) == 0) {
+    why = "it names a device, not a file";
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    why = "it is a folder";
+    return false;
+  }
+  return true;
+}
+
 bool OsOpenIniFile(const char* path) {
   g_path = path;
   char sectionNames[256];
@@ -44,19 +66,31 @@ std::string OsOpenedIniPath() {
   return (slash == std::string::npos ? "" : g_path.substr(0, slash + 1)) + found.cFileName;
 }
 
+namespace {
+
+// A list of zero-terminated names ending with an empty one, as the
+// private-profile calls give section and key names.
+std::vector<std::string> NameList(const std::vector<char>& names, DWORD length) {
+  std::vector<std::string> list;
+  for (size_t at = 0; at < length && names[at] != '\0';) {
+    list.push_back(names.data() + at);
+    at += list.back().size() + 1;
+  }
+  return list;
+}
+
+}  // namespace
+
+std::vector<std::string> OsIniSections() {
+  std::vector<char> names(32768);
+  const DWORD length = GetPrivateProfileSectionNamesA(
+      names.data(), static_cast<DWORD>(names.size()), g_path.c_str());
+  return NameList(names, length);
+}
+
 std::vector<std::string> OsIniKeys(const char* section) {
-  // The keys as a list of zero-terminated names ending with an empty one.
   std::vector<char> names(32768);
   const DWORD length = GetPrivateProfileStringA(section, nullptr, "", names.data(),
                                                 static_cast<DWORD>(names.size()), g_path.c_str());
-  std::vector<std::string> keys;
-  for (size_t at = 0; at < length && names[at] != '\0';) {
-    const std::string key = names.data() + at;
-    at += key.size() + 1;
-    bool seen = false;
-    for (const std::string& earlier : keys)
-      seen = seen || lstrcmpiA(earlier.c_str(), key.c_str()) == 0;
-    if (!seen) keys.push_back(key);
-  }
-  return keys;
+  return NameList(names, length);
 }

@@ -64,6 +64,20 @@ size_t OsCurrentFolder(char* buffer, size_t size) {
   return dir.size();
 }
 
+bool OsIniFullPath(const std::string& name, std::string& path, std::string& why) {
+  const bool full = name.rfind("\\", 0) == 0 || (name.size() > 1 && name[1] == ':');
+  if (!full && g_state.directoryFails) {
+    why = "the current folder cannot be read";
+    return false;
+  }
+  path = full ? name : g_state.currentDirectory + "\\" + name;
+  if (Lower(path).rfind("c:\\folder", 0) == 0) {
+    why = "it is a folder";
+    return false;
+  }
+  return true;
+}
+
 bool OsOpenIniFile(const char* path) {
   g_state.calls.push_back(std::string("sections ") + path);
   g_opened = Parse(path);
@@ -73,6 +87,8 @@ bool OsOpenIniFile(const char* path) {
 }
 
 std::string OsOpenedIniPath() { return g_openedPath; }
+
+std::vector<std::string> OsIniSections() { return IniSectionsOf(g_opened); }
 
 std::vector<std::string> OsIniKeys(const char* section) { return IniKeysOf(g_opened, section); }
 

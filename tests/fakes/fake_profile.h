@@ -1,6 +1,8 @@
 // An in-memory file system for INI files behind the INI file seam
 // (platform/ini_file.h): the current directory and files by full path, found
-// case-insensitively as on Windows.
+// case-insensitively as on Windows. A name given by the user is full when it
+// starts with a backslash or a drive ("C:"), else joined to the current directory;
+// a path under "C:\folder" stands for a folder.
 //
 // As on the POSIX side, opening a file reads it once by the rules of
 // platform/portable/ini_rules.h, and that reading answers every key.

@@ -21,14 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeqParams params;
   memset(&params, 0xA5, sizeof params);
   HeqParams before = params;
-  if (LoadHeqParams(params)) {
-    FUZZ_CHECK(FakeOs().out.find("INI file used: ") != std::string::npos);
+  HeqIniReading reading;
+  std::string why;
+  if (LoadHeqParams("", params, reading, why)) {
+    FUZZ_CHECK(!reading.path.empty() && why.empty());
   } else {
-    // A refused file leaves the record untouched and says why on both streams;
-    // standard error may then add where the files were looked for.
+    // A refused file leaves the record untouched and says why.
     FUZZ_CHECK(memcmp(&params, &before, sizeof params) == 0);
-    FUZZ_CHECK(FakeOs().out.find("INI file") != std::string::npos);
-    FUZZ_CHECK(FakeOs().err.compare(0, FakeOs().out.size(), FakeOs().out) == 0);
+    FUZZ_CHECK(why.find("INI file") != std::string::npos);
   }
+  // Reading the file prints nothing: the tool prints what comes back.
+  FUZZ_CHECK(FakeOs().out.empty() && FakeOs().err.empty());
   return 0;
 }

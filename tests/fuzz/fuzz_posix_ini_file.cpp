@@ -43,7 +43,7 @@ void EnterPrivateDirectory() {
 
 }  // namespace
 
-// The console, captured: the programs' messages are part of what is checked.
+// The console, captured: reading the file must print nothing.
 void OsWriteStdout(const char* text, size_t length) { g_out.append(text, length); }
 void OsWriteStderr(const char* text, size_t length) { g_err.append(text, length); }
 
@@ -60,14 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeqParams params;
   memset(&params, 0xA5, sizeof params);
   HeqParams before = params;
-  if (LoadHeqParams(params)) {
-    FUZZ_CHECK(g_out.find("INI file used: ") != std::string::npos);
+  HeqIniReading reading;
+  std::string why;
+  if (LoadHeqParams("", params, reading, why)) {
+    FUZZ_CHECK(!reading.path.empty() && why.empty());
   } else {
-    // A refused file leaves the record untouched and says why on both streams;
-    // standard error may then add where the files were looked for.
+    // A refused file leaves the record untouched and says why.
     FUZZ_CHECK(memcmp(&params, &before, sizeof params) == 0);
-    FUZZ_CHECK(g_out.find("INI file") != std::string::npos);
-    FUZZ_CHECK(g_err.compare(0, g_out.size(), g_out) == 0);
+    FUZZ_CHECK(why.find("INI file") != std::string::npos);
   }
+  // Reading the file prints nothing: the tool prints what comes back.
+  FUZZ_CHECK(g_out.empty() && g_err.empty());
   return 0;
 }

@@ -10,6 +10,7 @@ which each run sets to what a watch gaining a known rate would show then.
 """
 
 import csv
+import datetime
 import glob
 import io
 import os
@@ -102,6 +103,14 @@ def check_reading_row(t, row, expected_offset_ms, firmware):
     t.assertLessEqual(abs(float(offset) - expected_offset_ms), TOLERANCE_MS, row)
 
 
+def no_rate_line(first_time):
+    """The line after the log's first reading, logged at `first_time` (as the log writes it)."""
+    then = datetime.datetime.strptime(first_time, "%Y-%m-%dT%H:%M:%S.%fZ")
+    hour_later = then + datetime.timedelta(hours=1)
+    return ("no rate yet: 1 reading in the log; a reading from %s.%03dZ on gives one"
+            % (hour_later.strftime("%Y-%m-%dT%H:%M:%S"), hour_later.microsecond // 1000))
+
+
 def check_three_readings_days_apart(t, log, run_reading):
     """Three readings of a watch gaining RATE_S_PER_DAY, two days apart on the
     PC's clock. run_reading(offset_ms, days_ago) runs the reader with
@@ -121,6 +130,7 @@ def check_three_readings_days_apart(t, log, run_reading):
     t.assertEqual(len(set(row[0][:10] for row in rows)), 3, text)
 
     t.assertNotIn("rate =", outputs[0])
+    t.assertEqual(outputs[0].splitlines()[-1], no_rate_line(rows[0][0]))
     t.assertRegex(outputs[1].splitlines()[-1], r"^rate = .* over 2 readings in 2\.0 days "
                                                r"\(a third reading gives its uncertainty\)$")
     last = outputs[2].splitlines()[-1]

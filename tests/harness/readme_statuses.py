@@ -1,7 +1,8 @@
 """The exit statuses each program's lists name, as the README's table ("### Exit
 statuses"), a --help text and a manual page made from it give them, in one
 form for comparing them: {list: [status, ...]}, the list "" for a program's
-own statuses and "tempoff=" for those ORV2SET has with tempoff=. The help
+own statuses, "tempoff=" for those ORV2SET has with tempoff= and "--report"
+for those of ORV2GET --report. The help
 lists the tables of sync/exit_status.h (tests/unit/help_test.cpp holds it to
 them); the README and the manual pages are held to the help."""
 
@@ -13,14 +14,15 @@ PROGRAMS = ["orv2get", "orv2set", "orv2param", "orv2dump"]
 
 
 def _list_name(heading):
-    """ "" for none, "tempoff=" for "With tempoff=:"."""
+    """ "" for none, "tempoff=" for "With tempoff=:", "--report" for "With --report:"."""
     return heading[len("With "):-1] if heading else ""
 
 
 def readme_statuses():
     """{native program name: {list: [status, ...]}} from the README's table; a
     row names a program (`ORV2SET.exe`) or a program and its list
-    (`ORV2SET.exe tempoff=`), and its cell "0 done; −1 ...; −2 ..."."""
+    (`ORV2SET.exe tempoff=`, `ORV2GET.exe --report`), and its cell "0 done; −1 ...;
+    −2 ..."."""
     with open(README, encoding="utf-8") as f:
         section = f.read().split("\n### Exit statuses\n", 1)[1]
     lines = section.split("\n")
@@ -30,7 +32,7 @@ def readme_statuses():
         if not line.startswith("|"):
             break
         cells = [cell.strip() for cell in line.strip("|").split("|")]
-        row = re.fullmatch(r"`([A-Z0-9]+)\.exe(?: (\w+=))?`", cells[0])
+        row = re.fullmatch(r"`([A-Z0-9]+)\.exe(?: (\w+=|--\w+))?`", cells[0])
         if row is None:
             continue  # every program's --help and --version
         statuses = [int(status.replace("\u2212", "-"))
@@ -51,8 +53,9 @@ def _roff_text(line):
 
 def man_statuses(roff):
     """The statuses of a manual page help2man made from a --help: in the
-    subsections "Exit status:" and "With tempoff=:", each status the first line
-    after ".TP", its meaning the lines after it; {list: [(status, meaning)]}."""
+    subsections "Exit status:" and "With ...:" (tempoff=, --report), each
+    status the first line after ".TP", its meaning the lines after it; {list:
+    [(status, meaning)]}."""
     lists = {}
     current = None
     lines = roff.split("\n")
@@ -79,8 +82,8 @@ def man_statuses(roff):
 def help_meanings(help_text):
     """The statuses a --help text lists after "Exit status:", each with its
     meaning, its lines joined: "  N      meaning" starts a status, a line
-    indented further goes on with it, "With tempoff=:" starts the second
-    list; {list: [(status, meaning)]}."""
+    indented further goes on with it, "With tempoff=:" or "With --report:"
+    starts the second list; {list: [(status, meaning)]}."""
     lists = {}
     current = None
     for line in help_text.split("\n"):

@@ -53,11 +53,12 @@ PARAM_WRITE_51 = bytes.fromhex("51 00 f4 ff e8 03 00 00 30 f8 ff ff e0 93 04 00 
 PARAM_WRITE_52 = bytes.fromhex("52 00 00 00 00 00 00 00 00 00 00 00 d4 fe 90 01 81 1c c5")
 
 Scenario = collections.namedtuple(
-    "Scenario", "name program args sim stdin ini exit check")
+    "Scenario", "name program args sim stdin ini exit check files")
 
 
-def scenario(name, program, exit, check, args=(), sim=(), stdin=None, ini=None):
-    return Scenario(name, program, list(args), list(sim), stdin, ini, exit, check)
+def scenario(name, program, exit, check, args=(), sim=(), stdin=None, ini=None, files=None):
+    """files: other files for the current directory, {name: text}."""
+    return Scenario(name, program, list(args), list(sim), stdin, ini, exit, check, files or {})
 
 
 def banner_and_rest(t, text, program_title):
@@ -350,12 +351,98 @@ def check_unknown_refused(t, result, sim):
 
 
 def check_dump_names_unknown(t, result, sim):
-    """The dump runs as without the argument, then names it on standard error."""
+    """The dump names the argument on standard error before its run, then runs as without it."""
     note = 'Arguments not known, ignored: "log=x.csv" (known: port=, -h, --help, --version, -V'
-    t.assertTrue(result.stderr.startswith(DUMP_WAIT + note), result.stderr)
+    t.assertTrue(result.stderr.startswith(note), result.stderr)
+    t.assertTrue(result.stderr.endswith(").\n" + DUMP_WAIT), result.stderr)
     t.assertEqual(result.stderr.count("\n"), 2, result.stderr)
     t.assertEqual(len(result.stdout.split("\n")), 1 + 48 + 1, result.stdout)
     t.assertEqual(request_codes(sim), [0x05] * 6 + [0x07])
+
+
+# A file whose section name is misspelt holds none of the parameters: one yes
+# would have written their defaults over the watch's calibration.
+PARAM_MISSPELT_SECTION_INI = "[heq_inf]\r\nheq_a=7\r\n"
+PARAM_NOTHING_SENT = ("Nothing was sent to the watch: NEW would hold only the defaults "
+                      "(TC_flags=128, the others 0), and a yes would write them over its "
+                      "calibration.\n")
+
+
+def ini_path_line(result):
+    """The path of the "INI file used" line, or of a failure that names the file."""
+    for line in result.stdout.split("\n"):
+        for head in ("INI file used: ", "Error in INI file - "):
+            if line.startswith(head):
+                return line[len(head):].split(": ")[0]
+    return None
+
+
+def check_param_no_parameters(t, result, sim):
+    """Refused before the access point is looked for, whichever reader the build uses."""
+    path = ini_path_line(result)
+    t.assertTrue(path and path.endswith("ORV2PARAM.INI"), result.stdout)
+    failure = "Error in INI file - %s: it has no section [heq_info], only [heq_inf]\n" % path
+    t.assertEqual(result.stdout.split("\n", 1)[1], failure)
+    t.assertEqual(result.stderr, failure + PARAM_NOTHING_SENT)
+    sim.stop()
+    t.assertEqual(sim.rx_frames(), [])
+
+
+# Every key, heq_a and T2_b given again further down: the first of each is read.
+PARAM_TWICE_INI = PARAM_INI + "HEQ_A=5\r\nT2_b=1\r\nT2_b=2\r\n"
+
+
+def check_param_key_twice(t, result, sim):
+    path = ini_path_line(result)
+    notes = ("heq_a is given 2 times in [heq_info] of %s; NEW takes the first: heq_a=1000.\n"
+             "T2_b is given 3 times in [heq_info] of %s; NEW takes the first: T2_b=-300.\n"
+             % (path, path))
+    t.assertEqual(result.stderr, notes + PARAM_WAIT + "0123\r45", result.stderr)
+    heard = sim.watch_rx()
+    t.assertIn(PARAM_WRITE_51, heard)
+    t.assertIn(PARAM_WRITE_52, heard)
+
+
+def check_param_named_ini(t, result, sim):
+    """ini= with a bare name: the file in the current directory, not the
+    ORV2PARAM.INI beside it (Windows would look for a bare name in its own folder)."""
+    path = ini_path_line(result)
+    t.assertTrue(path.endswith("calibration.ini") and path != "calibration.ini", path)
+    t.assertIn(PARAM_WRITE_51, sim.watch_rx())
+
+
+def check_mistyped_refused(t, result, sim):
+    """After the banner, the refusal on both streams; nothing reached the access point."""
+    rest = result.stdout.split("\n", 1)[1]
+    t.assertRegex(rest, r'^Argument "(lgo=watch\.csv|Prot=x)" refused: it looks like a mistyped '
+                        r'(log|port)= \(known: [^\n]*\)\.\n$')
+    t.assertEqual(result.stderr, rest)
+    sim.stop()
+    t.assertEqual(sim.rx_frames(), [])
+
+
+REPORT_LOG = (
+    "time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail\n"
+    "2026-12-14T07:58:03.412Z,reading,250.3,0.4,4.1,18,standard,\n"
+    "2026-12-15T08:01:40.877Z,reading,1753.9,0.4,4.0,18,standard,\n"
+    "2026-12-18T08:00:31.540Z,clock-set,,,,,,set to the PC's local time\n"
+    "2026-12-19T08:02:05.300Z,reading,25.4,0.4,4.0,18,standard,\n")
+
+
+def check_report(t, result, sim):
+    t.assertEqual(result.stdout,
+                  "From the log's start to the clock-set mark of 2026-12-18T08:00:31.540Z:\n"
+                  "rate = +1.50 s/day (+17.4 ppm) over 2 readings in 1.0 days (a third reading "
+                  "gives its uncertainty)\n"
+                  "Since the clock-set mark of 2026-12-18T08:00:31.540Z:\n"
+                  "no rate yet: 1 reading since the last mark; a reading from "
+                  "2026-12-19T09:02:05.300Z on gives one\n")
+    t.assertEqual(result.stderr,
+                  "Drew the plot watch.csv.svg from watch.csv (3 readings, 1 mark).\n")
+    if result.modem is not None:
+        t.assertEqual(result.modem, [])  # the port was never opened
+    sim.stop()
+    t.assertEqual(sim.rx_frames(), [])
 
 
 SCENARIOS = [
@@ -372,6 +459,13 @@ SCENARIOS = [
     scenario("set_unknown_refused", "orv2set", -6, check_unknown_refused,
              args=["tempof=3", "tz=3"]),
     scenario("dump_names_unknown", "orv2dump", 0, check_dump_names_unknown, args=["log=x.csv"]),
+    # A typo of one of the program's own names costs nothing: refused before the port opens.
+    scenario("get_mistyped_refused", "orv2get", -6, check_mistyped_refused,
+             args=["lgo=watch.csv"]),
+    scenario("dump_mistyped_refused", "orv2dump", -6, check_mistyped_refused, args=["Prot=x"]),
+    # The rate whenever asked, from the log alone: no port is opened.
+    scenario("get_report", "orv2get", 0, check_report, args=["--report", "log=watch.csv"],
+             files={"watch.csv": REPORT_LOG}),
 
     scenario("dump_complete", "orv2dump", 0, check_dump_complete),
     scenario("dump_link_refused", "orv2dump", -2, check_link_refused, sim=["--ap-status", "0x07=5"]),
@@ -393,6 +487,13 @@ SCENARIOS = [
     scenario("param_flash_refused", "orv2param", -41, check_param_flash_refused,
              stdin="y\ny\ny\n", ini=PARAM_INI, sim=["--ap-status", "0x31=5@9"]),
     scenario("param_no_ini_file", "orv2param", -3, check_param_no_ini, stdin="y\ny\ny\n", ini=""),
+    scenario("param_no_parameters", "orv2param", -3, check_param_no_parameters,
+             stdin="y\ny\ny\n", ini=PARAM_MISSPELT_SECTION_INI),
+    scenario("param_key_twice", "orv2param", 0, check_param_key_twice, stdin="y\nn\n",
+             ini=PARAM_TWICE_INI),
+    scenario("param_named_ini", "orv2param", 0, check_param_named_ini, stdin="y\nn\n",
+             args=["ini=calibration.ini"], ini=PARAM_MISSPELT_SECTION_INI,
+             files={"calibration.ini": PARAM_INI}),
     scenario("set_standard_firmware", "orv2set", 0, check_set_standard_firmware,
              sim=["--firmware-kind", "0x00", "--offset-ms", "-400"]),
     scenario("set_clock_kept", "orv2set", -7, check_set_clock_kept,
@@ -421,9 +522,12 @@ def prepare_folder(base, scenario_):
     path = os.path.join(base, scenario_.name)
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
+    files = dict(scenario_.files)
     if scenario_.ini:
-        with open(os.path.join(path, "ORV2PARAM.INI"), "w", newline="") as f:
-            f.write(scenario_.ini)
+        files["ORV2PARAM.INI"] = scenario_.ini
+    for name, text in files.items():
+        with open(os.path.join(path, name), "w", newline="") as f:
+            f.write(text)
     return path
 
 

@@ -66,6 +66,14 @@ grep -q 'port=' <<<"$page" || fail "man orv2get does not name port="
 grep -q 'ntp=' <<<"$page" || fail "man orv2get does not name ntp="
 grep -q '/usr/share/doc/orv2-tools/docs/ntp.md' <<<"$page" || fail "man orv2get does not name ntp.md"
 echo "man orv2get: $(wc -l <<<"$page") lines"
+for program in orv2get orv2set orv2param orv2dump; do
+  grep -q '^READING THE OUTPUT' <<<"$(man -P cat "$program")" ||
+    fail "man $program does not explain its output"
+done
+page=$(man -P cat orv2set)
+grep -q 'WATCH ZONE ROWS' <<<"$page" || fail "man orv2set lists no zone rows"
+grep -q -E '^ +20 +PARI +UTC\+01:00 +DST 1 +Romance Standard Time$' <<<"$page" ||
+  fail "man orv2set does not list row 20 of table 2"
 # The library's page describes each operation the header declares.
 page=$(man -P cat 3 orv2link)
 for operation in $(grep -o -E '(bool|void) RUX_[A-Za-z0-9_]+\(' /usr/include/orv2/rux.h | sed -E 's/^(bool|void) //; s/\($//'); do
@@ -115,6 +123,10 @@ orv2sim --no|--no-sync --no-sample --no-readback
 orv2sim --log watch.c|watch.csv
 orv2sim --write-ack a|auto all
 orv2sim --offset-ms 2|
+orv2param i|ini=
+orv2param ini = watch.c|watch.csv
+orv2get --r|--report
+orv2param --r|
 CASES
 echo "the arguments, the simulator's options and log= files complete"
 
@@ -172,6 +184,31 @@ output=$(as_owner timeout 60 orv2get port=/tmp/ap.tty 2>&1) && fail "orv2get ope
 grep -q "Permission denied. .*the access point's udev rule (70-orv2-access-point.rules) is installed but did not apply" <<<"$output" ||
   fail "a port the user may not open: $output"
 echo "a port the user may not open: the installed rule did not apply"
+
+step "A user's mistakes: a mistyped argument, a file that is no parameter file; the rate asked for"
+start_sim /tmp/ap.tty
+status=0
+bounded orv2get port=/tmp/ap.tty lgo=watch.csv >typo.out 2>&1 || status=$?
+[ "$status" -eq 250 ] || fail "orv2get lgo=watch.csv ended $status, not 250 (-6): $(cat typo.out)"
+grep -q 'looks like a mistyped log=' typo.out || fail "orv2get lgo= said: $(cat typo.out)"
+mkdir -p cal && printf '[heq_inf]\r\nheq_a=7\r\n' > cal/ORV2PARAM.INI
+status=0
+# On a terminal, as a user runs it: the tool refuses redirected output.
+(cd cal && bounded script -qec "orv2param port=/tmp/ap.tty" /dev/null </dev/null >../param.out 2>&1) ||
+  status=$?
+[ "$status" -eq 253 ] || fail "orv2param with [heq_inf] ended $status, not 253 (-3): $(cat param.out)"
+grep -q 'it has no section \[heq_info\], only \[heq_inf\]' param.out ||
+  fail "orv2param with [heq_inf] said: $(cat param.out)"
+! grep -q 'Do you want' param.out || fail "orv2param asked a question about a file it refused"
+! grep -q '^RX ' /tmp/ap.tty.log || fail "the simulator heard something: $(cat /tmp/ap.tty.log)"
+printf '%s\n' 'time,kind,offset_ms,stddev_ms,delay_ms,samples,firmware,detail' \
+  '2026-12-14T07:58:03.412Z,reading,250.3,0.4,4.1,18,standard,' \
+  '2026-12-15T08:01:40.877Z,reading,1753.9,0.4,4.0,18,standard,' > week.csv
+report=$(bounded orv2get --report log=week.csv 2>&1) || fail "orv2get --report: $report"
+grep -q '^rate = +1.50 s/day (+17.4 ppm) over 2 readings in 1.0 days' <<<"$report" ||
+  fail "orv2get --report said: $report"
+[ -s week.csv.svg ] || fail "orv2get --report drew no plot"
+echo "refused before the port opened; the rate reported from the log alone"
 
 step "dpkg -r orv2-tools"
 dpkg -r orv2-tools

@@ -85,11 +85,42 @@ TEST_F(PosixProfileTest, TheFileOpenedIsNamedAsItsFolderSpellsIt) {
   }
 }
 
-TEST_F(PosixProfileTest, TheKeysOfASectionAreListedOnceInTheirOrder) {
+// As the private-profile calls list them: every key of the first section of
+// the name, a key written twice twice; every section.
+TEST_F(PosixProfileTest, TheKeysOfASectionAndTheSectionsAreListedInTheirOrder) {
   Write("k.ini", "[other]\nx=1\n[HEQ_info]\nheq_b=2\nheq_a=1\nHEQ_B=3\nbare\n[heq_info]\nlate=4\n");
   OsOpenIniFile(Path("k.ini").c_str());
-  EXPECT_EQ(OsIniKeys("heq_info"), (std::vector<std::string>{"heq_b", "heq_a", "bare"}));
+  EXPECT_EQ(OsIniKeys("heq_info"), (std::vector<std::string>{"heq_b", "heq_a", "HEQ_B", "bare"}));
   EXPECT_EQ(OsIniKeys("none"), std::vector<std::string>{});
+  EXPECT_EQ(OsIniSections(), (std::vector<std::string>{"other", "HEQ_info", "heq_info"}));
+}
+
+// ini=FILE: a relative name from the current folder; a folder or a FIFO is
+// refused before it is read (a FIFO would wait for a writer).
+TEST_F(PosixProfileTest, ANamedFileGetsItsFullPathAndMustBeAFile) {
+  Write("named.ini", "[s]\n");
+  ASSERT_EQ(mkfifo((dir_ + "/fifo.ini").c_str(), 0600), 0);
+  created_.push_back(dir_ + "/fifo.ini");
+  char* cwd = getcwd(nullptr, 0);
+  ASSERT_NE(cwd, nullptr);
+  const std::string here = cwd;
+  free(cwd);
+  const struct {
+    std::string name;
+    bool accepted;
+    std::string path;  // or the reason
+  } cases[] = {
+      {dir_ + "/named.ini", true, dir_ + "/named.ini"},
+      {dir_ + "/missing.ini", true, dir_ + "/missing.ini"},  // found missing when opened
+      {"rel/w.ini", true, here + "/rel/w.ini"},
+      {dir_, false, "it is a folder"},
+      {dir_ + "/fifo.ini", false, "it is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    std::string path, why;
+    EXPECT_EQ(OsIniFullPath(c.name, path, why), c.accepted) << c.name;
+    EXPECT_EQ(c.accepted ? path : why, c.path) << c.name;
+  }
 }
 
 TEST_F(PosixProfileTest, AnExactNameWinsOverOthersThatDifferInCase) {

@@ -393,11 +393,16 @@ TEST_F(AccuracyReaderLogTest, AReadingIsAppendedWithItsFirstCountedSampleTime) {
   EXPECT_EQ(r.firmware, "extended");
   EXPECT_TRUE(std::filesystem::exists(args_.log + ".svg"));
 
-  // One reading gives no rate: standard output is what it is without log=.
+  // One reading gives no rate: standard output is what it is without log=,
+  // and a line that says when a reading gives one.
   SetUp();
   FakeWatchClock().extended = true;
   ASSERT_EQ(RunAccuracyReader(), 0);
-  EXPECT_EQ(printed, FakeOs().out);
+  uint64_t inAnHour = 0;
+  ASSERT_TRUE(ParseUtcIso(time, inAnHour));
+  inAnHour += kUtcUnitsPerHour;
+  EXPECT_EQ(printed, FakeOs().out + "no rate yet: 1 reading in the log; a reading from " +
+                         FormatUtcIso(inAnHour) + " on gives one\n");
 }
 
 TEST_F(AccuracyReaderLogTest, TheLoggedReadingIsNamedOnALineOfItsOwn) {

@@ -22,13 +22,16 @@ struct ProgramCase {
 };
 
 const ProgramCase kPrograms[] = {
-    {ProgramId::kGet, "orv2get", "ORV2GET.exe", {"port=PATH", "log=FILE", "ntp=HOST[:PORT]"}},
+    {ProgramId::kGet,
+     "orv2get",
+     "ORV2GET.exe",
+     {"port=PATH", "log=FILE", "ntp=HOST[:PORT]", "--report"}},
     {ProgramId::kSet,
      "orv2set",
      "ORV2SET.exe",
      {"port=PATH", "log=FILE", "ntp=HOST[:PORT]", "tzoff=MINUTES", "tz=ROW", "dst=MODE",
       "tempoff=N"}},
-    {ProgramId::kParam, "orv2param", "ORV2PARAM.exe", {"port=PATH", "log=FILE"}},
+    {ProgramId::kParam, "orv2param", "ORV2PARAM.exe", {"port=PATH", "log=FILE", "ini=FILE"}},
     {ProgramId::kDump, "orv2dump", "ORV2DUMP.exe", {"port=PATH"}},
 };
 
@@ -93,6 +96,9 @@ TEST(Help, ExitStatusesThatOnlySomeProgramsHave) {
             std::string::npos);
   EXPECT_NE(HelpText(ProgramId::kSet).find("\n  -7 "), std::string::npos);
   EXPECT_NE(HelpText(ProgramId::kSet).find("\nWith tempoff=:\n"), std::string::npos);
+  EXPECT_NE(HelpText(ProgramId::kGet).find("\nWith --report:\n"), std::string::npos);
+  EXPECT_NE(HelpText(ProgramId::kDump).find("\n  -6     an argument looks like a mistyped name"),
+            std::string::npos);
   EXPECT_EQ(HelpText(ProgramId::kDump).find("log="), std::string::npos);
 }
 
@@ -152,7 +158,8 @@ TEST(Help, EachProgramListsTheExitStatusesOfItsTableInOrderOnEachSystem) {
     ProgramId program;
     std::vector<ListedStatuses> lists;
   } cases[] = {
-      {ProgramId::kGet, {FromTable("", kGetExitStatuses)}},
+      {ProgramId::kGet,
+       {FromTable("", kGetExitStatuses), FromTable("With --report:", kReportExitStatuses)}},
       {ProgramId::kSet,
        {FromTable("", kSetExitStatuses), FromTable("With tempoff=:", kTempoffExitStatuses)}},
       {ProgramId::kParam, {FromTable("", kParamExitStatuses)}},

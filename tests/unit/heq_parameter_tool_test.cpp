@@ -477,6 +477,50 @@ TEST_F(HeqToolTest, AValueTheFieldCannotCarryLeavesTheAccessPointUntouched) {
   EXPECT_TRUE(FakeAp().events.empty());
 }
 
+// A file that holds none of the parameters would offer to write their
+// defaults over the calibration: refused as a missing one is, before the
+// access point is looked for, and no question asked.
+TEST_F(HeqToolTest, AFileWithoutTheParametersLeavesTheAccessPointUntouched) {
+  const std::string path = FakeProfilePath("\\ORV2PARAM.INI");
+  const std::string nothingSent =
+      "Nothing was sent to the watch: NEW would hold only the defaults (TC_flags=128, the others "
+      "0), and a yes would write them over its calibration.\n";
+  const struct {
+    const char* text;
+    std::string ini;  // ini=
+    std::string failure;
+    std::string notes;
+  } cases[] = {
+      {"[heq_inf]\nheq_a=7\n", "",
+       "Error in INI file - " + path + ": it has no section [heq_info], only [heq_inf]\n",
+       nothingSent},
+      {"[heq_info]\nheq_aa=7\n", "",
+       "Error in INI file - " + path +
+           ": [heq_info] holds none of heq_a, heq_b, heq_c, heq_temp_offset, "
+           "inhibition_correction, TC_flags, T2_b, T2_a5\n",
+       "In [heq_info] of " + path + " but none of its eight keys, not used: heq_aa.\n" +
+           nothingSent},
+      // Named with ini=, the default file is not looked at.
+      {"[heq_info]\nheq_a=7\n", "cal.ini", "Error finding INI file - C:\\work\\cal.ini\n",
+       "The file named with ini= is not there, or holds no section (a file without any section "
+       "counts as missing).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + c.ini);
+    FakeOsReset();
+    FakePortsReset();
+    FakeProfileWriteFile(path, c.text);
+    Answers({"y", "y", "y"});
+    ProgramArgs args;
+    args.ini = c.ini;
+    EXPECT_EQ(RunHeqParameterTool(args), kParamIniFile);
+    EXPECT_EQ(FakeOs().out, Banner() + c.failure);
+    EXPECT_EQ(FakeOs().err, c.failure + c.notes);
+    EXPECT_EQ(FakePorts().calls, 0);
+    EXPECT_TRUE(FakeAp().events.empty());
+  }
+}
+
 // ---- A watch that does not answer the information reads
 
 struct SilenceCase {

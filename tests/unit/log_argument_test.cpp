@@ -52,7 +52,7 @@ TEST(LogArgument, APathThatCannotTakeTheLogIsRefusedBeforeAnythingIsOpened) {
          return RunSetter({"tempoff=3", "log=" + log});
        },
        kSetArgumentRefused},
-      {"ORV2PARAM", RunParam, kParamLogRefused},
+      {"ORV2PARAM", RunParam, kParamArgumentRefused},
   };
   const struct {
     std::string log;

@@ -144,4 +144,15 @@ TEST(ProgramArgs, AHelpRequestKeepsTheOtherArguments) {
   EXPECT_EQ(args.log, "w.csv");
 }
 
+TEST(ProgramArgs, TheIniFileTheReportAndEveryArgumentAsGiven) {
+  const ProgramArgs args = Parse({"orv2param", "INI=C:\\Cal\\W.ini", "", "--report", "x=1"});
+  EXPECT_EQ(args.ini, "C:\\Cal\\W.ini");
+  EXPECT_TRUE(args.report);
+  EXPECT_EQ(args.given, (std::vector<std::string>{"INI=C:\\Cal\\W.ini", "", "--report", "x=1"}));
+  // The report's flag is spelt exactly; an empty ini= names nothing.
+  const ProgramArgs other = Parse({"orv2get", "--Report", "ini=", "report"});
+  EXPECT_FALSE(other.report);
+  EXPECT_EQ(other.ini, "");
+}
+
 }  // namespace

@@ -18,7 +18,9 @@ double GainMs(double hours, double secondsPerDay) { return secondsPerDay * 1000.
 struct FitCase {
   const char* name;
   std::vector<LogRow> rows;
-  std::string printed;  // the tool's line for the readings since the last mark; empty: none
+  std::string printed;  // the rate line of the readings since the last mark; empty: none
+  // Without a rate: the line a reading prints instead, when one comes.
+  std::string noRate = "";
 };
 
 TEST(RateFit, SyntheticLogs) {
@@ -39,12 +41,19 @@ TEST(RateFit, SyntheticLogs) {
        "rate = +0.20 s/day (+2.3 ppm) over 2 readings in 1.5 days (a third reading gives its uncertainty)"},
       {"exactly an hour is enough", {Reading(0, 0), Reading(1, 10)},
        "rate = +0.24 s/day (+2.8 ppm) over 2 readings in 1.0 hours (a third reading gives its uncertainty)"},
-      {"too short a span", {Reading(0, 0), Reading(0.5, 2), Reading(0.98, 3)}, ""},
-      {"a single reading", {Reading(0, 0)}, ""},
-      {"no readings", {}, ""},
+      // An hour after the first reading of the stretch, counted to the minute.
+      {"too short a span", {Reading(0, 0), Reading(0.5, 2), Reading(0.98, 3)}, "",
+       "no rate yet: 3 readings within 59 minutes in the log; a reading from 2026-12-10T09:00:00.000Z on gives one"},
+      {"a single reading", {Reading(0, 0)}, "",
+       "no rate yet: 1 reading in the log; a reading from 2026-12-10T09:00:00.000Z on gives one"},
+      {"two readings at once", {Reading(2, 0), Reading(2, 1)}, "",
+       "no rate yet: 2 readings within 1 minute in the log; a reading from 2026-12-10T11:00:00.000Z on gives one"},
+      {"no readings", {}, "", "no rate yet: no reading in the log; two readings an hour apart give one"},
       {"a mark ends the segment: nothing since",
-       {Reading(0, 0), Reading(24, 500), Reading(48, 1000), ClockSet(49)}, ""},
-      {"a mark, then one reading", {Reading(0, 0), Reading(48, 1000), ClockSet(49), Reading(50, 3)}, ""},
+       {Reading(0, 0), Reading(24, 500), Reading(48, 1000), ClockSet(49)}, "",
+       "no rate yet: no reading since the last mark; two readings an hour apart give one"},
+      {"a mark, then one reading", {Reading(0, 0), Reading(48, 1000), ClockSet(49), Reading(50, 3)}, "",
+       "no rate yet: 1 reading since the last mark; a reading from 2026-12-12T11:00:00.000Z on gives one"},
       {"several segments: only the last one counts",
        {Reading(0, 0), Reading(48, 2000), ClockSet(49), Reading(50, 0), Reading(74, 300), ParamsWritten(75),
         Reading(76, 5), Reading(88, 5 - GainMs(12, 0.25)), Reading(100, 5 - GainMs(24, 0.25))},
@@ -60,6 +69,48 @@ TEST(RateFit, SyntheticLogs) {
     const RateFit fit = FitCurrentRate(log.records);
     EXPECT_EQ(FormatRateLine(fit), c.printed) << c.name;
     EXPECT_EQ(fit.ok, !c.printed.empty()) << c.name;
+    EXPECT_EQ(FormatCurrentRateLine(log.records), fit.ok ? c.printed : c.noRate) << c.name;
+  }
+}
+
+// A report gives every stretch that holds a reading, and the last one always,
+// each under a heading that says where it begins and ends.
+TEST(RateFit, AReportGivesEachStretchItsRate) {
+  const struct {
+    const char* name;
+    std::vector<LogRow> rows;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one stretch",
+       {Reading(0, 0), Reading(24, 500)},
+       {"From the log's start:",
+        "rate = +0.50 s/day (+5.8 ppm) over 2 readings in 1.0 days (a third reading gives its "
+        "uncertainty)"}},
+      {"nothing but the header",
+       {},
+       {"From the log's start:",
+        "no rate yet: no reading in the log; two readings an hour apart give one"}},
+      // A stretch without readings between two marks is left out; the last is not.
+      {"marks",
+       {ClockSet(0), Reading(1, 0), Reading(2, 0), ParamsWritten(3), ClockSet(4), Reading(5, 0)},
+       {"From the clock-set mark of 2026-12-10T08:00:00.000Z to the params mark of "
+        "2026-12-10T11:00:00.000Z:",
+        "rate = +0.00 s/day (+0.0 ppm) over 2 readings in 1.0 hours (a third reading gives its "
+        "uncertainty)",
+        "Since the clock-set mark of 2026-12-10T12:00:00.000Z:",
+        "no rate yet: 1 reading since the last mark; a reading from 2026-12-10T14:00:00.000Z on "
+        "gives one"}},
+      {"a mark last",
+       {Reading(0, 0), Reading(0.5, 0), ClockSet(1)},
+       {"From the log's start to the clock-set mark of 2026-12-10T09:00:00.000Z:",
+        "no rate yet: 2 readings within 30 minutes in the log; a reading from "
+        "2026-12-10T09:00:00.000Z on gives one",
+        "Since the clock-set mark of 2026-12-10T09:00:00.000Z:",
+        "no rate yet: no reading since the last mark; two readings an hour apart give one"}},
+  };
+  for (const auto& c : cases) {
+    const RateLog log = ParseRateLog(LogText(c.rows));
+    EXPECT_EQ(FormatRateReport(log.records), c.lines) << c.name;
   }
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fakes/fake_log_files.h"
+#include "rate/rate_fit.h"
 #include "rate_test_support.h"
 #include "temp_folder.h"
 
@@ -57,6 +58,10 @@ struct UpdateCase {
   std::vector<std::pair<std::string, int>> inPlot = {};  // texts the plot holds, and how often
 };
 
+// After the first reading of a log: when the next one can give a rate.
+const char* const kNoRateYet =
+    "no rate yet: 1 reading in the log; a reading from 2026-12-10T09:00:00.000Z on gives one";
+
 std::vector<UpdateCase> UpdateCases() {
   const std::string twoReadings = LogText({Reading(0, 0), Reading(24, 600)});
   const std::string eightFields =
@@ -67,8 +72,9 @@ std::vector<UpdateCase> UpdateCases() {
   const RateRecord third = RecordOf(Reading(48, 1000));
   return {
       {.name = "a new file gets the header, then the record",
-       .record = RecordOf(Reading(0, 512.3))},
-      {.name = "an empty file gets the header", .before = ""},
+       .record = RecordOf(Reading(0, 512.3)),
+       .rateLineStart = kNoRateYet},
+      {.name = "an empty file gets the header", .before = "", .rateLineStart = kNoRateYet},
       {.name = "an existing log is only appended to",
        .before = twoReadings,
        .record = third,
@@ -112,12 +118,14 @@ std::vector<UpdateCase> UpdateCases() {
       {.name = "a plot that cannot be written is reported after the append",
        .prepare = [](const std::string& log) { std::filesystem::create_directory(log + ".svg"); },
        .why = "cannot write the plot LOG.svg: Is a directory",
-       .plotWritten = false},
+       .plotWritten = false,
+       .rateLineStart = kNoRateYet},
       {.name = "the seam refuses the plot: the old one stays",
        .plotBefore = "the old plot",
        .faults = {.replaceFails = "No space left on device"},
        .why = "cannot write the plot LOG.svg: No space left on device",
-       .plotWritten = false},
+       .plotWritten = false,
+       .rateLineStart = kNoRateYet},
       {.name = "the seam refuses the append",
        .faults = {.appendFails = "No space left on device"},
        .appended = false,
@@ -257,6 +265,61 @@ TEST(RateLogFile, AWriteTheSystemCutsShortIsTakenBack) {
   EXPECT_EQ(answer, "cannot append to " + log + ": File too large; nothing was appended");
   EXPECT_EQ(ReadWholeFile(log), before);
   EXPECT_FALSE(Exists(log + ".svg"));
+}
+
+// The report reads the log, appends nothing, and redraws the plot; a log it
+// cannot report on leaves the plot as it was.
+TEST(RateLogFile, AReportReadsTheLogAndRedrawsThePlot) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string log = folder.File("watch.csv");
+  const std::string text =
+      LogText({Reading(0, 0), Reading(24, 500), ClockSet(25), Reading(26, 3)}) +
+      "2026-12-12T09:00:00.000Z,reading,12\n";
+  WriteWholeFile(log, text);
+  FakeLogFilesReset();
+  RateLogReport report;
+  std::string why;
+  ASSERT_TRUE(ReportRateLog(log, report, why)) << why;
+  EXPECT_EQ(ReadWholeFile(log), text);
+  EXPECT_EQ(report.lines, FormatRateReport(ParseRateLog(text).records));
+  EXPECT_EQ(report.lines.size(), 4u);
+  EXPECT_EQ(report.notes, std::vector<std::string>{log + ", line 6: 3 fields where a record has 8 "
+                                                         "or 14 (line skipped)"});
+  EXPECT_TRUE(report.plotWritten);
+  EXPECT_EQ(XmlProblem(ReadWholeFile(log + ".svg")), "");
+  EXPECT_EQ(report.summary, "Drew the plot " + log + ".svg from " + log + " (3 readings, 1 mark)");
+  EXPECT_EQ(FakeLogFiles().calls,
+            (std::vector<std::string>{"read " + log, "replace " + log + ".svg"}));
+
+  FakeLogFiles().replaceFails = "No space left on device";
+  ASSERT_TRUE(ReportRateLog(log, report, why));
+  EXPECT_FALSE(report.plotWritten);
+  EXPECT_EQ(report.lines.size(), 4u);
+  EXPECT_EQ(why, "cannot write the plot " + log + ".svg: No space left on device");
+  FakeLogFilesReset();
+
+  const std::string foreign = folder.File("notes.txt");
+  WriteWholeFile(foreign, "a shopping list\n");
+  const std::string empty = folder.File("empty.csv");
+  WriteWholeFile(empty, "");
+  const std::string dir = folder.File("a-folder");
+  std::filesystem::create_directory(dir);
+  const struct {
+    std::string path;
+    std::string why;
+  } refused[] = {
+      {folder.File("missing.csv"), "there is no rate log in " + folder.File("missing.csv") +
+                                       " yet (no such file, or an empty one)"},
+      {empty, "there is no rate log in " + empty + " yet (no such file, or an empty one)"},
+      {foreign, foreign + " is not a rate log (its first line is not \"" + kRateLogHeader + "\")"},
+      {dir, dir + " is not a regular file (a folder)"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(ReportRateLog(c.path, report, why)) << c.path;
+    EXPECT_EQ(why, c.why);
+    EXPECT_FALSE(Exists(c.path + ".svg")) << c.path;
+  }
 }
 
 TEST(RateLogFile, TheWholeFileIsRead) {

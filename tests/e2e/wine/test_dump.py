@@ -68,16 +68,16 @@ class DumpTest(wine_e2e.WineTestCase):
 
     def check_run(self, result, sim, lines, groups_sent, complete, redirected=False, note=""):
         """Output, exit status and the wire of a run that reached sync mode; `note`
-        follows the run on standard error."""
+        comes before the run on standard error (after the banner when it is there too)."""
         banner, out = self.split_banner(result.stdout)
         expected_out = "".join(printed(i) for i in lines) + ("" if complete else INCOMPLETE)
         self.assertEqual(out, expected_out)
-        expected_err = (banner if redirected else "") + WAIT
+        expected_err = (banner if redirected else "") + note + WAIT
         if redirected:
             expected_err += "." * len(groups_sent)
         if not complete:
             expected_err += INCOMPLETE
-        self.assertEqual(result.stderr, expected_err + note)
+        self.assertEqual(result.stderr, expected_err)
         self.assertEqual(result.exit_code, 0 if complete else -1)
 
         sim.stop()  # every log line is written before the simulator exits
@@ -172,7 +172,7 @@ class DumpTest(wine_e2e.WineTestCase):
             with self.subTest(argument):
                 sim = self.start_sim()
                 result = self.run_exe("ORV2DUMP.exe", ["x=1", argument])
-                # An argument it does not know is named after the run, which it left alone.
+                # An argument it does not know is named before the run, which it leaves alone.
                 note = ('Arguments not known, ignored: "x=1" (known: port=, -h, --help, '
                         '--version, -V, /?).\n')
                 self.check_run(result, sim, all_lines(), list(range(GROUPS)), complete=True,

@@ -84,16 +84,18 @@ class HeqParameterToolTest(wine_e2e.WineTestCase):
         shutil.rmtree(path, ignore_errors=True)
         os.makedirs(path)
         for name, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(path, name)), exist_ok=True)
             with open(os.path.join(path, name), "w", newline="") as f:
                 f.write(text)
         return path
 
-    def run_param(self, answers, ini=None, files=None, options=(), stdout_mode="pty"):
+    def run_param(self, answers, ini=None, files=None, options=(), stdout_mode="pty", args=()):
         if files is None:
             files = {"ORV2PARAM.INI": ini_text(NEW if ini is None else ini)}
         cwd = self.folder(files)
         sim = self.start_sim(list(options))
-        result = self.run_exe("ORV2PARAM.exe", stdin=answers, cwd=cwd, stdout_mode=stdout_mode)
+        result = self.run_exe("ORV2PARAM.exe", list(args), stdin=answers, cwd=cwd,
+                              stdout_mode=stdout_mode)
         return result, sim, wine_e2e._wine_path(cwd)
 
     def check_head(self, result, ini_path):
@@ -239,6 +241,23 @@ class HeqParameterToolTest(wine_e2e.WineTestCase):
                   "without any section counts as missing).\n" % cwd)
         self.assertEqual(result.stderr, message + looked)
         self.assertEqual(sim.rx_frames(), [])
+
+    def test_ini_naming_a_device_or_a_folder_is_refused_without_reading_it(self):
+        """Reading a device such as CON could wait for input: ini= refuses it by its
+        full path, which the private-profile calls alone would not give."""
+        for name, why in (("NUL", "it names a device, not a file"),
+                          ("CON", "it names a device, not a file"),
+                          ("COM1", "it names a device, not a file"),
+                          ("sub", "it is a folder")):
+            with self.subTest(name):
+                files = {"ORV2PARAM.INI": ini_text(NEW), "sub/x.ini": ini_text(NEW)}
+                result, sim, _ = self.run_param("y\ny\ny\n", files=files, args=["ini=" + name])
+                self.assertEqual(result.exit_code, -3, result)
+                self.assertTrue(result.stderr.startswith("Error finding INI file - "), result)
+                self.assertEqual(result.stderr.split("\n")[1],
+                                 "The file named with ini= cannot be read as an INI file: %s." % why)
+                self.assertEqual(sim.rx_frames(), [])
+                sim.stop()
 
     def test_a_value_the_field_cannot_carry_is_refused_before_the_access_point(self):
         result, sim, cwd = self.run_param("y\ny\ny\n", ini=dict(NEW, heq_temp_offset=70000))

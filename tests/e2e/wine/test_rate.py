@@ -30,9 +30,11 @@ class RateLogTest(wine_e2e.WineTestCase):
         self.assertIsNotNone(utc, result.stdout)
         self.assertEqual("%04d-%02d-%02dT%s" % (int(utc.group(1)), int(utc.group(2)),
                                                 int(utc.group(3)), utc.group(4)), rows[0][0][:19])
-        # One reading gives no rate: the output has the lines it has without log=.
+        # One reading gives no rate: the output has the lines it has without log=,
+        # then the line that says when a reading gives one.
         self.assertNotIn("rate =", result.stdout)
-        self.assertEqual(len(result.stdout.splitlines()), len(plain.stdout.splitlines()))
+        self.assertEqual(len(result.stdout.splitlines()), len(plain.stdout.splitlines()) + 1)
+        self.assertEqual(result.stdout.splitlines()[-1], rate_runs.no_rate_line(rows[0][0]))
         # Standard error gains one line, after the sample dots' line is ended.
         self.assertTrue(plain.stderr.endswith("." * 22 + "\r"), plain.stderr)
         self.assertEqual(result.stderr, plain.stderr + "\n" + rate_runs.logged_line(rows[0], "new-log.csv"))
