@@ -17,7 +17,6 @@ pseudo-terminal with port=.
 """
 
 import os
-import shutil
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

@@ -3,7 +3,6 @@ pseudo-terminal (the tool refuses a redirected one), answers on standard input,
 and the bytes of every request checked in the simulator's log."""
 
 import os
-import re
 import shutil
 
 import wine_e2e
