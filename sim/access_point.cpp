@@ -41,9 +41,9 @@ struct FrameFaults {
 // occurrence counts the frames of this code, number all frames, from 1.
 FrameFaults FaultsFor(uint8_t code, uint64_t occurrence, uint64_t number) {
   FrameFaults faults;
-  for (const ApFault& fault : g_options.ap_faults) {
-    const uint64_t counted = fault.any_code ? number : occurrence;
-    if ((!fault.any_code && fault.code != code) || counted < fault.first || counted > fault.last)
+  for (const ApFault& fault : g_options.apFaults) {
+    const uint64_t counted = fault.anyCode ? number : occurrence;
+    if ((!fault.anyCode && fault.code != code) || counted < fault.first || counted > fault.last)
       continue;
     switch (fault.kind) {
       case kApFaultStatus: faults.status = static_cast<int>(fault.value); break;
@@ -113,8 +113,8 @@ void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
       break;
     default: break;
   }
-  auto fixed = g_options.ap_data.find(code);
-  if (fixed != g_options.ap_data.end())
+  auto fixed = g_options.apData.find(code);
+  if (fixed != g_options.apData.end())
     std::memcpy(data, fixed->second.data(), fixed->second.size());
 }
 
@@ -136,7 +136,7 @@ void VanishWhenRead(int tries_left, bool seen_waiting) {
 
 void FinishFrame() {
   ++g_framesHandled;
-  if (g_options.vanish_after != 0 && g_framesHandled >= g_options.vanish_after && !g_vanished) {
+  if (g_options.vanishAfter != 0 && g_framesHandled >= g_options.vanishAfter && !g_vanished) {
     g_vanished = true;  // nothing more is handled from now on
     VanishWhenRead(200, false);
   }
@@ -208,7 +208,7 @@ void ApDeliverWatchReply(uint32_t session, const uint8_t packet[kPacketSize]) {
     LogLine("EVENT dropped-reply 0x%02x link-down", packet[0]);
     return;
   }
-  if (g_queue.size() >= static_cast<size_t>(g_options.queue_size)) {
+  if (g_queue.size() >= static_cast<size_t>(g_options.queueSize)) {
     LogLine("EVENT dropped-reply 0x%02x queue-full", packet[0]);
     return;
   }

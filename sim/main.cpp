@@ -79,21 +79,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orv2sim: %s\n", error.c_str());
     return 2;
   }
-  if (options.show_help) {
+  if (options.showHelp) {
     std::fputs(SimOptionsHelp().c_str(), stdout);
     return 0;
   }
-  if (options.show_version) {
+  if (options.showVersion) {
     std::puts("orv2sim (ORV2 watch tools) " ORV_VERSION);
     return 0;
   }
   tzset();
   prctl(PR_SET_TIMERSLACK, 1UL);  // radio delays of a few ms: wake as close to them as possible
-  if (!LogOpen(options.log_path, options.log_time, start)) {
-    std::fprintf(stderr, "orv2sim: cannot write the log %s\n", options.log_path.c_str());
+  if (!LogOpen(options.logPath, options.logTime, start)) {
+    std::fprintf(stderr, "orv2sim: cannot write the log %s\n", options.logPath.c_str());
     return 2;
   }
-  ClockInit(options.offset_ms, options.offset_hours, options.rate_ppm, RealtimeNowNs());
+  ClockInit(options.offsetMs, options.offsetHours, options.ratePpm, RealtimeNowNs());
   ApInit(options);
   if (!WatchInit(options, error)) {
     std::fprintf(stderr, "orv2sim: %s\n", error.c_str());
@@ -102,26 +102,26 @@ int main(int argc, char** argv) {
   sigset_t wait_mask;
   InstallSignals(&wait_mask);
   std::string slave_path;
-  if (!PtyCreate(options.pty_link, &slave_path, error)) {
+  if (!PtyCreate(options.ptyLink, &slave_path, error)) {
     std::fprintf(stderr, "orv2sim: %s\n", error.c_str());
     return 2;
   }
   LogLine("EVENT start pty=%s link=%s", slave_path.c_str(),
-          options.pty_link.empty() ? "-" : options.pty_link.c_str());
+          options.ptyLink.empty() ? "-" : options.ptyLink.c_str());
   WatchLogStart();
-  if (!options.ready_path.empty() && !WriteReadyFile(options.ready_path, slave_path)) {
-    std::fprintf(stderr, "orv2sim: cannot write %s\n", options.ready_path.c_str());
+  if (!options.readyPath.empty() && !WriteReadyFile(options.readyPath, slave_path)) {
+    std::fprintf(stderr, "orv2sim: cannot write %s\n", options.readyPath.c_str());
     PtyClose();
     return 2;
   }
   std::fprintf(stderr, "orv2sim: pid %d, port %s%s%s\n", static_cast<int>(getpid()),
-               slave_path.c_str(), options.pty_link.empty() ? "" : " linked at ",
-               options.pty_link.c_str());
+               slave_path.c_str(), options.ptyLink.empty() ? "" : " linked at ",
+               options.ptyLink.c_str());
   // A newcomer who started it by hand is told that it will not run for good.
   std::fprintf(stderr, "orv2sim: it stops by itself after %g s (--max-seconds S sets another)\n",
-               options.max_seconds);
+               options.maxSeconds);
 
-  int64_t end = start + static_cast<int64_t>(options.max_seconds * 1e9);
+  int64_t end = start + static_cast<int64_t>(options.maxSeconds * 1e9);
   int64_t port_quiet_until = 0;  // after a port error, poll it again only later
   const char* reason = "max-seconds";
   for (;;) {
@@ -156,6 +156,6 @@ int main(int argc, char** argv) {
   PtyClose();
   LogClose();
   if (std::strcmp(reason, "max-seconds") == 0)
-    std::fprintf(stderr, "orv2sim: stopped after %g s (--max-seconds)\n", options.max_seconds);
+    std::fprintf(stderr, "orv2sim: stopped after %g s (--max-seconds)\n", options.maxSeconds);
   return 0;
 }

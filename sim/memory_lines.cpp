@@ -84,9 +84,9 @@ bool MemoryInit(const SimOptions& options, std::string& why) {
     for (int j = 2; j < kMemoryLineSize; ++j)
       g_lines[slot][j] = static_cast<uint8_t>(kMemoryLineSize * slot + j);
   }
-  g_faults = options.mem_faults;
+  g_faults = options.memFaults;
   MemorySessionReset();
-  return options.memory_file.empty() || LoadMemoryFile(options.memory_file, why);
+  return options.memoryFile.empty() || LoadMemoryFile(options.memoryFile, why);
 }
 
 void MemoryLine(uint16_t index, uint8_t out[kMemoryLineSize]) {

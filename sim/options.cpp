@@ -80,8 +80,8 @@ bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions* opt
   size_t eq = body.find('=');
   std::string code_text = eq == std::string::npos ? body : body.substr(0, eq);
   long long code = 0;
-  fault.any_code = TrimText(code_text) == "any";
-  if (!fault.any_code && (!ParseInteger(code_text, &code) || !IsApCode(code))) return false;
+  fault.anyCode = TrimText(code_text) == "any";
+  if (!fault.anyCode && (!ParseInteger(code_text, &code) || !IsApCode(code))) return false;
   fault.code = static_cast<uint8_t>(code);
   if (kind == kApFaultSilent) {
     if (eq != std::string::npos) return false;
@@ -108,7 +108,7 @@ bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions* opt
       case kApFaultSilent: break;
     }
   }
-  options->ap_faults.push_back(fault);
+  options->apFaults.push_back(fault);
   return true;
 }
 
@@ -124,7 +124,7 @@ bool ParseLateReplyItem(const std::string& item, SimOptions* options) {
   if (!ParseRangedInteger(body.substr(0, eq), 0, 255, &code) ||
       !ParseNonNegativeMs(body.substr(eq + 1), 60000, &ms))
     return false;
-  options->late_replies.push_back({static_cast<uint8_t>(code), ms, range.first, range.last});
+  options->lateReplies.push_back({static_cast<uint8_t>(code), ms, range.first, range.last});
   return true;
 }
 
@@ -169,7 +169,7 @@ bool ParseWriteReply(const std::string& text, WriteReply* reply) {
 
 void SetWriteReply(unsigned kinds, WriteReply reply, SimOptions* options) {
   for (int kind = 0; kind < kWriteKindCount; ++kind)
-    if (kinds & (1u << kind)) options->write_reply[kind] = reply;
+    if (kinds & (1u << kind)) options->writeReply[kind] = reply;
 }
 
 // CODE=COUNT items for the watch's request codes.
@@ -187,7 +187,7 @@ bool ParseCodeCount(const std::string& item, int low_code, int high_code,
 
 // One --silent-first item: CODE=COUNT.
 bool ParseSilentFirstItem(const std::string& item, SimOptions* options) {
-  return ParseCodeCount(item, 0, 255, &options->silent_first);
+  return ParseCodeCount(item, 0, 255, &options->silentFirst);
 }
 
 // "G:L[:S]" with '*' for any; for kMemOrder "G:S:DIGITS".
@@ -221,7 +221,7 @@ bool ParseMemFaultItem(const std::string& item, MemFaultKind kind, SimOptions* o
       return false;
     if (parts.size() == 3 && !part_value(parts[2], 1, 1000000, &fault.send)) return false;
   }
-  options->mem_faults.push_back(fault);
+  options->memFaults.push_back(fault);
   return true;
 }
 
@@ -367,16 +367,16 @@ bool ApDataOption(const OptionCall& call, SimOptions* o, std::string&) {
       !IsApCode(code) || code == kCmdBufferStatus || code == kCmdReadBuffer ||
       !ParseHexBytes(call.value.substr(eq + 1), &bytes))
     return false;
-  o->ap_data[static_cast<int>(code)] = bytes;  // length checked against the table at the end
+  o->apData[static_cast<int>(code)] = bytes;  // length checked against the table at the end
   return true;
 }
 
 bool WrongTagOption(const OptionCall& call, SimOptions* o, std::string&) {
   if (call.value.find('=') == std::string::npos)
-    return ParseRangedInteger(call.value, 0, INT32_MAX, &o->wrong_tag_all);
+    return ParseRangedInteger(call.value, 0, INT32_MAX, &o->wrongTagAll);
   return EachItem(call.value, [&](const std::string& item) {
     return ParseCodeCount(item, kReqGetExtra0, kReqGetExtra0 + kBlockCount - 1,
-                          &o->wrong_tag_per_code);
+                          &o->wrongTagPerCode);
   });
 }
 
@@ -419,7 +419,7 @@ bool IrqErrOption(const OptionCall& call, SimOptions* o, std::string&) {
                !ParseRangedInteger(item.substr(eq + 1), 0, 255, &byte)) {
       return false;
     }
-    o->irq_err.push_back({static_cast<uint64_t>(sample), static_cast<uint8_t>(byte)});
+    o->irqErr.push_back({static_cast<uint64_t>(sample), static_cast<uint8_t>(byte)});
     return true;
   });
 }
@@ -444,8 +444,8 @@ bool BlockOption(const OptionCall& call, SimOptions* o, std::string&) {
 bool FirmwareKindOption(const OptionCall& call, SimOptions* o, std::string&) {
   long long kind = 0x20;  // "other": any kind but the extended firmware's
   if (call.value != "other" && !ParseRangedInteger(call.value, 0, 255, &kind)) return false;
-  o->firmware_kind = static_cast<uint8_t>(kind);
-  o->firmware_kind_given = true;
+  o->firmwareKind = static_cast<uint8_t>(kind);
+  o->firmwareKindGiven = true;
   return true;
 }
 
@@ -453,7 +453,7 @@ bool IgnoreWriteOption(const OptionCall& call, SimOptions* o, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     unsigned kinds = 0;
     if (!ParseWriteKinds(item, &kinds)) return false;
-    o->ignore_writes |= kinds;
+    o->ignoreWrites |= kinds;
     return true;
   });
 }
@@ -462,7 +462,7 @@ bool NoReadbackOption(const OptionCall& call, SimOptions* o, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     long long code = 0;
     if (!ParseRangedInteger(item, kReqGetExtra0, kReqGetExtra0 + 2, &code)) return false;
-    o->no_readback |= 1u << (code - kReqGetExtra0);
+    o->noReadback |= 1u << (code - kReqGetExtra0);
     return true;
   });
 }
@@ -471,19 +471,19 @@ bool NoReadbackOption(const OptionCall& call, SimOptions* o, std::string&) {
 // lists them in this order; the help lists kFirstOptions first, then the rest in this order.
 const OptionSpec kOptionSpecs[] = {
     // Process and port.
-    {"pty-link", "PATH", PathOption(&SimOptions::pty_link),
+    {"pty-link", "PATH", PathOption(&SimOptions::ptyLink),
      "make PATH a symbolic link to the pseudo-terminal"},
-    {"log", "FILE", PathOption(&SimOptions::log_path),
+    {"log", "FILE", PathOption(&SimOptions::logPath),
      "write the event log to FILE ('-': standard output)"},
-    {"log-time", nullptr, FlagOption(&SimOptions::log_time),
+    {"log-time", nullptr, FlagOption(&SimOptions::logTime),
      "prefix every log line with the seconds since the start"},
-    {"ready", "FILE", PathOption(&SimOptions::ready_path),
+    {"ready", "FILE", PathOption(&SimOptions::readyPath),
      "once ready, write the process id and the port's path to FILE"},
-    {"max-seconds", "S", DecimalOption(&SimOptions::max_seconds, kAboveZero, 1e7),
+    {"max-seconds", "S", DecimalOption(&SimOptions::maxSeconds, kAboveZero, 1e7),
      "exit by itself after S seconds (default 900)"},
     {"scenario", "FILE", ScenarioOption, "read further options from FILE, one name=value per line"},
-    {"help", nullptr, FlagOption(&SimOptions::show_help), "print this list and exit"},
-    {"version", nullptr, FlagOption(&SimOptions::show_version), "print the version and exit"},
+    {"help", nullptr, FlagOption(&SimOptions::showHelp), "print this list and exit"},
+    {"version", nullptr, FlagOption(&SimOptions::showVersion), "print the version and exit"},
 
     // Access point.
     {"ap-status", "CODE=ST[SEL]", FaultListOption(ParseApFaultItem, kApFaultStatus),
@@ -497,20 +497,20 @@ const OptionSpec kOptionSpecs[] = {
     {"ap-garbage", "CODE=N[SEL]", FaultListOption(ParseApFaultItem, kApFaultGarbage),
      "send N garbage bytes before the reply"},
     {"ap-data", "CODE=HEX", ApDataOption, "fixed reply data for command CODE"},
-    {"vanish-after", "N", IntegerOption(&SimOptions::vanish_after, 1, INT64_MAX),
+    {"vanish-after", "N", IntegerOption(&SimOptions::vanishAfter, 1, INT64_MAX),
      "vanish once the N-th frame was answered"},
 
     // Watch: radio and sync mode.
-    {"radio-to-watch-ms", "MS", DecimalOption(&SimOptions::radio_to_watch_ms, 0, 60000),
+    {"radio-to-watch-ms", "MS", DecimalOption(&SimOptions::radioToWatchMs, 0, 60000),
      "delay of a request on its way to the watch (default 2)"},
-    {"radio-to-pc-ms", "MS", DecimalOption(&SimOptions::radio_to_pc_ms, 0, 60000),
+    {"radio-to-pc-ms", "MS", DecimalOption(&SimOptions::radioToPcMs, 0, 60000),
      "delay of a watch reply on its way to the access point (default 2)"},
-    {"sync-delay-ms", "MS", DecimalOption(&SimOptions::sync_delay_ms, 0, 3600000),
+    {"sync-delay-ms", "MS", DecimalOption(&SimOptions::syncDelayMs, 0, 3600000),
      "the watch joins sync mode MS after the link started"},
-    {"queue-size", "N", IntegerOption(&SimOptions::queue_size, 1, 256),
+    {"queue-size", "N", IntegerOption(&SimOptions::queueSize, 1, 256),
      "watch replies the access point can hold (default 32)"},
-    {"no-sync", nullptr, FlagOption(&SimOptions::no_sync), "the watch never enters sync mode"},
-    {"stop-after", "N", IntegerOption(&SimOptions::stop_after, 0, INT64_MAX),
+    {"no-sync", nullptr, FlagOption(&SimOptions::noSync), "the watch never enters sync mode"},
+    {"stop-after", "N", IntegerOption(&SimOptions::stopAfter, 0, INT64_MAX),
      "the watch hears only the first N requests of each link session"},
     {"silent-first", "CODE=N", ItemListOption(ParseSilentFirstItem),
      "the first N requests with CODE in each link session get no reply"},
@@ -523,18 +523,18 @@ const OptionSpec kOptionSpecs[] = {
      "the replies to request CODE come MS milliseconds later"},
 
     // Watch: clock and time samples.
-    {"offset-ms", "MS", DecimalOption(&SimOptions::offset_ms, -1e10, 1e10),
+    {"offset-ms", "MS", DecimalOption(&SimOptions::offsetMs, -1e10, 1e10),
      "the watch's clock starts MS ahead of the host's local time"},
-    {"offset-hours", "H", DecimalOption(&SimOptions::offset_hours, -1e5, 1e5),
+    {"offset-hours", "H", DecimalOption(&SimOptions::offsetHours, -1e5, 1e5),
      "further offset in hours"},
-    {"rate-ppm", "P", DecimalOption(&SimOptions::rate_ppm, -1e5, 1e5),
+    {"rate-ppm", "P", DecimalOption(&SimOptions::ratePpm, -1e5, 1e5),
      "the watch's clock runs fast by P parts per million"},
-    {"process-delay-ms", "MS", DecimalOption(&SimOptions::process_delay_ms, 0, 60000),
+    {"process-delay-ms", "MS", DecimalOption(&SimOptions::processDelayMs, 0, 60000),
      "a time write takes effect MS after it reached the watch"},
     {"irq-err", "LIST", IrqErrOption, "irq_err byte of the samples: V (every sample) or N=V items"},
-    {"no-sample", "LIST", RangeListOption(&SimOptions::no_sample),
+    {"no-sample", "LIST", RangeListOption(&SimOptions::noSample),
      "samples answered with 0x55 (no sample): N, N-M or N- items"},
-    {"subsec-flag", "LIST", RangeListOption(&SimOptions::subsec_flag),
+    {"subsec-flag", "LIST", RangeListOption(&SimOptions::subsecFlag),
      "samples whose sub-second count has bit 0x8000 set"},
 
     // Watch: information blocks and writes.
@@ -544,15 +544,15 @@ const OptionSpec kOptionSpecs[] = {
     {"extra3", "HEX", BlockOption, "the initial block extra3"},
     {"extra4", "HEX", BlockOption, "the initial block extra4"},
     {"firmware-kind", "BYTE", FirmwareKindOption, "extra3 byte 12 (default 0xCC; 'other': 0x20)"},
-    {"table-type", "1|2", IntegerOption(&SimOptions::table_type, 1, 2),
+    {"table-type", "1|2", IntegerOption(&SimOptions::tableType, 1, 2),
      "clear (1) or set (2) bit 0x10 of extra3 byte 13"},
     {"ignore-write", "LIST", IgnoreWriteOption, "writes the watch receives but does not store"},
     {"no-readback", "LIST", NoReadbackOption,
      "block reads not answered once the block was written"},
 
     // Memory lines.
-    {"memory-file", "FILE", PathOption(&SimOptions::memory_file), "memory line contents from FILE"},
-    {"mem-gap-ms", "MS", DecimalOption(&SimOptions::mem_gap_ms, 0, 10000),
+    {"memory-file", "FILE", PathOption(&SimOptions::memoryFile), "memory line contents from FILE"},
+    {"mem-gap-ms", "MS", DecimalOption(&SimOptions::memGapMs, 0, 10000),
      "time between consecutive line replies (default 1)"},
     {"mem-drop", "G:L[:S]", FaultListOption(ParseMemFaultItem, kMemDrop),
      "line L of group G is not sent"},
@@ -631,7 +631,7 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& wh
     }
     if (!ApplyOption(name, value, has_value, options, 0, why)) return false;
   }
-  for (const auto& entry : options->ap_data) {
+  for (const auto& entry : options->apData) {
     int length = CommandReplyLength(entry.first);
     if (static_cast<int>(entry.second.size()) != length) {
       why = "--ap-data: command " + std::to_string(entry.first) + " takes exactly " +
@@ -640,9 +640,9 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& wh
     }
   }
   uint8_t* extra3 = options->blocks[3];
-  if (options->firmware_kind_given) extra3[kFirmwareKindByte] = options->firmware_kind;
-  if (options->table_type == 1) extra3[kTableTypeByte] &= static_cast<uint8_t>(~kTableType2Bit);
-  if (options->table_type == 2) extra3[kTableTypeByte] |= kTableType2Bit;
+  if (options->firmwareKindGiven) extra3[kFirmwareKindByte] = options->firmwareKind;
+  if (options->tableType == 1) extra3[kTableTypeByte] &= static_cast<uint8_t>(~kTableType2Bit);
+  if (options->tableType == 2) extra3[kTableTypeByte] |= kTableType2Bit;
   for (int k = 0; k < kBlockCount; ++k) options->blocks[k][kTagByte] = kBlockTags[k];
   return true;
 }

@@ -75,12 +75,12 @@ void ReplyAt(int64_t when_ns, const uint8_t bytes[kPacketSize]) {
     LogLine("EVENT dropped-reply 0x%02x timers-full", bytes[0]);
 }
 
-int64_t BackDelayNs() { return MsToNs(g_options.radio_to_pc_ms) + g_lateNs; }
+int64_t BackDelayNs() { return MsToNs(g_options.radioToPcMs) + g_lateNs; }
 
 // The extra delay --late-reply sets for the seen-th request with this code in the session.
 double LateReplyMs(uint8_t code, uint64_t seen) {
   double ms = 0;
-  for (const LateReply& late : g_options.late_replies)
+  for (const LateReply& late : g_options.lateReplies)
     if (late.code == code && seen >= late.first && seen <= late.last) ms = late.ms;
   return ms;
 }
@@ -95,7 +95,7 @@ uint8_t IrqErrFor(uint64_t sample) {
   uint8_t fallback = 0;
   uint8_t own = 0;
   bool has_own = false;
-  for (const SampleValue& entry : g_options.irq_err) {
+  for (const SampleValue& entry : g_options.irqErr) {
     if (entry.sample == 0) fallback = entry.value;
     if (entry.sample == sample) {
       own = entry.value;
@@ -113,14 +113,14 @@ void AnswerTime(int64_t now_ns) {
   uint16_t count = static_cast<uint16_t>(reading.nanos * kSubsecondsPerSecond / 1000000000);
   // Half a second away: a reader that takes the wrong position is off by about 500 ms.
   uint16_t decoy = static_cast<uint16_t>((count + kSubsecondsPerSecond / 2) % kSubsecondsPerSecond);
-  if (InRanges(g_options.subsec_flag, sample)) count |= kSubsecondFlag;
+  if (InRanges(g_options.subsecFlag, sample)) count |= kSubsecondFlag;
   bool extended = g_blocks[3][kFirmwareKindByte] == kExtendedFirmware;
   int position = extended ? kSubsecondExtended : kSubsecondStandard;
   int other = extended ? kSubsecondStandard : kSubsecondExtended;
 
   uint8_t reply[kPacketSize] = {};
   reply[0] = kReqGetTime;
-  reply[kSampleMarkerByte] = InRanges(g_options.no_sample, sample) ? kNoSampleMarker : 0x00;
+  reply[kSampleMarkerByte] = InRanges(g_options.noSample, sample) ? kNoSampleMarker : 0x00;
   reply[2] = static_cast<uint8_t>(reading.minute);
   reply[3] = static_cast<uint8_t>(reading.second);
   reply[4] = static_cast<uint8_t>(reading.hour);
@@ -139,7 +139,7 @@ void AnswerTime(int64_t now_ns) {
 void AnswerMemory(const uint8_t* request, int64_t now_ns) {
   std::vector<uint16_t> plan = MemoryPlanReplies(request);
   int64_t when = now_ns + BackDelayNs();
-  int64_t gap = MsToNs(g_options.mem_gap_ms);
+  int64_t gap = MsToNs(g_options.memGapMs);
   for (uint16_t index : plan) {
     uint8_t reply[kPacketSize] = {};
     reply[0] = kReqReadMemory;
@@ -153,7 +153,7 @@ void AnswerMemory(const uint8_t* request, int64_t now_ns) {
 
 void AnswerBlockRead(int block, int64_t now_ns) {
   uint8_t code = static_cast<uint8_t>(kReqGetExtra0 + block);
-  if ((g_options.no_readback & (1u << block)) && (g_writtenBlocks & (1u << block))) {
+  if ((g_options.noReadback & (1u << block)) && (g_writtenBlocks & (1u << block))) {
     LogLine("EVENT silent 0x%02x no-readback", code);
     return;
   }
@@ -161,9 +161,8 @@ void AnswerBlockRead(int block, int64_t now_ns) {
   std::memcpy(reply, g_blocks[block], kPacketSize);
   reply[0] = code;
   uint64_t reads = ++g_blockReads[block];
-  auto own = g_options.wrong_tag_per_code.find(code);
-  long long wrong =
-      own != g_options.wrong_tag_per_code.end() ? own->second : g_options.wrong_tag_all;
+  auto own = g_options.wrongTagPerCode.find(code);
+  long long wrong = own != g_options.wrongTagPerCode.end() ? own->second : g_options.wrongTagAll;
   if (static_cast<long long>(reads) <= wrong) reply[kTagByte] ^= 0x01;
   ReplyAt(now_ns + BackDelayNs(), reply);
 }
@@ -202,7 +201,7 @@ WriteReply WriteReplyFor(uint8_t code, uint8_t mask) {
   WriteReply result = selected_any ? kWriteReplyNone : kWriteReplyBlock;
   for (int kind = 0; kind < kWriteKindCount; ++kind) {
     if (!(kinds & (1u << kind))) continue;
-    WriteReply reply = g_options.write_reply[kind];
+    WriteReply reply = g_options.writeReply[kind];
     result = selected_any ? std::max(result, reply) : std::min(result, reply);
   }
   return result;
@@ -222,7 +221,7 @@ void AnswerWrite(uint8_t code, uint8_t mask, int block, int64_t when_ns) {
 }
 
 const char* IgnoredSuffix(unsigned ignore_bit) {
-  return (g_options.ignore_writes & ignore_bit) ? " ignored" : "";
+  return (g_options.ignoreWrites & ignore_bit) ? " ignored" : "";
 }
 
 // Sets the clock from a time write; mask 0x08 takes the time of day, 0x10 the date.
@@ -275,8 +274,8 @@ void HandleTimeWrite(const uint8_t* p, uint8_t mask, int64_t now_ns) {
   int64_t ignored_ns = 0;
   bool valid = count < kSubsecondsPerSecond && CalendarToNaive(check, &ignored_ns);
   if (!valid) LogLine("EVENT set-time-invalid");
-  int64_t apply_at = now_ns + MsToNs(g_options.process_delay_ms);
-  if (valid && !(g_options.ignore_writes & kIgnoreTime)) {
+  int64_t apply_at = now_ns + MsToNs(g_options.processDelayMs);
+  if (valid && !(g_options.ignoreWrites & kIgnoreTime)) {
     if (apply_at <= now_ns || !ScheduleAt(apply_at, [sent, mask] { ApplyTime(sent, mask); }))
       ApplyTime(sent, mask);
   }
@@ -288,7 +287,7 @@ void HandleWrite0(const uint8_t* p, int64_t now_ns) {
   g_writtenBlocks |= 1u;
   if (mask & kMaskTempOffset) {
     LogLine("EVENT tempoff %d%s", Signed16(p + kTempOffsetByte), IgnoredSuffix(kIgnoreTempoff));
-    if (!(g_options.ignore_writes & kIgnoreTempoff))
+    if (!(g_options.ignoreWrites & kIgnoreTempoff))
       std::memcpy(g_blocks[0] + kTempOffsetByte, p + kTempOffsetByte, 2);
   }
   if (mask & kMaskTime) {
@@ -321,7 +320,7 @@ void HandleWrite1(const uint8_t* p, int64_t now_ns) {
   uint8_t mask = p[kMaskByte];
   g_writtenBlocks |= 2u;
   LogHeqFields("extra1", p, mask, IgnoredSuffix(kIgnoreExtra1));
-  if (!(g_options.ignore_writes & kIgnoreExtra1)) StoreFields(kHeq1Fields, p, mask, g_blocks[1]);
+  if (!(g_options.ignoreWrites & kIgnoreExtra1)) StoreFields(kHeq1Fields, p, mask, g_blocks[1]);
   AnswerWrite(kReqSetExtra1, mask, 1, now_ns + BackDelayNs());
 }
 
@@ -331,12 +330,12 @@ void HandleWrite2(const uint8_t* p, int64_t now_ns) {
   if (mask & kMaskZone) {
     LogLine("EVENT zone offset=%d row=%d dst=%d mask=0x%02x%s", static_cast<int8_t>(p[1]),
             static_cast<int8_t>(p[2]), static_cast<int8_t>(p[3]), mask, IgnoredSuffix(kIgnoreZone));
-    if (!(g_options.ignore_writes & kIgnoreZone)) StoreFields(kZoneFields, p, mask, g_blocks[2]);
+    if (!(g_options.ignoreWrites & kIgnoreZone)) StoreFields(kZoneFields, p, mask, g_blocks[2]);
   }
   if (mask & kMaskHeq2) {
     LogLine("EVENT extra2 T2_b=%d T2_a5=%d TC_flags=%u mask=0x%02x%s", Signed16(p + 12),
             Signed16(p + 14), p[16], mask, IgnoredSuffix(kIgnoreHeq2));
-    if (!(g_options.ignore_writes & kIgnoreHeq2)) StoreFields(kHeq2Fields, p, mask, g_blocks[2]);
+    if (!(g_options.ignoreWrites & kIgnoreHeq2)) StoreFields(kHeq2Fields, p, mask, g_blocks[2]);
   }
   if (!(mask & (kMaskZone | kMaskHeq2)))
     LogLine("EVENT write-empty 0x%02x mask=0x%02x", kReqSetExtra2, mask);
@@ -368,15 +367,15 @@ void Arrive(uint32_t session, const Packet& packet) {
     LogLine("EVENT lost 0x%02x not-in-sync", code);
     return;
   }
-  if (g_options.stop_after >= 0 && g_heard >= static_cast<uint64_t>(g_options.stop_after)) {
+  if (g_options.stopAfter >= 0 && g_heard >= static_cast<uint64_t>(g_options.stopAfter)) {
     LogLine("EVENT lost 0x%02x stop-after", code);
     return;
   }
   ++g_heard;
   LogBytes("WATCH-RX", p, kPacketSize);
   uint64_t seen = ++g_codeCounts[code];
-  auto silent = g_options.silent_first.find(code);
-  if (silent != g_options.silent_first.end() && static_cast<long long>(seen) <= silent->second) {
+  auto silent = g_options.silentFirst.find(code);
+  if (silent != g_options.silentFirst.end() && static_cast<long long>(seen) <= silent->second) {
     LogLine("EVENT silent 0x%02x silent-first", code);
     return;
   }
@@ -430,11 +429,11 @@ void WatchLinkStarted(uint32_t session) {
   g_codeCounts.clear();
   g_writtenBlocks = 0;
   MemorySessionReset();
-  if (g_options.no_sync) {
+  if (g_options.noSync) {
     LogLine("EVENT sync-refused");
     return;
   }
-  int64_t delay = MsToNs(g_options.sync_delay_ms);
+  int64_t delay = MsToNs(g_options.syncDelayMs);
   if (delay <= 0 || !ScheduleAt(MonotonicNowNs() + delay, [session] { JoinSync(session); }))
     JoinSync(session);
 }
@@ -447,7 +446,7 @@ void WatchLinkStopped() {
 void WatchRadioFromPc(uint32_t session, const uint8_t packet[kPacketSize]) {
   Packet copy;
   std::memcpy(copy.bytes, packet, kPacketSize);
-  int64_t arrive = MonotonicNowNs() + MsToNs(g_options.radio_to_watch_ms);
+  int64_t arrive = MonotonicNowNs() + MsToNs(g_options.radioToWatchMs);
   if (!ScheduleAt(arrive, [session, copy] { Arrive(session, copy); }))
     LogLine("EVENT lost 0x%02x timers-full", packet[0]);
 }
