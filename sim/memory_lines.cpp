@@ -46,7 +46,7 @@ bool LoadMemoryFile(const std::string& path, std::string& why) {
     if (colon != std::string::npos) {
       long long address = 0;
       int slot = 0;
-      if (!ParseInteger("0x" + TrimText(text.substr(0, colon)), &address) ||
+      if (!ParseInteger("0x" + TrimText(text.substr(0, colon)), address) ||
           !AddressToSlot(address, &slot)) {
         why = where + "bad address (expected 1800..1af0)";
         return false;
@@ -58,7 +58,7 @@ bool LoadMemoryFile(const std::string& path, std::string& why) {
     for (const std::string& word : SplitText(TrimText(text), ' ')) {
       if (word.empty()) continue;
       std::vector<uint8_t> one;
-      if (!ParseHexBytes(word, &one)) {
+      if (!ParseHexBytes(word, one)) {
         why = where + "bad hex byte '" + word + "'";
         return false;
       }

@@ -30,11 +30,11 @@ bool IsApCode(long long code) {
 }
 
 bool ParseRangedInteger(const std::string& text, long long low, long long high, long long* value) {
-  return ParseInteger(text, value) && *value >= low && *value <= high;
+  return ParseInteger(text, *value) && *value >= low && *value <= high;
 }
 
 bool ParseNonNegativeMs(const std::string& text, double high, double* value) {
-  return ParseDecimal(text, value) && *value >= 0 && *value <= high;
+  return ParseDecimal(text, *value) && *value >= 0 && *value <= high;
 }
 
 // "N", "N-" or "N-M", numbers from 1.
@@ -81,7 +81,7 @@ bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions* opt
   std::string code_text = eq == std::string::npos ? body : body.substr(0, eq);
   long long code = 0;
   fault.anyCode = TrimText(code_text) == "any";
-  if (!fault.anyCode && (!ParseInteger(code_text, &code) || !IsApCode(code))) return false;
+  if (!fault.anyCode && (!ParseInteger(code_text, code) || !IsApCode(code))) return false;
   fault.code = static_cast<uint8_t>(code);
   if (kind == kApFaultSilent) {
     if (eq != std::string::npos) return false;
@@ -144,11 +144,11 @@ bool ParseWriteKinds(const std::string& text, unsigned* bits) {
     *bits = kIgnoreHeq2;
   else if (text == "all")
     *bits = (1u << kWriteKindCount) - 1;
-  else if (ParseInteger(text, &code) && code == 0x50)
+  else if (ParseInteger(text, code) && code == 0x50)
     *bits = kIgnoreTime | kIgnoreTempoff;
-  else if (ParseInteger(text, &code) && code == 0x51)
+  else if (ParseInteger(text, code) && code == 0x51)
     *bits = kIgnoreExtra1;
-  else if (ParseInteger(text, &code) && code == 0x52)
+  else if (ParseInteger(text, code) && code == 0x52)
     *bits = kIgnoreZone | kIgnoreHeq2;
   else
     return false;
@@ -227,7 +227,7 @@ bool ParseMemFaultItem(const std::string& item, MemFaultKind kind, SimOptions* o
 
 bool ParseBlock(const std::string& text, uint8_t block[kPacketSize]) {
   std::vector<uint8_t> bytes;
-  if (!ParseHexBytes(text, &bytes) ||
+  if (!ParseHexBytes(text, bytes) ||
       (bytes.size() != kPacketSize - 1 && bytes.size() != kPacketSize))
     return false;
   std::memcpy(block, bytes.data(), bytes.size());
@@ -322,7 +322,7 @@ constexpr double kAboveZero = std::numeric_limits<double>::denorm_min();
 ApplyFn DecimalOption(double SimOptions::*field, double low, double high) {
   return [=](const OptionCall& call, SimOptions* o, std::string&) {
     double value = 0;
-    if (!ParseDecimal(call.value, &value) || value < low || value > high) return false;
+    if (!ParseDecimal(call.value, value) || value < low || value > high) return false;
     o->*field = value;
     return true;
   };
@@ -363,9 +363,9 @@ bool ApDataOption(const OptionCall& call, SimOptions* o, std::string&) {
   size_t eq = call.value.find('=');
   long long code = 0;
   std::vector<uint8_t> bytes;
-  if (eq == std::string::npos || !ParseInteger(call.value.substr(0, eq), &code) ||
-      !IsApCode(code) || code == kCmdBufferStatus || code == kCmdReadBuffer ||
-      !ParseHexBytes(call.value.substr(eq + 1), &bytes))
+  if (eq == std::string::npos || !ParseInteger(call.value.substr(0, eq), code) || !IsApCode(code) ||
+      code == kCmdBufferStatus || code == kCmdReadBuffer ||
+      !ParseHexBytes(call.value.substr(eq + 1), bytes))
     return false;
   o->apData[static_cast<int>(code)] = bytes;  // length checked against the table at the end
   return true;

@@ -23,8 +23,8 @@ static int HexDigitValue(char c) {
   return -1;
 }
 
-bool ParseHexBytes(const std::string& text, std::vector<uint8_t>* out) {
-  out->clear();
+bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& bytes) {
+  bytes.clear();
   int high = -1;
   for (char c : text) {
     if (c == ' ' || c == '\t' || c == ':' || c == ',' || c == '-' || c == '.') {
@@ -36,14 +36,14 @@ bool ParseHexBytes(const std::string& text, std::vector<uint8_t>* out) {
     if (high < 0) {
       high = value;
     } else {
-      out->push_back(static_cast<uint8_t>(high * 16 + value));
+      bytes.push_back(static_cast<uint8_t>(high * 16 + value));
       high = -1;
     }
   }
   return high < 0;
 }
 
-bool ParseInteger(const std::string& raw, long long* value) {
+bool ParseInteger(const std::string& raw, long long& value) {
   std::string text = TrimText(raw);
   if (text.empty()) return false;
   size_t pos = 0;
@@ -65,11 +65,11 @@ bool ParseInteger(const std::string& raw, long long* value) {
     if (magnitude > (0x7FFFFFFFFFFFFFFFULL - static_cast<unsigned>(digit)) / base) return false;
     magnitude = magnitude * base + digit;
   }
-  *value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+  value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
   return true;
 }
 
-bool ParseDecimal(const std::string& raw, double* value) {
+bool ParseDecimal(const std::string& raw, double& value) {
   std::string text = TrimText(raw);
   if (text.empty()) return false;
   for (char c : text) {
@@ -79,7 +79,7 @@ bool ParseDecimal(const std::string& raw, double* value) {
   char* end = nullptr;
   double parsed = std::strtod(text.c_str(), &end);
   if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(parsed)) return false;
-  *value = parsed;
+  value = parsed;
   return true;
 }
 

@@ -10,13 +10,13 @@
 std::string HexBytes(const uint8_t* bytes, size_t count);
 
 // Hex bytes with optional separators (space, tab, ':', ',', '-', '.'); an odd digit count fails.
-bool ParseHexBytes(const std::string& text, std::vector<uint8_t>* out);
+bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& bytes);
 
 // A whole signed integer, decimal or 0x-hexadecimal; nothing may follow it.
-bool ParseInteger(const std::string& text, long long* value);
+bool ParseInteger(const std::string& text, long long& value);
 
 // A whole decimal number, fraction allowed; must be finite.
-bool ParseDecimal(const std::string& text, double* value);
+bool ParseDecimal(const std::string& text, double& value);
 
 std::string TrimText(const std::string& text);
 
