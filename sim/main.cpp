@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   int64_t start = MonotonicNowNs();
   SimOptions options;
   std::string error;
-  if (!ParseSimOptions(argc, argv, &options, error)) {
+  if (!ParseSimOptions(argc, argv, options, error)) {
     std::fprintf(stderr, "orv2sim: %s\n", error.c_str());
     return 2;
   }

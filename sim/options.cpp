@@ -29,52 +29,52 @@ bool IsApCode(long long code) {
   return code >= 0 && code <= 0xFF && FindApCommand(static_cast<int>(code)) != nullptr;
 }
 
-bool ParseRangedInteger(const std::string& text, long long low, long long high, long long* value) {
-  return ParseInteger(text, *value) && *value >= low && *value <= high;
+bool ParseRangedInteger(const std::string& text, long long low, long long high, long long& value) {
+  return ParseInteger(text, value) && value >= low && value <= high;
 }
 
-bool ParseNonNegativeMs(const std::string& text, double high, double* value) {
-  return ParseDecimal(text, *value) && *value >= 0 && *value <= high;
+bool ParseNonNegativeMs(const std::string& text, double high, double& value) {
+  return ParseDecimal(text, value) && value >= 0 && value <= high;
 }
 
 // "N", "N-" or "N-M", numbers from 1.
-bool ParseNumberRange(const std::string& text, NumberRange* range) {
+bool ParseNumberRange(const std::string& text, NumberRange& range) {
   size_t dash = text.find('-');
   long long first = 0;
   long long last = 0;
   if (dash == std::string::npos) {
-    if (!ParseRangedInteger(text, 1, INT64_MAX, &first)) return false;
-    range->first = range->last = static_cast<uint64_t>(first);
+    if (!ParseRangedInteger(text, 1, INT64_MAX, first)) return false;
+    range.first = range.last = static_cast<uint64_t>(first);
     return true;
   }
-  if (!ParseRangedInteger(text.substr(0, dash), 1, INT64_MAX, &first)) return false;
+  if (!ParseRangedInteger(text.substr(0, dash), 1, INT64_MAX, first)) return false;
   std::string rest = TrimText(text.substr(dash + 1));
   if (rest.empty()) {
     last = INT64_MAX;
-  } else if (!ParseRangedInteger(rest, first, INT64_MAX, &last)) {
+  } else if (!ParseRangedInteger(rest, first, INT64_MAX, last)) {
     return false;
   }
-  range->first = static_cast<uint64_t>(first);
-  range->last = static_cast<uint64_t>(last);
+  range.first = static_cast<uint64_t>(first);
+  range.last = static_cast<uint64_t>(last);
   return true;
 }
 
 // Splits "BODY[SEL]" into the body and the occurrence range (every occurrence without SEL).
-bool SplitSelector(const std::string& item, std::string* body, NumberRange* range) {
-  *range = NumberRange{1, UINT64_MAX};
-  *body = item;
+bool SplitSelector(const std::string& item, std::string& body, NumberRange& range) {
+  range = NumberRange{1, UINT64_MAX};
+  body = item;
   size_t at = item.find('@');
   if (at == std::string::npos) return true;
-  *body = TrimText(item.substr(0, at));
+  body = TrimText(item.substr(0, at));
   return ParseNumberRange(TrimText(item.substr(at + 1)), range);
 }
 
 // One access point fault item: CODE[=VALUE][@SEL]; CODE "any" counts every frame.
-bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions* options) {
+bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions& options) {
   ApFault fault{kind, 0, false, 0, 1, UINT64_MAX};
   std::string body;
   NumberRange range{};
-  if (!SplitSelector(item, &body, &range)) return false;
+  if (!SplitSelector(item, body, range)) return false;
   fault.first = range.first;
   fault.last = range.last;
   size_t eq = body.find('=');
@@ -91,122 +91,122 @@ bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions* opt
     long long number = 0;
     switch (kind) {
       case kApFaultStatus:
-        if (!ParseRangedInteger(value_text, 0, 255, &number)) return false;
+        if (!ParseRangedInteger(value_text, 0, 255, number)) return false;
         fault.value = static_cast<double>(number);
         break;
       case kApFaultShort:
-        if (!ParseRangedInteger(value_text, 0, 21, &number)) return false;
+        if (!ParseRangedInteger(value_text, 0, 21, number)) return false;
         fault.value = static_cast<double>(number);
         break;
       case kApFaultGarbage:
-        if (!ParseRangedInteger(value_text, 0, 64, &number)) return false;
+        if (!ParseRangedInteger(value_text, 0, 64, number)) return false;
         fault.value = static_cast<double>(number);
         break;
       case kApFaultDelay:
-        if (!ParseNonNegativeMs(value_text, 60000, &fault.value)) return false;
+        if (!ParseNonNegativeMs(value_text, 60000, fault.value)) return false;
         break;
       case kApFaultSilent: break;
     }
   }
-  options->apFaults.push_back(fault);
+  options.apFaults.push_back(fault);
   return true;
 }
 
 // One late watch reply item: CODE=MS[@SEL].
-bool ParseLateReplyItem(const std::string& item, SimOptions* options) {
+bool ParseLateReplyItem(const std::string& item, SimOptions& options) {
   std::string body;
   NumberRange range{};
-  if (!SplitSelector(item, &body, &range)) return false;
+  if (!SplitSelector(item, body, range)) return false;
   size_t eq = body.find('=');
   if (eq == std::string::npos) return false;
   long long code = 0;
   double ms = 0;
-  if (!ParseRangedInteger(body.substr(0, eq), 0, 255, &code) ||
-      !ParseNonNegativeMs(body.substr(eq + 1), 60000, &ms))
+  if (!ParseRangedInteger(body.substr(0, eq), 0, 255, code) ||
+      !ParseNonNegativeMs(body.substr(eq + 1), 60000, ms))
     return false;
-  options->lateReplies.push_back({static_cast<uint8_t>(code), ms, range.first, range.last});
+  options.lateReplies.push_back({static_cast<uint8_t>(code), ms, range.first, range.last});
   return true;
 }
 
 // A write by name or code, as bits of 1 << WriteKind: "time", "tempoff", "heq1", "zone", "heq2",
 // 0x50 (time and temperature offset), 0x51 (heq1), 0x52 (zone and heq2), "all".
-bool ParseWriteKinds(const std::string& text, unsigned* bits) {
+bool ParseWriteKinds(const std::string& text, unsigned& bits) {
   long long code = 0;
   if (text == "time")
-    *bits = kIgnoreTime;
+    bits = kIgnoreTime;
   else if (text == "tempoff")
-    *bits = kIgnoreTempoff;
+    bits = kIgnoreTempoff;
   else if (text == "heq1")
-    *bits = kIgnoreExtra1;
+    bits = kIgnoreExtra1;
   else if (text == "zone")
-    *bits = kIgnoreZone;
+    bits = kIgnoreZone;
   else if (text == "heq2")
-    *bits = kIgnoreHeq2;
+    bits = kIgnoreHeq2;
   else if (text == "all")
-    *bits = (1u << kWriteKindCount) - 1;
+    bits = (1u << kWriteKindCount) - 1;
   else if (ParseInteger(text, code) && code == 0x50)
-    *bits = kIgnoreTime | kIgnoreTempoff;
+    bits = kIgnoreTime | kIgnoreTempoff;
   else if (ParseInteger(text, code) && code == 0x51)
-    *bits = kIgnoreExtra1;
+    bits = kIgnoreExtra1;
   else if (ParseInteger(text, code) && code == 0x52)
-    *bits = kIgnoreZone | kIgnoreHeq2;
+    bits = kIgnoreZone | kIgnoreHeq2;
   else
     return false;
   return true;
 }
 
-bool ParseWriteReply(const std::string& text, WriteReply* reply) {
+bool ParseWriteReply(const std::string& text, WriteReply& reply) {
   if (text == "none")
-    *reply = kWriteReplyNone;
+    reply = kWriteReplyNone;
   else if (text == "ack")
-    *reply = kWriteReplyAck;
+    reply = kWriteReplyAck;
   else if (text == "block")
-    *reply = kWriteReplyBlock;
+    reply = kWriteReplyBlock;
   else
     return false;
   return true;
 }
 
-void SetWriteReply(unsigned kinds, WriteReply reply, SimOptions* options) {
+void SetWriteReply(unsigned kinds, WriteReply reply, SimOptions& options) {
   for (int kind = 0; kind < kWriteKindCount; ++kind)
-    if (kinds & (1u << kind)) options->writeReply[kind] = reply;
+    if (kinds & (1u << kind)) options.writeReply[kind] = reply;
 }
 
 // CODE=COUNT items for the watch's request codes.
 bool ParseCodeCount(const std::string& item, int low_code, int high_code,
-                    std::map<int, long long>* table) {
+                    std::map<int, long long>& table) {
   size_t eq = item.find('=');
   if (eq == std::string::npos) return false;
   long long code = 0;
   long long count = 0;
-  if (!ParseRangedInteger(item.substr(0, eq), low_code, high_code, &code)) return false;
-  if (!ParseRangedInteger(item.substr(eq + 1), 0, INT32_MAX, &count)) return false;
-  (*table)[static_cast<int>(code)] = count;
+  if (!ParseRangedInteger(item.substr(0, eq), low_code, high_code, code)) return false;
+  if (!ParseRangedInteger(item.substr(eq + 1), 0, INT32_MAX, count)) return false;
+  table[static_cast<int>(code)] = count;
   return true;
 }
 
 // One --silent-first item: CODE=COUNT.
-bool ParseSilentFirstItem(const std::string& item, SimOptions* options) {
-  return ParseCodeCount(item, 0, 255, &options->silentFirst);
+bool ParseSilentFirstItem(const std::string& item, SimOptions& options) {
+  return ParseCodeCount(item, 0, 255, options.silentFirst);
 }
 
 // "G:L[:S]" with '*' for any; for kMemOrder "G:S:DIGITS".
-bool ParseMemFaultItem(const std::string& item, MemFaultKind kind, SimOptions* options) {
+bool ParseMemFaultItem(const std::string& item, MemFaultKind kind, SimOptions& options) {
   std::vector<std::string> parts = SplitText(item, ':');
   MemFault fault{kind, -1, -1, -1, {}};
-  auto part_value = [](const std::string& text, long long low, long long high, int* out) {
+  auto part_value = [](const std::string& text, long long low, long long high, int& out) {
     if (text == "*") {
-      *out = -1;
+      out = -1;
       return true;
     }
     long long value = 0;
-    if (!ParseRangedInteger(text, low, high, &value)) return false;
-    *out = static_cast<int>(value);
+    if (!ParseRangedInteger(text, low, high, value)) return false;
+    out = static_cast<int>(value);
     return true;
   };
   if (kind == kMemOrder) {
     if (parts.size() != 3) return false;
-    if (!part_value(parts[0], 0, 5, &fault.group) || !part_value(parts[1], 1, 1000000, &fault.send))
+    if (!part_value(parts[0], 0, 5, fault.group) || !part_value(parts[1], 1, 1000000, fault.send))
       return false;
     if (parts[2].empty() || parts[2].size() > 8) return false;
     bool seen[8] = {};
@@ -217,11 +217,11 @@ bool ParseMemFaultItem(const std::string& item, MemFaultKind kind, SimOptions* o
     }
   } else {
     if (parts.size() != 2 && parts.size() != 3) return false;
-    if (!part_value(parts[0], 0, 5, &fault.group) || !part_value(parts[1], 0, 7, &fault.line))
+    if (!part_value(parts[0], 0, 5, fault.group) || !part_value(parts[1], 0, 7, fault.line))
       return false;
-    if (parts.size() == 3 && !part_value(parts[2], 1, 1000000, &fault.send)) return false;
+    if (parts.size() == 3 && !part_value(parts[2], 1, 1000000, fault.send)) return false;
   }
-  options->memFaults.push_back(fault);
+  options.memFaults.push_back(fault);
   return true;
 }
 
@@ -244,7 +244,7 @@ struct OptionCall {
 
 // Applies one option; a refusal sets why only for a message of its own, otherwise the caller
 // reports the value as bad.
-using ApplyFn = std::function<bool(const OptionCall& call, SimOptions* o, std::string& why)>;
+using ApplyFn = std::function<bool(const OptionCall& call, SimOptions& options, std::string& why)>;
 
 struct OptionSpec {
   const char* name;
@@ -261,10 +261,10 @@ bool EachItem(const std::string& text, Apply apply) {
   return true;
 }
 
-bool ApplyOption(const std::string& name, const std::string& value, bool has_value, SimOptions* o,
-                 int depth, std::string& why);
+bool ApplyOption(const std::string& name, const std::string& value, bool has_value,
+                 SimOptions& options, int depth, std::string& why);
 
-bool ReadScenario(const std::string& path, SimOptions* o, int depth, std::string& why) {
+bool ReadScenario(const std::string& path, SimOptions& options, int depth, std::string& why) {
   if (depth > 0) {
     why = "--scenario: a scenario file may not include another one";
     return false;
@@ -291,7 +291,7 @@ bool ReadScenario(const std::string& path, SimOptions* o, int depth, std::string
     std::string value = eq == std::string::npos ? std::string() : TrimText(line.substr(eq + 1));
     if (name.rfind("--", 0) == 0) name.erase(0, 2);
     std::string item_error;
-    if (!ApplyOption(name, value, eq != std::string::npos, o, depth + 1, item_error)) {
+    if (!ApplyOption(name, value, eq != std::string::npos, options, depth + 1, item_error)) {
       why = path + ":" + std::to_string(number) + ": " + item_error;
       return false;
     }
@@ -302,15 +302,15 @@ bool ReadScenario(const std::string& path, SimOptions* o, int depth, std::string
 // The shapes most options share, each made from the field it sets.
 
 ApplyFn FlagOption(bool SimOptions::*field) {
-  return [field](const OptionCall& call, SimOptions* o, std::string&) {
-    o->*field = call.flag_on;
+  return [field](const OptionCall& call, SimOptions& options, std::string&) {
+    options.*field = call.flag_on;
     return true;
   };
 }
 
 ApplyFn PathOption(std::string SimOptions::*field) {
-  return [field](const OptionCall& call, SimOptions* o, std::string&) {
-    o->*field = call.value;
+  return [field](const OptionCall& call, SimOptions& options, std::string&) {
+    options.*field = call.value;
     return !call.value.empty();
   };
 }
@@ -320,10 +320,10 @@ constexpr double kAboveZero = std::numeric_limits<double>::denorm_min();
 
 // A decimal number within low..high.
 ApplyFn DecimalOption(double SimOptions::*field, double low, double high) {
-  return [=](const OptionCall& call, SimOptions* o, std::string&) {
+  return [=](const OptionCall& call, SimOptions& options, std::string&) {
     double value = 0;
     if (!ParseDecimal(call.value, value) || value < low || value > high) return false;
-    o->*field = value;
+    options.*field = value;
     return true;
   };
 }
@@ -331,35 +331,36 @@ ApplyFn DecimalOption(double SimOptions::*field, double low, double high) {
 // An integer within low..high.
 template <typename Field>
 ApplyFn IntegerOption(Field SimOptions::*field, long long low, long long high) {
-  return [=](const OptionCall& call, SimOptions* o, std::string&) {
+  return [=](const OptionCall& call, SimOptions& options, std::string&) {
     long long value = 0;
-    if (!ParseRangedInteger(call.value, low, high, &value)) return false;
-    o->*field = static_cast<Field>(value);
+    if (!ParseRangedInteger(call.value, low, high, value)) return false;
+    options.*field = static_cast<Field>(value);
     return true;
   };
 }
 
 // A comma-separated list whose items parse_item adds one by one; repeating the option adds more.
-ApplyFn ItemListOption(bool (*parse_item)(const std::string& item, SimOptions* o)) {
-  return [parse_item](const OptionCall& call, SimOptions* o, std::string&) {
-    return EachItem(call.value, [&](const std::string& item) { return parse_item(item, o); });
+ApplyFn ItemListOption(bool (*parse_item)(const std::string& item, SimOptions& options)) {
+  return [parse_item](const OptionCall& call, SimOptions& options, std::string&) {
+    return EachItem(call.value, [&](const std::string& item) { return parse_item(item, options); });
   };
 }
 
 // A list of faults of one kind, as ItemListOption.
 template <typename Kind>
-ApplyFn FaultListOption(bool (*parse_item)(const std::string& item, Kind kind, SimOptions* o),
+ApplyFn FaultListOption(bool (*parse_item)(const std::string& item, Kind kind, SimOptions& options),
                         Kind kind) {
-  return [parse_item, kind](const OptionCall& call, SimOptions* o, std::string&) {
-    return EachItem(call.value, [&](const std::string& item) { return parse_item(item, kind, o); });
+  return [parse_item, kind](const OptionCall& call, SimOptions& options, std::string&) {
+    return EachItem(call.value,
+                    [&](const std::string& item) { return parse_item(item, kind, options); });
   };
 }
 
-bool ScenarioOption(const OptionCall& call, SimOptions* o, std::string& why) {
-  return ReadScenario(call.value, o, call.depth, why);
+bool ScenarioOption(const OptionCall& call, SimOptions& options, std::string& why) {
+  return ReadScenario(call.value, options, call.depth, why);
 }
 
-bool ApDataOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool ApDataOption(const OptionCall& call, SimOptions& options, std::string&) {
   size_t eq = call.value.find('=');
   long long code = 0;
   std::vector<uint8_t> bytes;
@@ -367,102 +368,102 @@ bool ApDataOption(const OptionCall& call, SimOptions* o, std::string&) {
       code == kCmdBufferStatus || code == kCmdReadBuffer ||
       !ParseHexBytes(call.value.substr(eq + 1), bytes))
     return false;
-  o->apData[static_cast<int>(code)] = bytes;  // length checked against the table at the end
+  options.apData[static_cast<int>(code)] = bytes;  // length checked against the table at the end
   return true;
 }
 
-bool WrongTagOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool WrongTagOption(const OptionCall& call, SimOptions& options, std::string&) {
   if (call.value.find('=') == std::string::npos)
-    return ParseRangedInteger(call.value, 0, INT32_MAX, &o->wrongTagAll);
+    return ParseRangedInteger(call.value, 0, INT32_MAX, options.wrongTagAll);
   return EachItem(call.value, [&](const std::string& item) {
     return ParseCodeCount(item, kReqGetExtra0, kReqGetExtra0 + kBlockCount - 1,
-                          &o->wrongTagPerCode);
+                          options.wrongTagPerCode);
   });
 }
 
-bool WriteAckOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool WriteAckOption(const OptionCall& call, SimOptions& options, std::string&) {
   const unsigned every = (1u << kWriteKindCount) - 1;
   if (call.value == "auto") {
-    SetWriteReply(every, kWriteReplyNone, o);
-    SetWriteReply(kIgnoreTime | kIgnoreZone, kWriteReplyBlock, o);
+    SetWriteReply(every, kWriteReplyNone, options);
+    SetWriteReply(kIgnoreTime | kIgnoreZone, kWriteReplyBlock, options);
   } else if (call.value == "all") {
-    SetWriteReply(every, kWriteReplyBlock, o);
+    SetWriteReply(every, kWriteReplyBlock, options);
   } else if (call.value == "none") {
-    SetWriteReply(every, kWriteReplyNone, o);
+    SetWriteReply(every, kWriteReplyNone, options);
   } else {
     return false;
   }
   return true;
 }
 
-bool WriteReplyOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool WriteReplyOption(const OptionCall& call, SimOptions& options, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     size_t eq = item.find('=');
     unsigned kinds = 0;
     WriteReply reply = kWriteReplyNone;
-    if (eq == std::string::npos || !ParseWriteKinds(TrimText(item.substr(0, eq)), &kinds) ||
-        !ParseWriteReply(TrimText(item.substr(eq + 1)), &reply))
+    if (eq == std::string::npos || !ParseWriteKinds(TrimText(item.substr(0, eq)), kinds) ||
+        !ParseWriteReply(TrimText(item.substr(eq + 1)), reply))
       return false;
-    SetWriteReply(kinds, reply, o);
+    SetWriteReply(kinds, reply, options);
     return true;
   });
 }
 
-bool IrqErrOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool IrqErrOption(const OptionCall& call, SimOptions& options, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     size_t eq = item.find('=');
     long long sample = 0;  // 0: every sample not named on its own
     long long byte = 0;
     if (eq == std::string::npos) {
-      if (!ParseRangedInteger(item, 0, 255, &byte)) return false;
-    } else if (!ParseRangedInteger(item.substr(0, eq), 1, INT64_MAX, &sample) ||
-               !ParseRangedInteger(item.substr(eq + 1), 0, 255, &byte)) {
+      if (!ParseRangedInteger(item, 0, 255, byte)) return false;
+    } else if (!ParseRangedInteger(item.substr(0, eq), 1, INT64_MAX, sample) ||
+               !ParseRangedInteger(item.substr(eq + 1), 0, 255, byte)) {
       return false;
     }
-    o->irqErr.push_back({static_cast<uint64_t>(sample), static_cast<uint8_t>(byte)});
+    options.irqErr.push_back({static_cast<uint64_t>(sample), static_cast<uint8_t>(byte)});
     return true;
   });
 }
 
 // A list of N, N-M or N- items.
 ApplyFn RangeListOption(std::vector<NumberRange> SimOptions::*field) {
-  return [field](const OptionCall& call, SimOptions* o, std::string&) {
+  return [field](const OptionCall& call, SimOptions& options, std::string&) {
     return EachItem(call.value, [&](const std::string& item) {
       NumberRange range{};
-      if (!ParseNumberRange(item, &range)) return false;
-      (o->*field).push_back(range);
+      if (!ParseNumberRange(item, range)) return false;
+      (options.*field).push_back(range);
       return true;
     });
   };
 }
 
 // --extra0 .. --extra4: the block's number is the last letter of the name.
-bool BlockOption(const OptionCall& call, SimOptions* o, std::string&) {
-  return ParseBlock(call.value, o->blocks[call.name.back() - '0']);
+bool BlockOption(const OptionCall& call, SimOptions& options, std::string&) {
+  return ParseBlock(call.value, options.blocks[call.name.back() - '0']);
 }
 
-bool FirmwareKindOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool FirmwareKindOption(const OptionCall& call, SimOptions& options, std::string&) {
   long long kind = 0x20;  // "other": any kind but the extended firmware's
-  if (call.value != "other" && !ParseRangedInteger(call.value, 0, 255, &kind)) return false;
-  o->firmwareKind = static_cast<uint8_t>(kind);
-  o->firmwareKindGiven = true;
+  if (call.value != "other" && !ParseRangedInteger(call.value, 0, 255, kind)) return false;
+  options.firmwareKind = static_cast<uint8_t>(kind);
+  options.firmwareKindGiven = true;
   return true;
 }
 
-bool IgnoreWriteOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool IgnoreWriteOption(const OptionCall& call, SimOptions& options, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     unsigned kinds = 0;
-    if (!ParseWriteKinds(item, &kinds)) return false;
-    o->ignoreWrites |= kinds;
+    if (!ParseWriteKinds(item, kinds)) return false;
+    options.ignoreWrites |= kinds;
     return true;
   });
 }
 
-bool NoReadbackOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool NoReadbackOption(const OptionCall& call, SimOptions& options, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     long long code = 0;
-    if (!ParseRangedInteger(item, kReqGetExtra0, kReqGetExtra0 + 2, &code)) return false;
-    o->noReadback |= 1u << (code - kReqGetExtra0);
+    if (!ParseRangedInteger(item, kReqGetExtra0, kReqGetExtra0 + 2, code)) return false;
+    options.noReadback |= 1u << (code - kReqGetExtra0);
     return true;
   });
 }
@@ -570,8 +571,8 @@ const OptionSpec* FindOption(const std::string& name) {
   return nullptr;
 }
 
-bool ApplyOption(const std::string& name, const std::string& value, bool has_value, SimOptions* o,
-                 int depth, std::string& why) {
+bool ApplyOption(const std::string& name, const std::string& value, bool has_value,
+                 SimOptions& options, int depth, std::string& why) {
   const OptionSpec* spec = FindOption(name);
   if (!spec) {
     why = "unknown option --" + name;
@@ -595,15 +596,15 @@ bool ApplyOption(const std::string& name, const std::string& value, bool has_val
     }
   }
   why.clear();
-  if (spec->apply(OptionCall{name, value, flag_on, depth}, o, why)) return true;
+  if (spec->apply(OptionCall{name, value, flag_on, depth}, options, why)) return true;
   if (why.empty()) why = "--" + name + ": bad value '" + value + "'";
   return false;
 }
 
 }  // namespace
 
-bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& why) {
-  std::memcpy(options->blocks, kDefaultBlocks, sizeof kDefaultBlocks);
+bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& why) {
+  std::memcpy(options.blocks, kDefaultBlocks, sizeof kDefaultBlocks);
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.rfind("--", 0) != 0 || arg.size() < 3) {
@@ -631,7 +632,7 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& wh
     }
     if (!ApplyOption(name, value, has_value, options, 0, why)) return false;
   }
-  for (const auto& entry : options->apData) {
+  for (const auto& entry : options.apData) {
     int length = CommandReplyLength(entry.first);
     if (static_cast<int>(entry.second.size()) != length) {
       why = "--ap-data: command " + std::to_string(entry.first) + " takes exactly " +
@@ -639,11 +640,11 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& wh
       return false;
     }
   }
-  uint8_t* extra3 = options->blocks[3];
-  if (options->firmwareKindGiven) extra3[kFirmwareKindByte] = options->firmwareKind;
-  if (options->tableType == 1) extra3[kTableTypeByte] &= static_cast<uint8_t>(~kTableType2Bit);
-  if (options->tableType == 2) extra3[kTableTypeByte] |= kTableType2Bit;
-  for (int k = 0; k < kBlockCount; ++k) options->blocks[k][kTagByte] = kBlockTags[k];
+  uint8_t* extra3 = options.blocks[3];
+  if (options.firmwareKindGiven) extra3[kFirmwareKindByte] = options.firmwareKind;
+  if (options.tableType == 1) extra3[kTableTypeByte] &= static_cast<uint8_t>(~kTableType2Bit);
+  if (options.tableType == 2) extra3[kTableTypeByte] |= kTableType2Bit;
+  for (int k = 0; k < kBlockCount; ++k) options.blocks[k][kTagByte] = kBlockTags[k];
   return true;
 }
 

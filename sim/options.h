@@ -122,9 +122,9 @@ struct SimOptions {
   std::vector<MemFault> memFaults;
 };
 
-// Fills *options from the arguments (argv[1..]); on a bad option returns false, the reason in why.
+// Fills options from the arguments (argv[1..]); on a bad option returns false, the reason in why.
 // The finished options have the tags forced into the blocks and the firmware settings applied.
-bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& why);
+bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& why);
 
 // The option list for --help, from the same table the parsing uses: first the options a user
 // trying the programs needs, then the faults and the details.
