@@ -78,32 +78,32 @@ bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions& opt
   fault.first = range.first;
   fault.last = range.last;
   size_t eq = body.find('=');
-  std::string code_text = eq == std::string::npos ? body : body.substr(0, eq);
+  std::string codeText = eq == std::string::npos ? body : body.substr(0, eq);
   long long code = 0;
-  fault.anyCode = TrimText(code_text) == "any";
-  if (!fault.anyCode && (!ParseInteger(code_text, code) || !IsApCode(code))) return false;
+  fault.anyCode = TrimText(codeText) == "any";
+  if (!fault.anyCode && (!ParseInteger(codeText, code) || !IsApCode(code))) return false;
   fault.code = static_cast<uint8_t>(code);
   if (kind == kApFaultSilent) {
     if (eq != std::string::npos) return false;
   } else {
     if (eq == std::string::npos) return false;
-    std::string value_text = body.substr(eq + 1);
+    std::string valueText = body.substr(eq + 1);
     long long number = 0;
     switch (kind) {
       case kApFaultStatus:
-        if (!ParseRangedInteger(value_text, 0, 255, number)) return false;
+        if (!ParseRangedInteger(valueText, 0, 255, number)) return false;
         fault.value = static_cast<double>(number);
         break;
       case kApFaultShort:
-        if (!ParseRangedInteger(value_text, 0, 21, number)) return false;
+        if (!ParseRangedInteger(valueText, 0, 21, number)) return false;
         fault.value = static_cast<double>(number);
         break;
       case kApFaultGarbage:
-        if (!ParseRangedInteger(value_text, 0, 64, number)) return false;
+        if (!ParseRangedInteger(valueText, 0, 64, number)) return false;
         fault.value = static_cast<double>(number);
         break;
       case kApFaultDelay:
-        if (!ParseNonNegativeMs(value_text, 60000, fault.value)) return false;
+        if (!ParseNonNegativeMs(valueText, 60000, fault.value)) return false;
         break;
       case kApFaultSilent: break;
     }
@@ -173,13 +173,13 @@ void SetWriteReply(unsigned kinds, WriteReply reply, SimOptions& options) {
 }
 
 // CODE=COUNT items for the watch's request codes.
-bool ParseCodeCount(const std::string& item, int low_code, int high_code,
+bool ParseCodeCount(const std::string& item, int lowCode, int highCode,
                     std::map<int, long long>& table) {
   size_t eq = item.find('=');
   if (eq == std::string::npos) return false;
   long long code = 0;
   long long count = 0;
-  if (!ParseRangedInteger(item.substr(0, eq), low_code, high_code, code)) return false;
+  if (!ParseRangedInteger(item.substr(0, eq), lowCode, highCode, code)) return false;
   if (!ParseRangedInteger(item.substr(eq + 1), 0, INT32_MAX, count)) return false;
   table[static_cast<int>(code)] = count;
   return true;
@@ -194,7 +194,7 @@ bool ParseSilentFirstItem(const std::string& item, SimOptions& options) {
 bool ParseMemFaultItem(const std::string& item, MemFaultKind kind, SimOptions& options) {
   std::vector<std::string> parts = SplitText(item, ':');
   MemFault fault{kind, -1, -1, -1, {}};
-  auto part_value = [](const std::string& text, long long low, long long high, int& out) {
+  auto partValue = [](const std::string& text, long long low, long long high, int& out) {
     if (text == "*") {
       out = -1;
       return true;
@@ -206,7 +206,7 @@ bool ParseMemFaultItem(const std::string& item, MemFaultKind kind, SimOptions& o
   };
   if (kind == kMemOrder) {
     if (parts.size() != 3) return false;
-    if (!part_value(parts[0], 0, 5, fault.group) || !part_value(parts[1], 1, 1000000, fault.send))
+    if (!partValue(parts[0], 0, 5, fault.group) || !partValue(parts[1], 1, 1000000, fault.send))
       return false;
     if (parts[2].empty() || parts[2].size() > 8) return false;
     bool seen[8] = {};
@@ -217,9 +217,9 @@ bool ParseMemFaultItem(const std::string& item, MemFaultKind kind, SimOptions& o
     }
   } else {
     if (parts.size() != 2 && parts.size() != 3) return false;
-    if (!part_value(parts[0], 0, 5, fault.group) || !part_value(parts[1], 0, 7, fault.line))
+    if (!partValue(parts[0], 0, 5, fault.group) || !partValue(parts[1], 0, 7, fault.line))
       return false;
-    if (parts.size() == 3 && !part_value(parts[2], 1, 1000000, fault.send)) return false;
+    if (parts.size() == 3 && !partValue(parts[2], 1, 1000000, fault.send)) return false;
   }
   options.memFaults.push_back(fault);
   return true;
@@ -238,7 +238,7 @@ bool ParseBlock(const std::string& text, uint8_t block[kPacketSize]) {
 struct OptionCall {
   const std::string& name;
   const std::string& value;  // empty for a flag
-  bool flag_on;              // a flag written name=0 in a scenario file is off
+  bool flagOn;               // a flag written name=0 in a scenario file is off
   int depth;                 // 0 on the command line, 1 inside a scenario file
 };
 
@@ -261,7 +261,7 @@ bool EachItem(const std::string& text, Apply apply) {
   return true;
 }
 
-bool ApplyOption(const std::string& name, const std::string& value, bool has_value,
+bool ApplyOption(const std::string& name, const std::string& value, bool hasValue,
                  SimOptions& options, int depth, std::string& why);
 
 bool ReadScenario(const std::string& path, SimOptions& options, int depth, std::string& why) {
@@ -290,9 +290,9 @@ bool ReadScenario(const std::string& path, SimOptions& options, int depth, std::
     std::string name = TrimText(eq == std::string::npos ? line : line.substr(0, eq));
     std::string value = eq == std::string::npos ? std::string() : TrimText(line.substr(eq + 1));
     if (name.rfind("--", 0) == 0) name.erase(0, 2);
-    std::string item_error;
-    if (!ApplyOption(name, value, eq != std::string::npos, options, depth + 1, item_error)) {
-      why = path + ":" + std::to_string(number) + ": " + item_error;
+    std::string itemError;
+    if (!ApplyOption(name, value, eq != std::string::npos, options, depth + 1, itemError)) {
+      why = path + ":" + std::to_string(number) + ": " + itemError;
       return false;
     }
   }
@@ -303,7 +303,7 @@ bool ReadScenario(const std::string& path, SimOptions& options, int depth, std::
 
 ApplyFn FlagOption(bool SimOptions::*field) {
   return [field](const OptionCall& call, SimOptions& options, std::string&) {
-    options.*field = call.flag_on;
+    options.*field = call.flagOn;
     return true;
   };
 }
@@ -339,20 +339,20 @@ ApplyFn IntegerOption(Field SimOptions::*field, long long low, long long high) {
   };
 }
 
-// A comma-separated list whose items parse_item adds one by one; repeating the option adds more.
-ApplyFn ItemListOption(bool (*parse_item)(const std::string& item, SimOptions& options)) {
-  return [parse_item](const OptionCall& call, SimOptions& options, std::string&) {
-    return EachItem(call.value, [&](const std::string& item) { return parse_item(item, options); });
+// A comma-separated list whose items parseItem adds one by one; repeating the option adds more.
+ApplyFn ItemListOption(bool (*parseItem)(const std::string& item, SimOptions& options)) {
+  return [parseItem](const OptionCall& call, SimOptions& options, std::string&) {
+    return EachItem(call.value, [&](const std::string& item) { return parseItem(item, options); });
   };
 }
 
 // A list of faults of one kind, as ItemListOption.
 template <typename Kind>
-ApplyFn FaultListOption(bool (*parse_item)(const std::string& item, Kind kind, SimOptions& options),
+ApplyFn FaultListOption(bool (*parseItem)(const std::string& item, Kind kind, SimOptions& options),
                         Kind kind) {
-  return [parse_item, kind](const OptionCall& call, SimOptions& options, std::string&) {
+  return [parseItem, kind](const OptionCall& call, SimOptions& options, std::string&) {
     return EachItem(call.value,
-                    [&](const std::string& item) { return parse_item(item, kind, options); });
+                    [&](const std::string& item) { return parseItem(item, kind, options); });
   };
 }
 
@@ -571,32 +571,32 @@ const OptionSpec* FindOption(const std::string& name) {
   return nullptr;
 }
 
-bool ApplyOption(const std::string& name, const std::string& value, bool has_value,
+bool ApplyOption(const std::string& name, const std::string& value, bool hasValue,
                  SimOptions& options, int depth, std::string& why) {
   const OptionSpec* spec = FindOption(name);
   if (!spec) {
     why = "unknown option --" + name;
     return false;
   }
-  bool takes_value = spec->value != nullptr;
-  if (takes_value && !has_value) {
+  bool takesValue = spec->value != nullptr;
+  if (takesValue && !hasValue) {
     why = "--" + name + " needs a value";
     return false;
   }
-  bool flag_on = true;
-  if (!takes_value && has_value) {
+  bool flagOn = true;
+  if (!takesValue && hasValue) {
     // A scenario file may spell a flag as name=1 or name=0.
     if (value == "1" || value == "true" || value == "yes" || value == "on") {
-      flag_on = true;
+      flagOn = true;
     } else if (value == "0" || value == "false" || value == "no" || value == "off") {
-      flag_on = false;
+      flagOn = false;
     } else {
       why = "--" + name + " takes no value";
       return false;
     }
   }
   why.clear();
-  if (spec->apply(OptionCall{name, value, flag_on, depth}, options, why)) return true;
+  if (spec->apply(OptionCall{name, value, flagOn, depth}, options, why)) return true;
   if (why.empty()) why = "--" + name + ": bad value '" + value + "'";
   return false;
 }
@@ -613,12 +613,12 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& wh
     }
     std::string name = arg.substr(2);
     std::string value;
-    bool has_value = false;
+    bool hasValue = false;
     size_t eq = name.find('=');
     if (eq != std::string::npos) {
       value = name.substr(eq + 1);
       name.erase(eq);
-      has_value = true;
+      hasValue = true;
     } else {
       const OptionSpec* spec = FindOption(name);
       if (spec && spec->value) {
@@ -627,10 +627,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& wh
           return false;
         }
         value = argv[++i];
-        has_value = true;
+        hasValue = true;
       }
     }
-    if (!ApplyOption(name, value, has_value, options, 0, why)) return false;
+    if (!ApplyOption(name, value, hasValue, options, 0, why)) return false;
   }
   for (const auto& entry : options.apData) {
     int length = CommandReplyLength(entry.first);
