@@ -33,8 +33,8 @@ uint32_t g_identifier = 0;
 struct FrameFaults {
   int status = kStatusOk;
   bool silent = false;
-  int short_length = -1;
-  double delay_ms = 0;
+  int shortLength = -1;
+  double delayMs = 0;
   int garbage = 0;
 };
 
@@ -48,8 +48,8 @@ FrameFaults FaultsFor(uint8_t code, uint64_t occurrence, uint64_t number) {
     switch (fault.kind) {
       case kApFaultStatus: faults.status = static_cast<int>(fault.value); break;
       case kApFaultSilent: faults.silent = true; break;
-      case kApFaultShort: faults.short_length = static_cast<int>(fault.value); break;
-      case kApFaultDelay: faults.delay_ms = fault.value; break;
+      case kApFaultShort: faults.shortLength = static_cast<int>(fault.value); break;
+      case kApFaultDelay: faults.delayMs = fault.value; break;
       case kApFaultGarbage: faults.garbage = static_cast<int>(fault.value); break;
     }
   }
@@ -121,12 +121,12 @@ void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
 // Closing the pseudo-terminal discards what the PC has not read yet, so the device goes only
 // once the last reply was seen waiting and then read, or after 200 ms. (The kernel hands a
 // written reply to the reading side a little later, so "nothing unread" alone proves nothing.)
-void VanishWhenRead(int tries_left, bool seen_waiting) {
+void VanishWhenRead(int triesLeft, bool seenWaiting) {
   bool waiting = PtyUnreadByPc() > 0;
-  bool read = seen_waiting && !waiting;
-  if (!read && tries_left > 0 &&
-      ScheduleAt(MonotonicNowNs() + kNsPerMs, [tries_left, seen_waiting, waiting] {
-        VanishWhenRead(tries_left - 1, seen_waiting || waiting);
+  bool read = seenWaiting && !waiting;
+  if (!read && triesLeft > 0 &&
+      ScheduleAt(MonotonicNowNs() + kNsPerMs, [triesLeft, seenWaiting, waiting] {
+        VanishWhenRead(triesLeft - 1, seenWaiting || waiting);
       }))
     return;
   LogLine("EVENT vanish");
@@ -171,16 +171,16 @@ void HandleFrame(const ApFrameIn& frame) {
   reply.push_back(static_cast<uint8_t>(faults.status));
   reply.push_back(static_cast<uint8_t>(length + kFrameHeaderSize));
   reply.insert(reply.end(), data, data + length);
-  if (faults.short_length >= 0 &&
-      static_cast<size_t>(faults.short_length) < reply.size() - faults.garbage)
-    reply.resize(static_cast<size_t>(faults.garbage + faults.short_length));
+  if (faults.shortLength >= 0 &&
+      static_cast<size_t>(faults.shortLength) < reply.size() - faults.garbage)
+    reply.resize(static_cast<size_t>(faults.garbage + faults.shortLength));
 
-  if (faults.delay_ms > 0) {
-    const double delay_ms = faults.delay_ms;
-    g_busy = ScheduleAt(MonotonicNowNs() + MsToNs(delay_ms), [reply, code, delay_ms] {
+  if (faults.delayMs > 0) {
+    const double delayMs = faults.delayMs;
+    g_busy = ScheduleAt(MonotonicNowNs() + MsToNs(delayMs), [reply, code, delayMs] {
       g_busy = false;
       if (!g_vanished) {
-        LogLine("EVENT late-ap-reply 0x%02x ms=%g", code, delay_ms);
+        LogLine("EVENT late-ap-reply 0x%02x ms=%g", code, delayMs);
         SendReply(reply);
         FinishFrame();
       }
@@ -198,7 +198,7 @@ void ApInit(const SimOptions& options) { g_options = options; }
 
 void ApProcessInput() {
   ApFrameIn frame{};
-  while (!g_busy && !g_vanished && ParserNextFrame(&frame)) HandleFrame(frame);
+  while (!g_busy && !g_vanished && ParserNextFrame(frame)) HandleFrame(frame);
 }
 
 bool ApBusy() { return g_busy; }

@@ -36,5 +36,5 @@ const ApCommand* FindApCommand(int code) {
 
 int CommandReplyLength(int code) {
   const ApCommand* command = FindApCommand(code);
-  return command ? command->reply_length : 0;
+  return command ? command->replyLength : 0;
 }
