@@ -64,14 +64,14 @@ int32_t Signed32(const uint8_t* p) {
                               static_cast<uint32_t>(p[3]) << 24);
 }
 
-void LogTruth(int64_t real_ns) { LogLine("TRUTH %.3f", TruthMs(real_ns)); }
+void LogTruth(int64_t realNs) { LogLine("TRUTH %.3f", TruthMs(realNs)); }
 
-// The reply reaches the access point's queue at when_ns.
-void ReplyAt(int64_t when_ns, const uint8_t bytes[kPacketSize]) {
+// The reply reaches the access point's queue at whenNs.
+void ReplyAt(int64_t whenNs, const uint8_t bytes[kPacketSize]) {
   Packet packet;
   std::memcpy(packet.bytes, bytes, kPacketSize);
   uint32_t session = g_session;
-  if (!ScheduleAt(when_ns, [session, packet] { ApDeliverWatchReply(session, packet.bytes); }))
+  if (!ScheduleAt(whenNs, [session, packet] { ApDeliverWatchReply(session, packet.bytes); }))
     LogLine("EVENT dropped-reply 0x%02x timers-full", bytes[0]);
 }
 
@@ -94,22 +94,21 @@ bool InRanges(const std::vector<NumberRange>& ranges, uint64_t number) {
 uint8_t IrqErrFor(uint64_t sample) {
   uint8_t fallback = 0;
   uint8_t own = 0;
-  bool has_own = false;
+  bool hasOwn = false;
   for (const SampleValue& entry : g_options.irqErr) {
     if (entry.sample == 0) fallback = entry.value;
     if (entry.sample == sample) {
       own = entry.value;
-      has_own = true;
+      hasOwn = true;
     }
   }
-  return has_own ? own : fallback;
+  return hasOwn ? own : fallback;
 }
 
-void AnswerTime(int64_t now_ns) {
+void AnswerTime(int64_t nowNs) {
   uint64_t sample = ++g_samples;
   int64_t real = RealtimeNowNs();
-  CalendarTime reading{};
-  NaiveToCalendar(WatchNs(real), &reading);
+  CalendarTime reading = NaiveToCalendar(WatchNs(real));
   uint16_t count = static_cast<uint16_t>(reading.nanos * kSubsecondsPerSecond / 1000000000);
   // Half a second away: a reader that takes the wrong position is off by about 500 ms.
   uint16_t decoy = static_cast<uint16_t>((count + kSubsecondsPerSecond / 2) % kSubsecondsPerSecond);
@@ -133,12 +132,12 @@ void AnswerTime(int64_t now_ns) {
   reply[other + 1] = static_cast<uint8_t>(decoy >> 8);
   reply[kSampleIrqErrByte] = IrqErrFor(sample);
   LogTruth(real);
-  ReplyAt(now_ns + BackDelayNs(), reply);
+  ReplyAt(nowNs + BackDelayNs(), reply);
 }
 
-void AnswerMemory(const uint8_t* request, int64_t now_ns) {
+void AnswerMemory(const uint8_t* request, int64_t nowNs) {
   std::vector<uint16_t> plan = MemoryPlanReplies(request);
-  int64_t when = now_ns + BackDelayNs();
+  int64_t when = nowNs + BackDelayNs();
   int64_t gap = MsToNs(g_options.memGapMs);
   for (uint16_t index : plan) {
     uint8_t reply[kPacketSize] = {};
@@ -151,7 +150,7 @@ void AnswerMemory(const uint8_t* request, int64_t now_ns) {
   }
 }
 
-void AnswerBlockRead(int block, int64_t now_ns) {
+void AnswerBlockRead(int block, int64_t nowNs) {
   uint8_t code = static_cast<uint8_t>(kReqGetExtra0 + block);
   if ((g_options.noReadback & (1u << block)) && (g_writtenBlocks & (1u << block))) {
     LogLine("EVENT silent 0x%02x no-readback", code);
@@ -164,12 +163,12 @@ void AnswerBlockRead(int block, int64_t now_ns) {
   auto own = g_options.wrongTagPerCode.find(code);
   long long wrong = own != g_options.wrongTagPerCode.end() ? own->second : g_options.wrongTagAll;
   if (static_cast<long long>(reads) <= wrong) reply[kTagByte] ^= 0x01;
-  ReplyAt(now_ns + BackDelayNs(), reply);
+  ReplyAt(nowNs + BackDelayNs(), reply);
 }
 
 // The kinds a write of this code carries with this mask (bits 1 << WriteKind); with no field
 // selected, every kind the code can carry.
-unsigned WriteKindsOf(uint8_t code, uint8_t mask, bool* selected_any) {
+unsigned WriteKindsOf(uint8_t code, uint8_t mask, bool& selectedAny) {
   unsigned kinds = 0;
   unsigned possible = 0;
   switch (code) {
@@ -189,27 +188,27 @@ unsigned WriteKindsOf(uint8_t code, uint8_t mask, bool* selected_any) {
       break;
     default: break;
   }
-  *selected_any = kinds != 0;
+  selectedAny = kinds != 0;
   return kinds != 0 ? kinds : possible;
 }
 
 // A write gets the strongest reply of the kinds it carries; a write that selects no field gets
 // the weakest reply of its code's kinds (so it is answered only when all of them are).
 WriteReply WriteReplyFor(uint8_t code, uint8_t mask) {
-  bool selected_any = false;
-  unsigned kinds = WriteKindsOf(code, mask, &selected_any);
-  WriteReply result = selected_any ? kWriteReplyNone : kWriteReplyBlock;
+  bool selectedAny = false;
+  unsigned kinds = WriteKindsOf(code, mask, selectedAny);
+  WriteReply result = selectedAny ? kWriteReplyNone : kWriteReplyBlock;
   for (int kind = 0; kind < kWriteKindCount; ++kind) {
     if (!(kinds & (1u << kind))) continue;
     WriteReply reply = g_options.writeReply[kind];
-    result = selected_any ? std::max(result, reply) : std::min(result, reply);
+    result = selectedAny ? std::max(result, reply) : std::min(result, reply);
   }
   return result;
 }
 
 // Answers a write as --write-reply says: nothing, an acknowledgement (the write's code in byte 0,
 // its mask in byte 17, no tag), or the block after the write with its tag.
-void AnswerWrite(uint8_t code, uint8_t mask, int block, int64_t when_ns) {
+void AnswerWrite(uint8_t code, uint8_t mask, int block, int64_t whenNs) {
   uint8_t reply[kPacketSize] = {};
   switch (WriteReplyFor(code, mask)) {
     case kWriteReplyNone: return;
@@ -217,18 +216,17 @@ void AnswerWrite(uint8_t code, uint8_t mask, int block, int64_t when_ns) {
     case kWriteReplyBlock: std::memcpy(reply, g_blocks[block], kPacketSize); break;
   }
   reply[0] = code;
-  ReplyAt(when_ns, reply);
+  ReplyAt(whenNs, reply);
 }
 
-const char* IgnoredSuffix(unsigned ignore_bit) {
-  return (g_options.ignoreWrites & ignore_bit) ? " ignored" : "";
+const char* IgnoredSuffix(unsigned ignoreBit) {
+  return (g_options.ignoreWrites & ignoreBit) ? " ignored" : "";
 }
 
 // Sets the clock from a time write; mask 0x08 takes the time of day, 0x10 the date.
 void ApplyTime(CalendarTime sent, uint8_t mask) {
   int64_t real = RealtimeNowNs();
-  CalendarTime now{};
-  NaiveToCalendar(WatchNs(real), &now);
+  CalendarTime now = NaiveToCalendar(WatchNs(real));
   CalendarTime result = now;
   if (mask & kMaskTimeOfDay) {
     result.hour = sent.hour;
@@ -242,7 +240,7 @@ void ApplyTime(CalendarTime sent, uint8_t mask) {
     result.day = sent.day;
   }
   int64_t naive = 0;
-  if (!CalendarToNaive(result, &naive)) {
+  if (!CalendarToNaive(result, naive)) {
     LogLine("EVENT set-time-invalid combined with the watch's own reading");
     return;
   }
@@ -253,7 +251,7 @@ void ApplyTime(CalendarTime sent, uint8_t mask) {
   LogTruth(real);
 }
 
-void HandleTimeWrite(const uint8_t* p, uint8_t mask, int64_t now_ns) {
+void HandleTimeWrite(const uint8_t* p, uint8_t mask, int64_t nowNs) {
   CalendarTime sent{};
   uint16_t count = Unsigned16(p + 8);
   sent.hour = p[10];
@@ -271,18 +269,18 @@ void HandleTimeWrite(const uint8_t* p, uint8_t mask, int64_t now_ns) {
   CalendarTime check = sent;
   if (!(mask & kMaskTimeOfDay)) check.hour = check.minute = check.second = 0, check.nanos = 0;
   if (!(mask & kMaskDate)) check.year = 2000, check.month = 1, check.day = 1;
-  int64_t ignored_ns = 0;
-  bool valid = count < kSubsecondsPerSecond && CalendarToNaive(check, &ignored_ns);
+  int64_t ignoredNs = 0;
+  bool valid = count < kSubsecondsPerSecond && CalendarToNaive(check, ignoredNs);
   if (!valid) LogLine("EVENT set-time-invalid");
-  int64_t apply_at = now_ns + MsToNs(g_options.processDelayMs);
+  int64_t applyAt = nowNs + MsToNs(g_options.processDelayMs);
   if (valid && !(g_options.ignoreWrites & kIgnoreTime)) {
-    if (apply_at <= now_ns || !ScheduleAt(apply_at, [sent, mask] { ApplyTime(sent, mask); }))
+    if (applyAt <= nowNs || !ScheduleAt(applyAt, [sent, mask] { ApplyTime(sent, mask); }))
       ApplyTime(sent, mask);
   }
-  AnswerWrite(kReqSetExtra0, mask, 0, apply_at + BackDelayNs());
+  AnswerWrite(kReqSetExtra0, mask, 0, applyAt + BackDelayNs());
 }
 
-void HandleWrite0(const uint8_t* p, int64_t now_ns) {
+void HandleWrite0(const uint8_t* p, int64_t nowNs) {
   uint8_t mask = p[kMaskByte];
   g_writtenBlocks |= 1u;
   if (mask & kMaskTempOffset) {
@@ -291,12 +289,12 @@ void HandleWrite0(const uint8_t* p, int64_t now_ns) {
       std::memcpy(g_blocks[0] + kTempOffsetByte, p + kTempOffsetByte, 2);
   }
   if (mask & kMaskTime) {
-    HandleTimeWrite(p, mask, now_ns);
+    HandleTimeWrite(p, mask, nowNs);
     return;  // answered after the clock was set
   }
   if (!(mask & kMaskTempOffset))
     LogLine("EVENT write-empty 0x%02x mask=0x%02x", kReqSetExtra0, mask);
-  AnswerWrite(kReqSetExtra0, mask, 0, now_ns + BackDelayNs());
+  AnswerWrite(kReqSetExtra0, mask, 0, nowNs + BackDelayNs());
 }
 
 void LogHeqFields(const char* event, const uint8_t* p, uint8_t mask, const char* suffix) {
@@ -316,15 +314,15 @@ void StoreFields(const MaskedField (&fields)[N], const uint8_t* write, uint8_t m
       std::memcpy(block + field.position, write + field.position, field.length);
 }
 
-void HandleWrite1(const uint8_t* p, int64_t now_ns) {
+void HandleWrite1(const uint8_t* p, int64_t nowNs) {
   uint8_t mask = p[kMaskByte];
   g_writtenBlocks |= 2u;
   LogHeqFields("extra1", p, mask, IgnoredSuffix(kIgnoreExtra1));
   if (!(g_options.ignoreWrites & kIgnoreExtra1)) StoreFields(kHeq1Fields, p, mask, g_blocks[1]);
-  AnswerWrite(kReqSetExtra1, mask, 1, now_ns + BackDelayNs());
+  AnswerWrite(kReqSetExtra1, mask, 1, nowNs + BackDelayNs());
 }
 
-void HandleWrite2(const uint8_t* p, int64_t now_ns) {
+void HandleWrite2(const uint8_t* p, int64_t nowNs) {
   uint8_t mask = p[kMaskByte];
   g_writtenBlocks |= 4u;
   if (mask & kMaskZone) {
@@ -339,7 +337,7 @@ void HandleWrite2(const uint8_t* p, int64_t now_ns) {
   }
   if (!(mask & (kMaskZone | kMaskHeq2)))
     LogLine("EVENT write-empty 0x%02x mask=0x%02x", kReqSetExtra2, mask);
-  AnswerWrite(kReqSetExtra2, mask, 2, now_ns + BackDelayNs());
+  AnswerWrite(kReqSetExtra2, mask, 2, nowNs + BackDelayNs());
 }
 
 void HandleStoreOrReset(const uint8_t* p) {
@@ -379,9 +377,9 @@ void Arrive(uint32_t session, const Packet& packet) {
     LogLine("EVENT silent 0x%02x silent-first", code);
     return;
   }
-  double late_ms = LateReplyMs(code, seen);
-  if (late_ms > 0) LogLine("EVENT late-reply 0x%02x ms=%.3f", code, late_ms);
-  g_lateNs = MsToNs(late_ms);
+  double lateMs = LateReplyMs(code, seen);
+  if (lateMs > 0) LogLine("EVENT late-reply 0x%02x ms=%.3f", code, lateMs);
+  g_lateNs = MsToNs(lateMs);
   int64_t now = MonotonicNowNs();
   switch (code) {
     case kReqGetTime: AnswerTime(now); break;
