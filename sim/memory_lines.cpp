@@ -19,12 +19,12 @@ bool Matches(const MemFault& fault, int group, int line, int send) {
 }
 
 // Line index from a printed address "1800" (the dump shows index * 16 + 0x8000).
-bool AddressToSlot(long long address, int* slot) {
+bool AddressToSlot(long long address, int& slot) {
   long long index = ((address + 0x8000) & 0xFFFF) / kMemoryLineSize;
   if ((address & 0xF) != 0 || index < kFirstMemoryLine ||
       index >= kFirstMemoryLine + kMemoryLineCount)
     return false;
-  *slot = static_cast<int>(index - kFirstMemoryLine);
+  slot = static_cast<int>(index - kFirstMemoryLine);
   return true;
 }
 
@@ -35,11 +35,11 @@ bool LoadMemoryFile(const std::string& path, std::string& why) {
     return false;
   }
   std::string text;
-  int line_number = 0;
+  int lineNumber = 0;
   size_t position = 0;  // byte offset into the 768 bytes
   while (std::getline(in, text)) {
-    ++line_number;
-    std::string where = path + ":" + std::to_string(line_number) + ": ";
+    ++lineNumber;
+    std::string where = path + ":" + std::to_string(lineNumber) + ": ";
     size_t hash = text.find('#');
     if (hash != std::string::npos) text.erase(hash);
     size_t colon = text.find(':');
@@ -47,7 +47,7 @@ bool LoadMemoryFile(const std::string& path, std::string& why) {
       long long address = 0;
       int slot = 0;
       if (!ParseInteger("0x" + TrimText(text.substr(0, colon)), address) ||
-          !AddressToSlot(address, &slot)) {
+          !AddressToSlot(address, slot)) {
         why = where + "bad address (expected 1800..1af0)";
         return false;
       }
