@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   sigset_t wait_mask;
   InstallSignals(&wait_mask);
   std::string slave_path;
-  if (!PtyCreate(options.ptyLink, &slave_path, error)) {
+  if (!PtyCreate(options.ptyLink, slave_path, error)) {
     std::fprintf(stderr, "orv2sim: %s\n", error.c_str());
     return 2;
   }
