@@ -21,11 +21,12 @@ void WritePrefix() {
 
 }  // namespace
 
-bool LogOpen(const std::string& path, bool with_time, int64_t start_monotonic_ns) {
-  g_withTime = with_time;
-  g_startNs = start_monotonic_ns;
+bool LogOpen(const std::string& path, bool withTime, int64_t startNs, std::string& why) {
+  g_withTime = withTime;
+  g_startNs = startNs;
   if (path.empty()) return true;
   g_log = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+  if (g_log == nullptr) why = "cannot write the log " + path;
   return g_log != nullptr;
 }
 
