@@ -1,3 +1,6 @@
+// How the access point handles one frame: the faults its occurrence selects, the command carried
+// out (unless refused by a status fault), the reply built and sent (late, cut short, after
+// garbage) or withheld; and the queue of watch replies that 0x32 and 0x33 report and hand over.
 #include "access_point.h"
 
 #include <cstring>
@@ -38,7 +41,8 @@ struct FrameFaults {
   int garbage = 0;
 };
 
-// occurrence counts the frames of this code, number all frames, from 1.
+// occurrence counts the frames of this code, number all frames, from 1. Of the faults that
+// select the frame, the last given of each kind wins.
 FrameFaults FaultsFor(uint8_t code, uint64_t occurrence, uint64_t number) {
   FrameFaults faults;
   for (const ApFault& fault : g_options.apFaults) {
@@ -71,7 +75,8 @@ void StartLink() {
   WatchLinkStarted(g_session);
 }
 
-// Carries out the command (unless refused) and fills its reply data.
+// Carries out the command unless refused, and fills its reply data either way (a refused 0x32
+// still reports the real buffer status).
 void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
   uint8_t code = frame.bytes[1];
   const uint8_t* payload = frame.bytes + kFrameHeaderSize;

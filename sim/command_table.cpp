@@ -1,3 +1,5 @@
+// The command table's rows. The simulator acts on the codes protocol.h names; the others only
+// answer with status 6 and their reply length.
 #include "command_table.h"
 
 #include "protocol.h"

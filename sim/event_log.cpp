@@ -1,3 +1,5 @@
+// Every line is written whole and flushed at once, so a test that reads the log while the
+// simulator runs sees whole events.
 #include "event_log.h"
 
 #include <cstdarg>

@@ -1,3 +1,6 @@
+// The bytes from the PC wait in a bounded buffer until they make a whole frame. What is not a
+// frame is junk, collected and logged as one line once the parser reaches a frame or runs out of
+// bytes; a frame whose bytes stop coming for 100 ms is dropped a byte at a time.
 #include "frame_parser.h"
 
 #include <cstring>

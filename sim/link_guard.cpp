@@ -1,3 +1,4 @@
+// The lock on the simulator's own slave and the search for another simulator's in /proc/locks.
 #include "link_guard.h"
 
 #include <fcntl.h>

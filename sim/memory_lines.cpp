@@ -1,3 +1,7 @@
+// The 48 lines start as a pattern in which a misplaced byte shows (bytes 0-1 the line's index,
+// then a count), and --memory-file overwrites them. The faults pick a group of eight lines (the
+// lines one 0x05 request asks for), a line in it and the how-many-th send of that group in the
+// link session.
 #include "memory_lines.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Parses the command line and scenario files through one table of options (kOptionSpecs) that
+// also makes --help, then finishes the settings (the tags and firmware bytes of the blocks).
 #include "options.h"
 
 #include <cstdint>

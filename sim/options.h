@@ -56,7 +56,8 @@ struct LateReply {
 // The kinds of write the watch tells apart; bit (1 << kind) in SimOptions::ignoreWrites.
 enum WriteKind { kWriteTime, kWriteTempoff, kWriteHeq1, kWriteZone, kWriteHeq2, kWriteKindCount };
 
-// Bits of SimOptions::ignoreWrites.
+// Sets of kinds of write, bit (1 << WriteKind): SimOptions::ignoreWrites, and the kinds that
+// one write carries.
 enum : unsigned {
   kIgnoreTime = 1u << kWriteTime,
   kIgnoreTempoff = 1u << kWriteTempoff,

@@ -1,3 +1,6 @@
+// The master side is the access point's end. The simulator keeps its own descriptor of the slave
+// open, so the PC may close and reopen the port (Wine does at every program run) without the
+// pseudo-terminal going away.
 #include "pty_port.h"
 
 #include <cerrno>

@@ -1,3 +1,6 @@
+// Timers in one map ordered by deadline, run from the main loop only. The map is bounded
+// (kMaxTimers): a flood of requests cannot grow it without end; the callers say what a refused
+// timer means.
 #include "scheduler.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The parsers take the whole text or nothing: a number followed by anything is refused.
 #include "text_util.h"
 
 #include <cerrno>

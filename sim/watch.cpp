@@ -1,3 +1,7 @@
+// The watch's side of a link session: a request is heard only in sync mode and after the radio
+// delay; its replies reach the access point's queue after the return delay. Holds the blocks
+// extra0..extra4 with the copy of extra1 and extra2 in flash, and the session's counts the faults
+// select by.
 #include "watch.h"
 
 #include <algorithm>

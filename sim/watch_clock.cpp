@@ -1,3 +1,5 @@
+// Nanoseconds of a zone-less calendar: gmtime_r and timegm do the calendar, localtime_r only
+// finds the host's local reading.
 #include "watch_clock.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Parses orv2ntpsim's options through one table (kOptions) that also makes --help.
 #include "ntp_options.h"
 
 #include <cerrno>
