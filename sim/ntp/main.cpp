@@ -201,7 +201,7 @@ bool WriteReady(const std::string& path, int port) {
 int main(int argc, char** argv) {
   NtpSimOptions options;
   std::string why;
-  if (!ParseNtpSimOptions(argc, argv, &options, why)) {
+  if (!ParseNtpSimOptions(argc, argv, options, why)) {
     std::fprintf(stderr, "orv2ntpsim: %s\n", why.c_str());
     return 2;
   }
