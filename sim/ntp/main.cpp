@@ -80,14 +80,17 @@ struct Listener {
   std::string address;
 };
 
-bool Listen(const std::string& address, int* port, std::vector<Listener>* out, std::string& why) {
+// A socket on address and port (0: the system picks one, and port then holds it). False with the
+// reason in why.
+bool Listen(const std::string& address, int& port, std::vector<Listener>& listeners,
+            std::string& why) {
   sockaddr_storage storage{};
   socklen_t length;
   const bool six = address.find(':') != std::string::npos;
   if (six) {
     sockaddr_in6* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
     in6->sin6_family = AF_INET6;
-    in6->sin6_port = htons(static_cast<uint16_t>(*port));
+    in6->sin6_port = htons(static_cast<uint16_t>(port));
     if (inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr) != 1) {
       why = "not an IPv6 address: " + address;
       return false;
@@ -96,7 +99,7 @@ bool Listen(const std::string& address, int* port, std::vector<Listener>* out, s
   } else {
     sockaddr_in* in4 = reinterpret_cast<sockaddr_in*>(&storage);
     in4->sin_family = AF_INET;
-    in4->sin_port = htons(static_cast<uint16_t>(*port));
+    in4->sin_port = htons(static_cast<uint16_t>(port));
     if (inet_pton(AF_INET, address.c_str(), &in4->sin_addr) != 1) {
       why = "not an IPv4 address: " + address;
       return false;
@@ -113,17 +116,17 @@ bool Listen(const std::string& address, int* port, std::vector<Listener>* out, s
     setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
   }
   if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
-    why = address + " port " + std::to_string(*port) + ": " + std::strerror(errno);
+    why = address + " port " + std::to_string(port) + ": " + std::strerror(errno);
     close(fd);
     return false;
   }
   // The first socket fixes the port the others take.
-  if (*port == 0) {
+  if (port == 0) {
     getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
-    *port = ntohs(six ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
-                      : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    port = ntohs(six ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                     : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
   }
-  out->push_back({fd, address});
+  listeners.push_back({fd, address});
   return true;
 }
 
@@ -187,13 +190,17 @@ size_t Answer(const NtpSimOptions& options, NtpSimFault fault, const uint8_t* re
   return fault == NtpSimFault::kTruncated ? options.truncateBytes : 48;
 }
 
-bool WriteReady(const std::string& path, int port) {
+// Written under a temporary name and renamed, so whoever sees the file reads both lines.
+bool WriteReady(const std::string& path, int port, std::string& why) {
   const std::string temporary = path + ".tmp";
   FILE* file = std::fopen(temporary.c_str(), "w");
-  if (file == nullptr) return false;
-  std::fprintf(file, "%d\n%d\n", static_cast<int>(getpid()), port);
-  const bool written = std::fclose(file) == 0;
-  return written && std::rename(temporary.c_str(), path.c_str()) == 0;
+  bool written = file != nullptr;
+  if (written) {
+    std::fprintf(file, "%d\n%d\n", static_cast<int>(getpid()), port);
+    written = std::fclose(file) == 0 && std::rename(temporary.c_str(), path.c_str()) == 0;
+  }
+  if (!written) why = "cannot write " + path;
+  return written;
 }
 
 }  // namespace
@@ -215,7 +222,7 @@ int main(int argc, char** argv) {
   int port = options.port;
   std::vector<Listener> listeners;
   for (const std::string& address : binds) {
-    if (!Listen(address, &port, &listeners, why)) {
+    if (!Listen(address, port, listeners, why)) {
       // ::1 is optional among the defaults: a machine may have no IPv6.
       if (defaults && address == "::1" && !listeners.empty()) {
         std::fprintf(stderr, "orv2ntpsim: not answering on %s\n", why.c_str());
@@ -240,14 +247,14 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
-  if (!options.readyPath.empty() && !WriteReady(options.readyPath, port)) {
-    std::fprintf(stderr, "orv2ntpsim: cannot write %s\n", options.readyPath.c_str());
+  if (!options.readyPath.empty() && !WriteReady(options.readyPath, port, why)) {
+    std::fprintf(stderr, "orv2ntpsim: %s\n", why.c_str());
     return 1;
   }
   const double end = MonotonicSeconds() + options.maxSeconds;
   unsigned long requests = 0;
   std::vector<pollfd> polled;
-  for (const Listener& l : listeners) polled.push_back({l.fd, POLLIN, 0});
+  for (const Listener& listener : listeners) polled.push_back({listener.fd, POLLIN, 0});
   while (!g_stop && MonotonicSeconds() < end) {
     if (poll(polled.data(), polled.size(), 100) <= 0) continue;
     for (size_t i = 0; i < polled.size(); ++i) {
@@ -291,6 +298,6 @@ int main(int argc, char** argv) {
     std::fprintf(log, "EXIT requests %lu\n", requests);
     std::fflush(log);
   }
-  for (const Listener& l : listeners) close(l.fd);
+  for (const Listener& listener : listeners) close(listener.fd);
   return 0;
 }
