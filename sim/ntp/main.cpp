@@ -1,7 +1,8 @@
-// orv2ntpsim: a scripted NTP server for the tests and the benchmark. It
-// answers client requests on the loopback addresses with its clock shifted
-// from the system's by --shift-ms, and with the faults it is told to make.
-// Written from the packet layout alone; it shares no code with the client.
+// orv2ntpsim: a scripted NTP server for the tests and the benchmark. It answers client requests on
+// the loopback addresses with its clock shifted from the system's by --shift-ms, and with the
+// faults it is told to make. Written from the packet layout alone; it shares no code with the
+// client. This file opens the sockets, answers each request (ntp_reply.cpp makes the reply) and
+// logs it, until a stop signal or --max-seconds.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
@@ -96,6 +97,45 @@ bool Listen(const std::string& address, int& port, std::vector<Listener>& listen
   return true;
 }
 
+// Takes one datagram from listener's socket and answers it as the options and its number among
+// the requests say, with a log line; one that is no client request is ignored (and logged).
+// requests counts the requests so far.
+void AnswerDatagram(const NtpSimOptions& options, const Listener& listener, FILE* log,
+                    unsigned long& requests) {
+  uint8_t request[1024];
+  sockaddr_storage from{};
+  socklen_t fromLength = sizeof from;
+  const ssize_t got = recvfrom(listener.fd, request, sizeof request, 0,
+                               reinterpret_cast<sockaddr*>(&from), &fromLength);
+  const int64_t receivedNs = SystemNowNs();
+  if (got < 48 || (request[0] & 7) != 3) {
+    if (log) std::fprintf(log, "IGNORED %zd bytes on %s\n", got, listener.address.c_str());
+    return;
+  }
+  ++requests;
+  const NtpSimFault fault = NtpSimFaultFor(options, requests);
+  uint8_t reply[48];
+  const size_t length = MakeReply(options, fault, request, receivedNs, reply);
+  SleepMs(options.holdMs);
+  // A datagram that is not the reply comes first: a runt of 4 bytes, or an empty one.
+  if (fault == NtpSimFault::kRunt || fault == NtpSimFault::kEmpty) {
+    const size_t strayLength = fault == NtpSimFault::kRunt ? 4 : 0;
+    sendto(listener.fd, reply, strayLength, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+  }
+  if (length > 0) {
+    sendto(listener.fd, reply, length, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+  }
+  if (log) {
+    std::fprintf(log,
+                 "REQUEST %lu on %s fault %s shift-ms %.3f hold-ms %.3f claimed-hold-ms %s "
+                 "reply-bytes %zu\n",
+                 requests, listener.address.c_str(), NtpSimFaultName(fault), options.shiftMs,
+                 options.holdMs,
+                 options.claimsHold ? std::to_string(options.claimedHoldMs).c_str() : "-", length);
+    std::fflush(log);
+  }
+}
+
 // Written under a temporary name and renamed, so whoever sees the file reads both lines.
 bool WriteReady(const std::string& path, int port, std::string& why) {
   const std::string temporary = path + ".tmp";
@@ -107,6 +147,20 @@ bool WriteReady(const std::string& path, int port, std::string& why) {
   }
   if (!written) why = "cannot write " + path;
   return written;
+}
+
+// The log: "-" is standard output; none for an empty path.
+bool OpenLog(const std::string& path, FILE*& log, std::string& why) {
+  if (path == "-") {
+    log = stdout;
+  } else if (!path.empty()) {
+    log = std::fopen(path.c_str(), "w");
+    if (log == nullptr) {
+      why = "cannot write " + path;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -139,14 +193,9 @@ int main(int argc, char** argv) {
     }
   }
   FILE* log = nullptr;
-  if (options.logPath == "-") {
-    log = stdout;
-  } else if (!options.logPath.empty()) {
-    log = std::fopen(options.logPath.c_str(), "w");
-    if (log == nullptr) {
-      std::fprintf(stderr, "orv2ntpsim: cannot write %s\n", options.logPath.c_str());
-      return 1;
-    }
+  if (!OpenLog(options.logPath, log, why)) {
+    std::fprintf(stderr, "orv2ntpsim: %s\n", why.c_str());
+    return 1;
   }
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -164,40 +213,7 @@ int main(int argc, char** argv) {
   while (!g_stop && MonotonicSeconds() < end) {
     if (poll(polled.data(), polled.size(), 100) <= 0) continue;
     for (size_t i = 0; i < polled.size(); ++i) {
-      if (!(polled[i].revents & POLLIN)) continue;
-      uint8_t request[1024];
-      sockaddr_storage from{};
-      socklen_t fromLength = sizeof from;
-      const ssize_t got = recvfrom(polled[i].fd, request, sizeof request, 0,
-                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
-      const int64_t receivedNs = SystemNowNs();
-      if (got < 48 || (request[0] & 7) != 3) {
-        if (log) std::fprintf(log, "IGNORED %zd bytes on %s\n", got, listeners[i].address.c_str());
-        continue;
-      }
-      ++requests;
-      const NtpSimFault fault = NtpSimFaultFor(options, requests);
-      uint8_t reply[48];
-      const size_t length = MakeReply(options, fault, request, receivedNs, reply);
-      SleepMs(options.holdMs);
-      // A datagram that is not the reply comes first: a runt of 4 bytes, or an empty one.
-      if (fault == NtpSimFault::kRunt || fault == NtpSimFault::kEmpty) {
-        const size_t strayLength = fault == NtpSimFault::kRunt ? 4 : 0;
-        sendto(polled[i].fd, reply, strayLength, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
-      }
-      if (length > 0) {
-        sendto(polled[i].fd, reply, length, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
-      }
-      if (log) {
-        std::fprintf(log,
-                     "REQUEST %lu on %s fault %s shift-ms %.3f hold-ms %.3f claimed-hold-ms %s "
-                     "reply-bytes %zu\n",
-                     requests, listeners[i].address.c_str(), NtpSimFaultName(fault),
-                     options.shiftMs, options.holdMs,
-                     options.claimsHold ? std::to_string(options.claimedHoldMs).c_str() : "-",
-                     length);
-        std::fflush(log);
-      }
+      if (polled[i].revents & POLLIN) AnswerDatagram(options, listeners[i], log, requests);
     }
   }
   if (log) {
