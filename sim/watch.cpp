@@ -61,11 +61,13 @@ std::map<int, uint64_t> g_codeCounts;
 unsigned g_writtenBlocks = 0;  // bit k: block extra<k> was written
 int64_t g_lateNs = 0;          // extra return delay for the replies to the request being handled
 
-int16_t Signed16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
-uint16_t Unsigned16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-int32_t Signed32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
+int16_t Signed16(const uint8_t* bytes) { return static_cast<int16_t>(bytes[0] | bytes[1] << 8); }
+uint16_t Unsigned16(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+int32_t Signed32(const uint8_t* bytes) {
+  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | bytes[1] << 8 | bytes[2] << 16 |
+                              static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 void LogTruth(int64_t realNs) { LogLine("TRUTH %.3f", TruthMs(realNs)); }
@@ -255,15 +257,15 @@ void ApplyTime(CalendarTime sent, uint8_t mask) {
   LogTruth(real);
 }
 
-void HandleTimeWrite(const uint8_t* p, uint8_t mask, int64_t nowNs) {
+void HandleTimeWrite(const uint8_t* request, uint8_t mask, int64_t nowNs) {
   CalendarTime sent{};
-  uint16_t count = Unsigned16(p + 8);
-  sent.hour = p[10];
-  sent.minute = p[11];
-  sent.second = p[12];
-  sent.day = p[13];
-  sent.year = Unsigned16(p + 14);
-  sent.month = p[16];
+  uint16_t count = Unsigned16(request + 8);
+  sent.hour = request[10];
+  sent.minute = request[11];
+  sent.second = request[12];
+  sent.day = request[13];
+  sent.year = Unsigned16(request + 14);
+  sent.month = request[16];
   sent.nanos = static_cast<int64_t>(count) * 1000000000 / kSubsecondsPerSecond;
   LogLine("EVENT set-time %04d-%02d-%02d %02d:%02d:%02d sub=%u (%.3f ms) mask=0x%02x%s", sent.year,
           sent.month, sent.day, sent.hour, sent.minute, sent.second, count,
@@ -284,16 +286,17 @@ void HandleTimeWrite(const uint8_t* p, uint8_t mask, int64_t nowNs) {
   AnswerWrite(kReqSetExtra0, mask, 0, applyAt + BackDelayNs());
 }
 
-void HandleWrite0(const uint8_t* p, int64_t nowNs) {
-  uint8_t mask = p[kMaskByte];
+void HandleWrite0(const uint8_t* request, int64_t nowNs) {
+  uint8_t mask = request[kMaskByte];
   g_writtenBlocks |= 1u;
   if (mask & kMaskTempOffset) {
-    LogLine("EVENT tempoff %d%s", Signed16(p + kTempOffsetByte), IgnoredSuffix(kIgnoreTempoff));
+    LogLine("EVENT tempoff %d%s", Signed16(request + kTempOffsetByte),
+            IgnoredSuffix(kIgnoreTempoff));
     if (!(g_options.ignoreWrites & kIgnoreTempoff))
-      std::memcpy(g_blocks[0] + kTempOffsetByte, p + kTempOffsetByte, 2);
+      std::memcpy(g_blocks[0] + kTempOffsetByte, request + kTempOffsetByte, 2);
   }
   if (mask & kMaskTime) {
-    HandleTimeWrite(p, mask, nowNs);
+    HandleTimeWrite(request, mask, nowNs);
     return;  // answered after the clock was set
   }
   if (!(mask & kMaskTempOffset))
@@ -301,12 +304,12 @@ void HandleWrite0(const uint8_t* p, int64_t nowNs) {
   AnswerWrite(kReqSetExtra0, mask, 0, nowNs + BackDelayNs());
 }
 
-void LogHeqFields(const char* event, const uint8_t* p, uint8_t mask, const char* suffix) {
+void LogHeqFields(const char* event, const uint8_t* request, uint8_t mask, const char* suffix) {
   LogLine(
       "EVENT %s heq_temp_offset=%d heq_a=%d heq_b=%d heq_c=%d inhibition_correction=%d "
       "mask=0x%02x%s",
-      event, Signed16(p + 2), Signed32(p + 4), Signed32(p + 8), Signed32(p + 12),
-      static_cast<int8_t>(p[16]), mask, suffix);
+      event, Signed16(request + 2), Signed32(request + 4), Signed32(request + 8),
+      Signed32(request + 12), static_cast<int8_t>(request[16]), mask, suffix);
 }
 
 // Copies the fields the mask selects from the write into the block.
@@ -318,34 +321,38 @@ void StoreFields(const MaskedField (&fields)[N], const uint8_t* write, uint8_t m
       std::memcpy(block + field.position, write + field.position, field.length);
 }
 
-void HandleWrite1(const uint8_t* p, int64_t nowNs) {
-  uint8_t mask = p[kMaskByte];
+void HandleWrite1(const uint8_t* request, int64_t nowNs) {
+  uint8_t mask = request[kMaskByte];
   g_writtenBlocks |= 2u;
-  LogHeqFields("extra1", p, mask, IgnoredSuffix(kIgnoreExtra1));
-  if (!(g_options.ignoreWrites & kIgnoreExtra1)) StoreFields(kHeq1Fields, p, mask, g_blocks[1]);
+  LogHeqFields("extra1", request, mask, IgnoredSuffix(kIgnoreExtra1));
+  if (!(g_options.ignoreWrites & kIgnoreExtra1))
+    StoreFields(kHeq1Fields, request, mask, g_blocks[1]);
   AnswerWrite(kReqSetExtra1, mask, 1, nowNs + BackDelayNs());
 }
 
-void HandleWrite2(const uint8_t* p, int64_t nowNs) {
-  uint8_t mask = p[kMaskByte];
+void HandleWrite2(const uint8_t* request, int64_t nowNs) {
+  uint8_t mask = request[kMaskByte];
   g_writtenBlocks |= 4u;
   if (mask & kMaskZone) {
-    LogLine("EVENT zone offset=%d row=%d dst=%d mask=0x%02x%s", static_cast<int8_t>(p[1]),
-            static_cast<int8_t>(p[2]), static_cast<int8_t>(p[3]), mask, IgnoredSuffix(kIgnoreZone));
-    if (!(g_options.ignoreWrites & kIgnoreZone)) StoreFields(kZoneFields, p, mask, g_blocks[2]);
+    LogLine("EVENT zone offset=%d row=%d dst=%d mask=0x%02x%s", static_cast<int8_t>(request[1]),
+            static_cast<int8_t>(request[2]), static_cast<int8_t>(request[3]), mask,
+            IgnoredSuffix(kIgnoreZone));
+    if (!(g_options.ignoreWrites & kIgnoreZone))
+      StoreFields(kZoneFields, request, mask, g_blocks[2]);
   }
   if (mask & kMaskHeq2) {
-    LogLine("EVENT extra2 T2_b=%d T2_a5=%d TC_flags=%u mask=0x%02x%s", Signed16(p + 12),
-            Signed16(p + 14), p[16], mask, IgnoredSuffix(kIgnoreHeq2));
-    if (!(g_options.ignoreWrites & kIgnoreHeq2)) StoreFields(kHeq2Fields, p, mask, g_blocks[2]);
+    LogLine("EVENT extra2 T2_b=%d T2_a5=%d TC_flags=%u mask=0x%02x%s", Signed16(request + 12),
+            Signed16(request + 14), request[16], mask, IgnoredSuffix(kIgnoreHeq2));
+    if (!(g_options.ignoreWrites & kIgnoreHeq2))
+      StoreFields(kHeq2Fields, request, mask, g_blocks[2]);
   }
   if (!(mask & (kMaskZone | kMaskHeq2)))
     LogLine("EVENT write-empty 0x%02x mask=0x%02x", kReqSetExtra2, mask);
   AnswerWrite(kReqSetExtra2, mask, 2, nowNs + BackDelayNs());
 }
 
-void HandleStoreOrReset(const uint8_t* p) {
-  uint8_t action = p[1];
+void HandleStoreOrReset(const uint8_t* request) {
+  uint8_t action = request[1];
   if (action == kActionFlash) {
     LogLine("EVENT flash");
     std::memcpy(g_flash[0], g_blocks[1], kPacketSize);
@@ -359,12 +366,12 @@ void HandleStoreOrReset(const uint8_t* p) {
     LogLine("EVENT store-or-reset action=0x%02x ignored", action);
     return;
   }
-  LogHeqFields("store-fields", p, p[kMaskByte], "");
+  LogHeqFields("store-fields", request, request[kMaskByte], "");
 }
 
 void Arrive(uint32_t session, const Packet& packet) {
-  const uint8_t* p = packet.bytes;
-  uint8_t code = p[0];
+  const uint8_t* request = packet.bytes;
+  uint8_t code = request[0];
   if (!g_inSync || session != g_session || !g_linkUp) {
     LogLine("EVENT lost 0x%02x not-in-sync", code);
     return;
@@ -374,7 +381,7 @@ void Arrive(uint32_t session, const Packet& packet) {
     return;
   }
   ++g_heard;
-  LogBytes("WATCH-RX", p, kPacketSize);
+  LogBytes("WATCH-RX", request, kPacketSize);
   uint64_t seen = ++g_codeCounts[code];
   auto silent = g_options.silentFirst.find(code);
   if (silent != g_options.silentFirst.end() && static_cast<long long>(seen) <= silent->second) {
@@ -387,15 +394,15 @@ void Arrive(uint32_t session, const Packet& packet) {
   int64_t now = MonotonicNowNs();
   switch (code) {
     case kReqGetTime: AnswerTime(now); break;
-    case kReqReadMemory: AnswerMemory(p, now); break;
+    case kReqReadMemory: AnswerMemory(request, now); break;
     case kReqEndSync:
       LogLine("EVENT sync-end");
       g_inSync = false;
       break;
-    case kReqSetExtra0: HandleWrite0(p, now); break;
-    case kReqSetExtra1: HandleWrite1(p, now); break;
-    case kReqSetExtra2: HandleWrite2(p, now); break;
-    case kReqStoreOrReset: HandleStoreOrReset(p); break;
+    case kReqSetExtra0: HandleWrite0(request, now); break;
+    case kReqSetExtra1: HandleWrite1(request, now); break;
+    case kReqSetExtra2: HandleWrite2(request, now); break;
+    case kReqStoreOrReset: HandleStoreOrReset(request); break;
     default:
       if (code >= kReqGetExtra0 && code < kReqGetExtra0 + kBlockCount)
         AnswerBlockRead(code - kReqGetExtra0, now);
