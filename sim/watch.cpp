@@ -273,8 +273,15 @@ void HandleTimeWrite(const uint8_t* request, uint8_t mask, int64_t nowNs) {
           IgnoredSuffix(kIgnoreTime));
   // Check the parts the mask selects (a date needs a time of day to be checked with).
   CalendarTime check = sent;
-  if (!(mask & kMaskTimeOfDay)) check.hour = check.minute = check.second = 0, check.nanos = 0;
-  if (!(mask & kMaskDate)) check.year = 2000, check.month = 1, check.day = 1;
+  if (!(mask & kMaskTimeOfDay)) {
+    check.hour = check.minute = check.second = 0;
+    check.nanos = 0;
+  }
+  if (!(mask & kMaskDate)) {
+    check.year = 2000;
+    check.month = 1;
+    check.day = 1;
+  }
   int64_t ignoredNs = 0;
   bool valid = count < kSubsecondsPerSecond && CalendarToNaive(check, ignoredNs);
   if (!valid) LogLine("EVENT set-time-invalid");
