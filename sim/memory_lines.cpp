@@ -41,8 +41,13 @@ bool LoadMemoryFile(const std::string& path, std::string& why) {
   std::string text;
   int lineNumber = 0;
   size_t position = 0;  // byte offset into the 768 bytes
-  while (std::getline(in, text)) {
+  bool tooLong = false;
+  while (ReadTextLine(in, text, tooLong)) {
     ++lineNumber;
+    if (lineNumber > kMaxTextLines || tooLong) {
+      why = "--memory-file: " + path + " is too large";
+      return false;
+    }
     std::string where = path + ":" + std::to_string(lineNumber) + ": ";
     size_t hash = text.find('#');
     if (hash != std::string::npos) text.erase(hash);

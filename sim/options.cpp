@@ -70,9 +70,10 @@ bool ReadScenario(const std::string& path, SimOptions& options, int depth, std::
   }
   std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  bool tooLong = false;
+  while (ReadTextLine(in, line, tooLong)) {
     ++number;
-    if (number > 100000 || line.size() > 65536) {
+    if (number > kMaxTextLines || tooLong) {
       why = "--scenario: " + path + " is too large";
       return false;
     }

@@ -96,6 +96,23 @@ std::string TrimText(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+bool ReadTextLine(std::istream& in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  bool any = false;
+  char c = 0;
+  while (in.get(c)) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() == kMaxTextLineLength) {
+      tooLong = true;
+      break;
+    }
+    line.push_back(c);
+  }
+  return any;
+}
+
 std::vector<std::string> SplitText(const std::string& text, char sep) {
   std::vector<std::string> items;
   size_t start = 0;

@@ -3,8 +3,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
+
+// The bounds of a text file the simulator reads (a scenario, the memory lines): a file beyond
+// them is refused, never read for ever (a device, a pipe that does not end, no line ends).
+constexpr int kMaxTextLines = 100000;
+constexpr size_t kMaxTextLineLength = 65536;
+
+// The next line of in, without its end, in line; false at the end of the input. At most
+// kMaxTextLineLength characters of a line are read: tooLong says the line is longer.
+bool ReadTextLine(std::istream& in, std::string& line, bool& tooLong);
 
 // "ff 06 04 00": lowercase, two digits, single spaces.
 std::string HexBytes(const uint8_t* bytes, size_t count);
