@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "text_util.h"
 
@@ -33,31 +32,16 @@ bool AddressToSlot(long long address, int& slot) {
 }
 
 bool LoadMemoryFile(const std::string& path, std::string& why) {
-  std::ifstream in(path);
-  if (!in) {
-    why = "--memory-file: cannot read " + path;
-    return false;
-  }
-  std::string text;
-  int lineNumber = 0;
   size_t position = 0;  // byte offset into the 768 bytes
-  bool tooLong = false;
-  while (ReadTextLine(in, text, tooLong)) {
-    ++lineNumber;
-    if (lineNumber > kMaxTextLines || tooLong) {
-      why = "--memory-file: " + path + " is too large";
-      return false;
-    }
+  auto loadLine = [&](int lineNumber, std::string& text, std::string& lineWhy) {
     std::string where = path + ":" + std::to_string(lineNumber) + ": ";
-    size_t hash = text.find('#');
-    if (hash != std::string::npos) text.erase(hash);
     size_t colon = text.find(':');
     if (colon != std::string::npos) {
       long long address = 0;
       int slot = 0;
       if (!ParseInteger("0x" + TrimText(text.substr(0, colon)), address) ||
           !AddressToSlot(address, slot)) {
-        why = where + "bad address (expected 1800..1af0)";
+        lineWhy = where + "bad address (expected 1800..1af0)";
         return false;
       }
       position = static_cast<size_t>(slot) * kMemoryLineSize;
@@ -68,19 +52,20 @@ bool LoadMemoryFile(const std::string& path, std::string& why) {
       if (word.empty()) continue;
       std::vector<uint8_t> one;
       if (!ParseHexBytes(word, one)) {
-        why = where + "bad hex byte '" + word + "'";
+        lineWhy = where + "bad hex byte '" + word + "'";
         return false;
       }
       bytes.insert(bytes.end(), one.begin(), one.end());
     }
     if (position + bytes.size() > sizeof g_lines) {
-      why = where + "more than 768 bytes";
+      lineWhy = where + "more than 768 bytes";
       return false;
     }
     if (!bytes.empty()) std::memcpy(&g_lines[0][0] + position, bytes.data(), bytes.size());
     position += bytes.size();
-  }
-  return true;
+    return true;
+  };
+  return ReadTextLines("--memory-file", path, loadLine, why);
 }
 
 }  // namespace

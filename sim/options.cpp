@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <limits>
 
@@ -63,35 +62,20 @@ bool ReadScenario(const std::string& path, SimOptions& options, int depth, std::
     why = "--scenario: a scenario file may not include another one";
     return false;
   }
-  std::ifstream in(path);
-  if (!in) {
-    why = "--scenario: cannot read " + path;
-    return false;
-  }
-  std::string line;
-  int number = 0;
-  bool tooLong = false;
-  while (ReadTextLine(in, line, tooLong)) {
-    ++number;
-    if (number > kMaxTextLines || tooLong) {
-      why = "--scenario: " + path + " is too large";
-      return false;
-    }
-    size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
+  auto applyLine = [&](int number, std::string& line, std::string& lineWhy) {
     line = TrimText(line);
-    if (line.empty()) continue;
+    if (line.empty()) return true;
     size_t eq = line.find('=');
     std::string name = TrimText(eq == std::string::npos ? line : line.substr(0, eq));
     std::string value = eq == std::string::npos ? std::string() : TrimText(line.substr(eq + 1));
     if (name.rfind("--", 0) == 0) name.erase(0, 2);
     std::string itemError;
-    if (!ApplyOption(name, value, eq != std::string::npos, options, depth + 1, itemError)) {
-      why = path + ":" + std::to_string(number) + ": " + itemError;
-      return false;
-    }
-  }
-  return true;
+    if (ApplyOption(name, value, eq != std::string::npos, options, depth + 1, itemError))
+      return true;
+    lineWhy = path + ":" + std::to_string(number) + ": " + itemError;
+    return false;
+  };
+  return ReadTextLines("--scenario", path, applyLine, why);
 }
 
 // The shapes most options share, each made from the field it sets.

@@ -4,6 +4,33 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+
+namespace {
+
+constexpr int kMaxTextLines = 100000;
+constexpr size_t kMaxTextLineLength = 65536;
+
+// The next line of in, without its end, in line; false at the end of the input. At most
+// kMaxTextLineLength characters of a line are read: tooLong says the line is longer.
+bool ReadTextLine(std::istream& in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  bool any = false;
+  char c = 0;
+  while (in.get(c)) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() == kMaxTextLineLength) {
+      tooLong = true;
+      break;
+    }
+    line.push_back(c);
+  }
+  return any;
+}
+
+}  // namespace
 
 std::string HexBytes(const uint8_t* bytes, size_t count) {
   static const char kDigits[] = "0123456789abcdef";
@@ -96,21 +123,29 @@ std::string TrimText(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-bool ReadTextLine(std::istream& in, std::string& line, bool& tooLong) {
-  line.clear();
-  tooLong = false;
-  bool any = false;
-  char c = 0;
-  while (in.get(c)) {
-    any = true;
-    if (c == '\n') break;
-    if (line.size() == kMaxTextLineLength) {
-      tooLong = true;
-      break;
-    }
-    line.push_back(c);
+bool ReadTextLines(
+    const std::string& option, const std::string& path,
+    const std::function<bool(int number, std::string& line, std::string& why)>& handleLine,
+    std::string& why) {
+  std::ifstream in(path);
+  if (!in) {
+    why = option + ": cannot read " + path;
+    return false;
   }
-  return any;
+  std::string line;
+  int number = 0;
+  bool tooLong = false;
+  while (ReadTextLine(in, line, tooLong)) {
+    ++number;
+    if (number > kMaxTextLines || tooLong) {
+      why = option + ": " + path + " is too large";
+      return false;
+    }
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    if (!handleLine(number, line, why)) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> SplitText(const std::string& text, char sep) {

@@ -3,18 +3,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <istream>
+#include <functional>
 #include <string>
 #include <vector>
 
-// The bounds of a text file the simulator reads (a scenario, the memory lines): a file beyond
-// them is refused, never read for ever (a device, a pipe that does not end, no line ends).
-constexpr int kMaxTextLines = 100000;
-constexpr size_t kMaxTextLineLength = 65536;
-
-// The next line of in, without its end, in line; false at the end of the input. At most
-// kMaxTextLineLength characters of a line are read: tooLong says the line is longer.
-bool ReadTextLine(std::istream& in, std::string& line, bool& tooLong);
+// Reads the text file of option (a scenario, the memory lines) a line at a time: handleLine gets
+// each line's number (from 1) and the line without its comment (from '#'), and may refuse it
+// with the reason in why. The file is read within bounds (100000 lines of 65536 characters), so
+// that a device or a pipe that never ends is refused rather than read for ever. False when the
+// file cannot be read ("OPTION: cannot read PATH"), is too large ("OPTION: PATH is too large")
+// or a line was refused.
+bool ReadTextLines(
+    const std::string& option, const std::string& path,
+    const std::function<bool(int number, std::string& line, std::string& why)>& handleLine,
+    std::string& why);
 
 // "ff 06 04 00": lowercase, two digits, single spaces.
 std::string HexBytes(const uint8_t* bytes, size_t count);
