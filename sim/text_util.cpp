@@ -123,10 +123,8 @@ std::string TrimText(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-bool ReadTextLines(
-    const std::string& option, const std::string& path,
-    const std::function<bool(int number, std::string& line, std::string& why)>& handleLine,
-    std::string& why) {
+bool ReadTextLines(const std::string& option, const std::string& path,
+                   const LineHandler& handleLine, std::string& why) {
   std::ifstream in(path);
   if (!in) {
     why = option + ": cannot read " + path;

@@ -13,10 +13,9 @@
 // that a device or a pipe that never ends is refused rather than read for ever. False when the
 // file cannot be read ("OPTION: cannot read PATH"), is too large ("OPTION: PATH is too large")
 // or a line was refused.
-bool ReadTextLines(
-    const std::string& option, const std::string& path,
-    const std::function<bool(int number, std::string& line, std::string& why)>& handleLine,
-    std::string& why);
+using LineHandler = std::function<bool(int number, std::string& line, std::string& why)>;
+bool ReadTextLines(const std::string& option, const std::string& path,
+                   const LineHandler& handleLine, std::string& why);
 
 // "ff 06 04 00": lowercase, two digits, single spaces.
 std::string HexBytes(const uint8_t* bytes, size_t count);
