@@ -1,3 +1,6 @@
+// How the access point handles one frame: the faults its occurrence selects, the command carried
+// out (unless refused by a status fault), the reply built and sent (late, cut short, after
+// garbage) or withheld; and the queue of watch replies that 0x32 and 0x33 report and hand over.
 #include "access_point.h"
 
 #include <cstring>
@@ -33,23 +36,24 @@ uint32_t g_identifier = 0;
 struct FrameFaults {
   int status = kStatusOk;
   bool silent = false;
-  int short_length = -1;
-  double delay_ms = 0;
+  int shortLength = -1;
+  double delayMs = 0;
   int garbage = 0;
 };
 
-// occurrence counts the frames of this code, number all frames, from 1.
+// occurrence counts the frames of this code, number all frames, from 1. Of the faults that
+// select the frame, the last given of each kind wins.
 FrameFaults FaultsFor(uint8_t code, uint64_t occurrence, uint64_t number) {
   FrameFaults faults;
-  for (const ApFault& fault : g_options.ap_faults) {
-    const uint64_t counted = fault.any_code ? number : occurrence;
-    if ((!fault.any_code && fault.code != code) || counted < fault.first || counted > fault.last)
+  for (const ApFault& fault : g_options.apFaults) {
+    const uint64_t counted = fault.anyCode ? number : occurrence;
+    if ((!fault.anyCode && fault.code != code) || counted < fault.first || counted > fault.last)
       continue;
     switch (fault.kind) {
       case kApFaultStatus: faults.status = static_cast<int>(fault.value); break;
       case kApFaultSilent: faults.silent = true; break;
-      case kApFaultShort: faults.short_length = static_cast<int>(fault.value); break;
-      case kApFaultDelay: faults.delay_ms = fault.value; break;
+      case kApFaultShort: faults.shortLength = static_cast<int>(fault.value); break;
+      case kApFaultDelay: faults.delayMs = fault.value; break;
       case kApFaultGarbage: faults.garbage = static_cast<int>(fault.value); break;
     }
   }
@@ -71,7 +75,8 @@ void StartLink() {
   WatchLinkStarted(g_session);
 }
 
-// Carries out the command (unless refused) and fills its reply data.
+// Carries out the command unless refused, and fills its reply data either way (a refused 0x32
+// still reports the real buffer status).
 void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
   uint8_t code = frame.bytes[1];
   const uint8_t* payload = frame.bytes + kFrameHeaderSize;
@@ -113,20 +118,20 @@ void Execute(const ApFrameIn& frame, bool refused, uint8_t* data) {
       break;
     default: break;
   }
-  auto fixed = g_options.ap_data.find(code);
-  if (fixed != g_options.ap_data.end())
+  auto fixed = g_options.apData.find(code);
+  if (fixed != g_options.apData.end())
     std::memcpy(data, fixed->second.data(), fixed->second.size());
 }
 
 // Closing the pseudo-terminal discards what the PC has not read yet, so the device goes only
 // once the last reply was seen waiting and then read, or after 200 ms. (The kernel hands a
 // written reply to the reading side a little later, so "nothing unread" alone proves nothing.)
-void VanishWhenRead(int tries_left, bool seen_waiting) {
+void VanishWhenRead(int triesLeft, bool seenWaiting) {
   bool waiting = PtyUnreadByPc() > 0;
-  bool read = seen_waiting && !waiting;
-  if (!read && tries_left > 0 &&
-      ScheduleAt(MonotonicNowNs() + kNsPerMs, [tries_left, seen_waiting, waiting] {
-        VanishWhenRead(tries_left - 1, seen_waiting || waiting);
+  bool read = seenWaiting && !waiting;
+  if (!read && triesLeft > 0 &&
+      ScheduleAt(MonotonicNowNs() + kNsPerMs, [triesLeft, seenWaiting, waiting] {
+        VanishWhenRead(triesLeft - 1, seenWaiting || waiting);
       }))
     return;
   LogLine("EVENT vanish");
@@ -136,7 +141,7 @@ void VanishWhenRead(int tries_left, bool seen_waiting) {
 
 void FinishFrame() {
   ++g_framesHandled;
-  if (g_options.vanish_after != 0 && g_framesHandled >= g_options.vanish_after && !g_vanished) {
+  if (g_options.vanishAfter != 0 && g_framesHandled >= g_options.vanishAfter && !g_vanished) {
     g_vanished = true;  // nothing more is handled from now on
     VanishWhenRead(200, false);
   }
@@ -171,16 +176,16 @@ void HandleFrame(const ApFrameIn& frame) {
   reply.push_back(static_cast<uint8_t>(faults.status));
   reply.push_back(static_cast<uint8_t>(length + kFrameHeaderSize));
   reply.insert(reply.end(), data, data + length);
-  if (faults.short_length >= 0 &&
-      static_cast<size_t>(faults.short_length) < reply.size() - faults.garbage)
-    reply.resize(static_cast<size_t>(faults.garbage + faults.short_length));
+  if (faults.shortLength >= 0 &&
+      static_cast<size_t>(faults.shortLength) < reply.size() - faults.garbage)
+    reply.resize(static_cast<size_t>(faults.garbage + faults.shortLength));
 
-  if (faults.delay_ms > 0) {
-    const double delay_ms = faults.delay_ms;
-    g_busy = ScheduleAt(MonotonicNowNs() + MsToNs(delay_ms), [reply, code, delay_ms] {
+  if (faults.delayMs > 0) {
+    const double delayMs = faults.delayMs;
+    g_busy = ScheduleAt(MonotonicNowNs() + MsToNs(delayMs), [reply, code, delayMs] {
       g_busy = false;
       if (!g_vanished) {
-        LogLine("EVENT late-ap-reply 0x%02x ms=%g", code, delay_ms);
+        LogLine("EVENT late-ap-reply 0x%02x ms=%g", code, delayMs);
         SendReply(reply);
         FinishFrame();
       }
@@ -198,7 +203,7 @@ void ApInit(const SimOptions& options) { g_options = options; }
 
 void ApProcessInput() {
   ApFrameIn frame{};
-  while (!g_busy && !g_vanished && ParserNextFrame(&frame)) HandleFrame(frame);
+  while (!g_busy && !g_vanished && ParserNextFrame(frame)) HandleFrame(frame);
 }
 
 bool ApBusy() { return g_busy; }
@@ -208,7 +213,7 @@ void ApDeliverWatchReply(uint32_t session, const uint8_t packet[kPacketSize]) {
     LogLine("EVENT dropped-reply 0x%02x link-down", packet[0]);
     return;
   }
-  if (g_queue.size() >= static_cast<size_t>(g_options.queue_size)) {
+  if (g_queue.size() >= static_cast<size_t>(g_options.queueSize)) {
     LogLine("EVENT dropped-reply 0x%02x queue-full", packet[0]);
     return;
   }

@@ -1,3 +1,5 @@
+// The command table's rows. The simulator acts on the codes protocol.h names; the others only
+// answer with status 6 and their reply length.
 #include "command_table.h"
 
 #include "protocol.h"
@@ -36,5 +38,5 @@ const ApCommand* FindApCommand(int code) {
 
 int CommandReplyLength(int code) {
   const ApCommand* command = FindApCommand(code);
-  return command ? command->reply_length : 0;
+  return command ? command->replyLength : 0;
 }

@@ -7,8 +7,8 @@ constexpr int kVariablePayload = -1;  // 0x47: 0 to 28 bytes
 
 struct ApCommand {
   uint8_t code;
-  int payload_length;  // or kVariablePayload
-  int reply_length;    // reply data bytes after FF status length
+  int payloadLength;  // or kVariablePayload
+  int replyLength;    // reply data bytes after FF status length
 };
 
 // The table's entry for code, or nullptr for a code the access point does not know.

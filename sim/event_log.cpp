@@ -1,3 +1,5 @@
+// Every line is written whole and flushed at once, so a test that reads the log while the
+// simulator runs sees whole events.
 #include "event_log.h"
 
 #include <cstdarg>
@@ -21,10 +23,9 @@ void WritePrefix() {
 
 }  // namespace
 
-bool LogOpen(const std::string& path, bool with_time, int64_t start_monotonic_ns,
-             std::string& why) {
-  g_withTime = with_time;
-  g_startNs = start_monotonic_ns;
+bool LogOpen(const std::string& path, bool withTime, int64_t startNs, std::string& why) {
+  g_withTime = withTime;
+  g_startNs = startNs;
   if (path.empty()) return true;
   g_log = path == "-" ? stdout : std::fopen(path.c_str(), "w");
   if (g_log == nullptr) why = "cannot write the log " + path;

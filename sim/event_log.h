@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-// path "-" is standard output; an empty path logs nothing. False, with the
-// reason in why, when the file cannot be opened.
-bool LogOpen(const std::string& path, bool with_time, int64_t start_monotonic_ns, std::string& why);
+// path "-" is standard output; an empty path logs nothing. withTime prefixes every line with the
+// seconds since startNs (monotonic clock). False when the file cannot be opened.
+bool LogOpen(const std::string& path, bool withTime, int64_t startNs, std::string& why);
 void LogClose();
 
 // printf-style; the line end is added.

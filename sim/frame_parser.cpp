@@ -1,3 +1,6 @@
+// The bytes from the PC wait in a bounded buffer until they make a whole frame. What is not a
+// frame is junk, collected and logged as one line once the parser reaches a frame or runs out of
+// bytes; a frame whose bytes stop coming for 100 ms is dropped a byte at a time.
 #include "frame_parser.h"
 
 #include <cstring>
@@ -29,8 +32,8 @@ void AddJunk(const uint8_t* bytes, size_t count) {
   g_junkCount += count;
 }
 
-void DropFront(size_t count, bool as_junk) {
-  if (as_junk) AddJunk(g_input, count);
+void DropFront(size_t count, bool asJunk) {
+  if (asJunk) AddJunk(g_input, count);
   std::memmove(g_input, g_input + count, g_length - count);
   g_length -= count;
 }
@@ -43,9 +46,9 @@ size_t FrameSizeAtFront() {
   if (!command) return 0;
   if (g_length < 3) return kMaxFrameSize;
   size_t size = g_input[2];
-  if (command->payload_length == kVariablePayload)
+  if (command->payloadLength == kVariablePayload)
     return (size >= kFrameHeaderSize && size <= kMaxFrameSize) ? size : 0;
-  return size == static_cast<size_t>(command->payload_length + kFrameHeaderSize) ? size : 0;
+  return size == static_cast<size_t>(command->payloadLength + kFrameHeaderSize) ? size : 0;
 }
 
 }  // namespace
@@ -56,9 +59,9 @@ void ParserReset() {
   g_junkCount = 0;
 }
 
-void ParserFeed(const uint8_t* bytes, size_t count, int64_t now_ns) {
+void ParserFeed(const uint8_t* bytes, size_t count, int64_t nowNs) {
   if (count == 0) return;
-  g_lastByteNs = now_ns;
+  g_lastByteNs = nowNs;
   if (count >= kInputCapacity) {
     // Far more than the PC ever sends at once: keep only the newest bytes.
     AddJunk(g_input, g_length);
@@ -72,7 +75,7 @@ void ParserFeed(const uint8_t* bytes, size_t count, int64_t now_ns) {
   g_length += count;
 }
 
-bool ParserNextFrame(ApFrameIn* frame) {
+bool ParserNextFrame(ApFrameIn& frame) {
   while (g_length > 0) {
     if (g_input[0] != kFrameStart) {
       size_t skip = 1;
@@ -90,8 +93,8 @@ bool ParserNextFrame(ApFrameIn* frame) {
       return false;
     }
     ParserFlushJunk();
-    std::memcpy(frame->bytes, g_input, size);
-    frame->size = size;
+    std::memcpy(frame.bytes, g_input, size);
+    frame.size = size;
     DropFront(size, false);
     return true;
   }
@@ -101,8 +104,8 @@ bool ParserNextFrame(ApFrameIn* frame) {
 
 int64_t ParserDeadline() { return g_length > 0 ? g_lastByteNs + kStallNs : kNoDeadline; }
 
-bool ParserExpire(int64_t now_ns) {
-  if (g_length == 0 || now_ns < g_lastByteNs + kStallNs) return false;
+bool ParserExpire(int64_t nowNs) {
+  if (g_length == 0 || nowNs < g_lastByteNs + kStallNs) return false;
   // Every byte waiting arrived before the stall, so what follows stays stale too: the caller
   // takes out any whole frame and calls again until nothing stale is left.
   DropFront(1, true);

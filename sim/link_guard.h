@@ -9,8 +9,8 @@
 #include <string>
 
 // Marks the slave as this simulator's for as long as the descriptor stays open.
-bool HoldSlave(int slave_fd, std::string& why);
+bool HoldSlave(int slaveFd, std::string& why);
 
-// The process id of the live simulator whose slave link_path leads to; 0 when none does (no
+// The process id of the live simulator whose slave linkPath leads to; 0 when none does (no
 // link there, a link to something else, or a pseudo-terminal no simulator holds).
-pid_t LinkHolder(const std::string& link_path);
+pid_t LinkHolder(const std::string& linkPath);

@@ -1,8 +1,11 @@
+// The 48 lines start as a pattern in which a misplaced byte shows (bytes 0-1 the line's index,
+// then a count), and --memory-file overwrites them. The faults pick a group of eight lines (the
+// lines one 0x05 request asks for), a line in it and the how-many-th send of that group in the
+// link session.
 #include "memory_lines.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "text_util.h"
 
@@ -19,36 +22,26 @@ bool Matches(const MemFault& fault, int group, int line, int send) {
 }
 
 // Line index from a printed address "1800" (the dump shows index * 16 + 0x8000).
-bool AddressToSlot(long long address, int* slot) {
+bool AddressToSlot(long long address, int& slot) {
   long long index = ((address + 0x8000) & 0xFFFF) / kMemoryLineSize;
   if ((address & 0xF) != 0 || index < kFirstMemoryLine ||
       index >= kFirstMemoryLine + kMemoryLineCount)
     return false;
-  *slot = static_cast<int>(index - kFirstMemoryLine);
+  slot = static_cast<int>(index - kFirstMemoryLine);
   return true;
 }
 
 bool LoadMemoryFile(const std::string& path, std::string& why) {
-  std::ifstream in(path);
-  if (!in) {
-    why = "--memory-file: cannot read " + path;
-    return false;
-  }
-  std::string text;
-  int line_number = 0;
   size_t position = 0;  // byte offset into the 768 bytes
-  while (std::getline(in, text)) {
-    ++line_number;
-    std::string where = path + ":" + std::to_string(line_number) + ": ";
-    size_t hash = text.find('#');
-    if (hash != std::string::npos) text.erase(hash);
+  auto loadLine = [&](int lineNumber, std::string& text, std::string& lineWhy) {
+    std::string where = path + ":" + std::to_string(lineNumber) + ": ";
     size_t colon = text.find(':');
     if (colon != std::string::npos) {
       long long address = 0;
       int slot = 0;
-      if (!ParseInteger("0x" + TrimText(text.substr(0, colon)), &address) ||
-          !AddressToSlot(address, &slot)) {
-        why = where + "bad address (expected 1800..1af0)";
+      if (!ParseInteger("0x" + TrimText(text.substr(0, colon)), address) ||
+          !AddressToSlot(address, slot)) {
+        lineWhy = where + "bad address (expected 1800..1af0)";
         return false;
       }
       position = static_cast<size_t>(slot) * kMemoryLineSize;
@@ -58,20 +51,21 @@ bool LoadMemoryFile(const std::string& path, std::string& why) {
     for (const std::string& word : SplitText(TrimText(text), ' ')) {
       if (word.empty()) continue;
       std::vector<uint8_t> one;
-      if (!ParseHexBytes(word, &one)) {
-        why = where + "bad hex byte '" + word + "'";
+      if (!ParseHexBytes(word, one)) {
+        lineWhy = where + "bad hex byte '" + word + "'";
         return false;
       }
       bytes.insert(bytes.end(), one.begin(), one.end());
     }
     if (position + bytes.size() > sizeof g_lines) {
-      why = where + "more than 768 bytes";
+      lineWhy = where + "more than 768 bytes";
       return false;
     }
     if (!bytes.empty()) std::memcpy(&g_lines[0][0] + position, bytes.data(), bytes.size());
     position += bytes.size();
-  }
-  return true;
+    return true;
+  };
+  return ReadTextLines("--memory-file", path, loadLine, why);
 }
 
 }  // namespace
@@ -84,9 +78,9 @@ bool MemoryInit(const SimOptions& options, std::string& why) {
     for (int j = 2; j < kMemoryLineSize; ++j)
       g_lines[slot][j] = static_cast<uint8_t>(kMemoryLineSize * slot + j);
   }
-  g_faults = options.mem_faults;
+  g_faults = options.memFaults;
   MemorySessionReset();
-  return options.memory_file.empty() || LoadMemoryFile(options.memory_file, why);
+  return options.memoryFile.empty() || LoadMemoryFile(options.memoryFile, why);
 }
 
 void MemoryLine(uint16_t index, uint8_t out[kMemoryLineSize]) {

@@ -13,7 +13,7 @@ constexpr int kMemoryLineCount = 48;
 constexpr int kMemoryLineSize = 16;
 constexpr int kLinesPerRequest = 8;  // one 0x05 request asks for a group of eight lines
 
-// Fills the lines with the default pattern, then from options.memory_file if given.
+// Fills the lines with the default pattern, then from options.memoryFile if given.
 bool MemoryInit(const SimOptions& options, std::string& why);
 
 // The 16 bytes of a line (zeros outside 0x980..0x9AF).

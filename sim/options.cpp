@@ -1,12 +1,14 @@
+// Parses the command line and scenario files through one table of options (kOptionSpecs) that
+// also makes --help, then finishes the settings (the tags and firmware bytes of the blocks).
 #include "options.h"
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <limits>
 
 #include "command_table.h"
+#include "option_values.h"
 #include "text_util.h"
 
 namespace {
@@ -25,226 +27,17 @@ const uint8_t kDefaultBlocks[kBlockCount][kPacketSize] = {
     {0x00, 0x00, 0x64, 0x00, 0x38, 0xFF, 0x2C, 0x01, 0x70, 0xFE, 0, 0, 0, 0, 0, 0, 0, 0, 0x6A},
 };
 
-bool IsApCode(long long code) {
-  return code >= 0 && code <= 0xFF && FindApCommand(static_cast<int>(code)) != nullptr;
-}
-
-bool ParseRangedInteger(const std::string& text, long long low, long long high, long long* value) {
-  return ParseInteger(text, value) && *value >= low && *value <= high;
-}
-
-bool ParseNonNegativeMs(const std::string& text, double high, double* value) {
-  return ParseDecimal(text, value) && *value >= 0 && *value <= high;
-}
-
-// "N", "N-" or "N-M", numbers from 1.
-bool ParseNumberRange(const std::string& text, NumberRange* range) {
-  size_t dash = text.find('-');
-  long long first = 0;
-  long long last = 0;
-  if (dash == std::string::npos) {
-    if (!ParseRangedInteger(text, 1, INT64_MAX, &first)) return false;
-    range->first = range->last = static_cast<uint64_t>(first);
-    return true;
-  }
-  if (!ParseRangedInteger(text.substr(0, dash), 1, INT64_MAX, &first)) return false;
-  std::string rest = TrimText(text.substr(dash + 1));
-  if (rest.empty()) {
-    last = INT64_MAX;
-  } else if (!ParseRangedInteger(rest, first, INT64_MAX, &last)) {
-    return false;
-  }
-  range->first = static_cast<uint64_t>(first);
-  range->last = static_cast<uint64_t>(last);
-  return true;
-}
-
-// Splits "BODY[SEL]" into the body and the occurrence range (every occurrence without SEL).
-bool SplitSelector(const std::string& item, std::string* body, NumberRange* range) {
-  *range = NumberRange{1, UINT64_MAX};
-  *body = item;
-  size_t at = item.find('@');
-  if (at == std::string::npos) return true;
-  *body = TrimText(item.substr(0, at));
-  return ParseNumberRange(TrimText(item.substr(at + 1)), range);
-}
-
-// One access point fault item: CODE[=VALUE][@SEL]; CODE "any" counts every frame.
-bool ParseApFaultItem(const std::string& item, ApFaultKind kind, SimOptions* options) {
-  ApFault fault{kind, 0, false, 0, 1, UINT64_MAX};
-  std::string body;
-  NumberRange range{};
-  if (!SplitSelector(item, &body, &range)) return false;
-  fault.first = range.first;
-  fault.last = range.last;
-  size_t eq = body.find('=');
-  std::string code_text = eq == std::string::npos ? body : body.substr(0, eq);
-  long long code = 0;
-  fault.any_code = TrimText(code_text) == "any";
-  if (!fault.any_code && (!ParseInteger(code_text, &code) || !IsApCode(code))) return false;
-  fault.code = static_cast<uint8_t>(code);
-  if (kind == kApFaultSilent) {
-    if (eq != std::string::npos) return false;
-  } else {
-    if (eq == std::string::npos) return false;
-    std::string value_text = body.substr(eq + 1);
-    long long number = 0;
-    switch (kind) {
-      case kApFaultStatus:
-        if (!ParseRangedInteger(value_text, 0, 255, &number)) return false;
-        fault.value = static_cast<double>(number);
-        break;
-      case kApFaultShort:
-        if (!ParseRangedInteger(value_text, 0, 21, &number)) return false;
-        fault.value = static_cast<double>(number);
-        break;
-      case kApFaultGarbage:
-        if (!ParseRangedInteger(value_text, 0, 64, &number)) return false;
-        fault.value = static_cast<double>(number);
-        break;
-      case kApFaultDelay:
-        if (!ParseNonNegativeMs(value_text, 60000, &fault.value)) return false;
-        break;
-      case kApFaultSilent: break;
-    }
-  }
-  options->ap_faults.push_back(fault);
-  return true;
-}
-
-// One late watch reply item: CODE=MS[@SEL].
-bool ParseLateReplyItem(const std::string& item, SimOptions* options) {
-  std::string body;
-  NumberRange range{};
-  if (!SplitSelector(item, &body, &range)) return false;
-  size_t eq = body.find('=');
-  if (eq == std::string::npos) return false;
-  long long code = 0;
-  double ms = 0;
-  if (!ParseRangedInteger(body.substr(0, eq), 0, 255, &code) ||
-      !ParseNonNegativeMs(body.substr(eq + 1), 60000, &ms))
-    return false;
-  options->late_replies.push_back({static_cast<uint8_t>(code), ms, range.first, range.last});
-  return true;
-}
-
-// A write by name or code, as bits of 1 << WriteKind: "time", "tempoff", "heq1", "zone", "heq2",
-// 0x50 (time and temperature offset), 0x51 (heq1), 0x52 (zone and heq2), "all".
-bool ParseWriteKinds(const std::string& text, unsigned* bits) {
-  long long code = 0;
-  if (text == "time")
-    *bits = kIgnoreTime;
-  else if (text == "tempoff")
-    *bits = kIgnoreTempoff;
-  else if (text == "heq1")
-    *bits = kIgnoreExtra1;
-  else if (text == "zone")
-    *bits = kIgnoreZone;
-  else if (text == "heq2")
-    *bits = kIgnoreHeq2;
-  else if (text == "all")
-    *bits = (1u << kWriteKindCount) - 1;
-  else if (ParseInteger(text, &code) && code == 0x50)
-    *bits = kIgnoreTime | kIgnoreTempoff;
-  else if (ParseInteger(text, &code) && code == 0x51)
-    *bits = kIgnoreExtra1;
-  else if (ParseInteger(text, &code) && code == 0x52)
-    *bits = kIgnoreZone | kIgnoreHeq2;
-  else
-    return false;
-  return true;
-}
-
-bool ParseWriteReply(const std::string& text, WriteReply* reply) {
-  if (text == "none")
-    *reply = kWriteReplyNone;
-  else if (text == "ack")
-    *reply = kWriteReplyAck;
-  else if (text == "block")
-    *reply = kWriteReplyBlock;
-  else
-    return false;
-  return true;
-}
-
-void SetWriteReply(unsigned kinds, WriteReply reply, SimOptions* options) {
-  for (int kind = 0; kind < kWriteKindCount; ++kind)
-    if (kinds & (1u << kind)) options->write_reply[kind] = reply;
-}
-
-// CODE=COUNT items for the watch's request codes.
-bool ParseCodeCount(const std::string& item, int low_code, int high_code,
-                    std::map<int, long long>* table) {
-  size_t eq = item.find('=');
-  if (eq == std::string::npos) return false;
-  long long code = 0;
-  long long count = 0;
-  if (!ParseRangedInteger(item.substr(0, eq), low_code, high_code, &code)) return false;
-  if (!ParseRangedInteger(item.substr(eq + 1), 0, INT32_MAX, &count)) return false;
-  (*table)[static_cast<int>(code)] = count;
-  return true;
-}
-
-// One --silent-first item: CODE=COUNT.
-bool ParseSilentFirstItem(const std::string& item, SimOptions* options) {
-  return ParseCodeCount(item, 0, 255, &options->silent_first);
-}
-
-// "G:L[:S]" with '*' for any; for kMemOrder "G:S:DIGITS".
-bool ParseMemFaultItem(const std::string& item, MemFaultKind kind, SimOptions* options) {
-  std::vector<std::string> parts = SplitText(item, ':');
-  MemFault fault{kind, -1, -1, -1, {}};
-  auto part_value = [](const std::string& text, long long low, long long high, int* out) {
-    if (text == "*") {
-      *out = -1;
-      return true;
-    }
-    long long value = 0;
-    if (!ParseRangedInteger(text, low, high, &value)) return false;
-    *out = static_cast<int>(value);
-    return true;
-  };
-  if (kind == kMemOrder) {
-    if (parts.size() != 3) return false;
-    if (!part_value(parts[0], 0, 5, &fault.group) || !part_value(parts[1], 1, 1000000, &fault.send))
-      return false;
-    if (parts[2].empty() || parts[2].size() > 8) return false;
-    bool seen[8] = {};
-    for (char c : parts[2]) {
-      if (c < '0' || c > '7' || seen[c - '0']) return false;
-      seen[c - '0'] = true;
-      fault.order.push_back(c - '0');
-    }
-  } else {
-    if (parts.size() != 2 && parts.size() != 3) return false;
-    if (!part_value(parts[0], 0, 5, &fault.group) || !part_value(parts[1], 0, 7, &fault.line))
-      return false;
-    if (parts.size() == 3 && !part_value(parts[2], 1, 1000000, &fault.send)) return false;
-  }
-  options->mem_faults.push_back(fault);
-  return true;
-}
-
-bool ParseBlock(const std::string& text, uint8_t block[kPacketSize]) {
-  std::vector<uint8_t> bytes;
-  if (!ParseHexBytes(text, &bytes) ||
-      (bytes.size() != kPacketSize - 1 && bytes.size() != kPacketSize))
-    return false;
-  std::memcpy(block, bytes.data(), bytes.size());
-  return true;
-}
-
 // One option as given.
 struct OptionCall {
   const std::string& name;
   const std::string& value;  // empty for a flag
-  bool flag_on;              // a flag written name=0 in a scenario file is off
+  bool flagOn;               // a flag written name=0 in a scenario file is off
   int depth;                 // 0 on the command line, 1 inside a scenario file
 };
 
 // Applies one option; a refusal sets why only for a message of its own, otherwise the caller
 // reports the value as bad.
-using ApplyFn = std::function<bool(const OptionCall& call, SimOptions* o, std::string& why)>;
+using ApplyFn = std::function<bool(const OptionCall& call, SimOptions& options, std::string& why)>;
 
 struct OptionSpec {
   const char* name;
@@ -261,56 +54,42 @@ bool EachItem(const std::string& text, Apply apply) {
   return true;
 }
 
-bool ApplyOption(const std::string& name, const std::string& value, bool has_value, SimOptions* o,
-                 int depth, std::string& why);
+bool ApplyOption(const std::string& name, const std::string& value, bool hasValue,
+                 SimOptions& options, int depth, std::string& why);
 
-bool ReadScenario(const std::string& path, SimOptions* o, int depth, std::string& why) {
+bool ReadScenario(const std::string& path, SimOptions& options, int depth, std::string& why) {
   if (depth > 0) {
     why = "--scenario: a scenario file may not include another one";
     return false;
   }
-  std::ifstream in(path);
-  if (!in) {
-    why = "--scenario: cannot read " + path;
-    return false;
-  }
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (number > 100000 || line.size() > 65536) {
-      why = "--scenario: " + path + " is too large";
-      return false;
-    }
-    size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
+  auto applyLine = [&](int number, std::string& line, std::string& lineWhy) {
     line = TrimText(line);
-    if (line.empty()) continue;
+    if (line.empty()) return true;
     size_t eq = line.find('=');
     std::string name = TrimText(eq == std::string::npos ? line : line.substr(0, eq));
     std::string value = eq == std::string::npos ? std::string() : TrimText(line.substr(eq + 1));
     if (name.rfind("--", 0) == 0) name.erase(0, 2);
-    std::string item_error;
-    if (!ApplyOption(name, value, eq != std::string::npos, o, depth + 1, item_error)) {
-      why = path + ":" + std::to_string(number) + ": " + item_error;
-      return false;
-    }
-  }
-  return true;
+    std::string itemError;
+    if (ApplyOption(name, value, eq != std::string::npos, options, depth + 1, itemError))
+      return true;
+    lineWhy = path + ":" + std::to_string(number) + ": " + itemError;
+    return false;
+  };
+  return ReadTextLines("--scenario", path, applyLine, why);
 }
 
 // The shapes most options share, each made from the field it sets.
 
 ApplyFn FlagOption(bool SimOptions::*field) {
-  return [field](const OptionCall& call, SimOptions* o, std::string&) {
-    o->*field = call.flag_on;
+  return [field](const OptionCall& call, SimOptions& options, std::string&) {
+    options.*field = call.flagOn;
     return true;
   };
 }
 
 ApplyFn PathOption(std::string SimOptions::*field) {
-  return [field](const OptionCall& call, SimOptions* o, std::string&) {
-    o->*field = call.value;
+  return [field](const OptionCall& call, SimOptions& options, std::string&) {
+    options.*field = call.value;
     return !call.value.empty();
   };
 }
@@ -320,10 +99,10 @@ constexpr double kAboveZero = std::numeric_limits<double>::denorm_min();
 
 // A decimal number within low..high.
 ApplyFn DecimalOption(double SimOptions::*field, double low, double high) {
-  return [=](const OptionCall& call, SimOptions* o, std::string&) {
+  return [=](const OptionCall& call, SimOptions& options, std::string&) {
     double value = 0;
-    if (!ParseDecimal(call.value, &value) || value < low || value > high) return false;
-    o->*field = value;
+    if (!ParseDecimal(call.value, value) || value < low || value > high) return false;
+    options.*field = value;
     return true;
   };
 }
@@ -331,138 +110,139 @@ ApplyFn DecimalOption(double SimOptions::*field, double low, double high) {
 // An integer within low..high.
 template <typename Field>
 ApplyFn IntegerOption(Field SimOptions::*field, long long low, long long high) {
-  return [=](const OptionCall& call, SimOptions* o, std::string&) {
+  return [=](const OptionCall& call, SimOptions& options, std::string&) {
     long long value = 0;
-    if (!ParseRangedInteger(call.value, low, high, &value)) return false;
-    o->*field = static_cast<Field>(value);
+    if (!ParseRangedInteger(call.value, low, high, value)) return false;
+    options.*field = static_cast<Field>(value);
     return true;
   };
 }
 
-// A comma-separated list whose items parse_item adds one by one; repeating the option adds more.
-ApplyFn ItemListOption(bool (*parse_item)(const std::string& item, SimOptions* o)) {
-  return [parse_item](const OptionCall& call, SimOptions* o, std::string&) {
-    return EachItem(call.value, [&](const std::string& item) { return parse_item(item, o); });
+// A comma-separated list whose items parseItem adds one by one; repeating the option adds more.
+ApplyFn ItemListOption(bool (*parseItem)(const std::string& item, SimOptions& options)) {
+  return [parseItem](const OptionCall& call, SimOptions& options, std::string&) {
+    return EachItem(call.value, [&](const std::string& item) { return parseItem(item, options); });
   };
 }
 
 // A list of faults of one kind, as ItemListOption.
 template <typename Kind>
-ApplyFn FaultListOption(bool (*parse_item)(const std::string& item, Kind kind, SimOptions* o),
+ApplyFn FaultListOption(bool (*parseItem)(const std::string& item, Kind kind, SimOptions& options),
                         Kind kind) {
-  return [parse_item, kind](const OptionCall& call, SimOptions* o, std::string&) {
-    return EachItem(call.value, [&](const std::string& item) { return parse_item(item, kind, o); });
+  return [parseItem, kind](const OptionCall& call, SimOptions& options, std::string&) {
+    return EachItem(call.value,
+                    [&](const std::string& item) { return parseItem(item, kind, options); });
   };
 }
 
-bool ScenarioOption(const OptionCall& call, SimOptions* o, std::string& why) {
-  return ReadScenario(call.value, o, call.depth, why);
+bool ScenarioOption(const OptionCall& call, SimOptions& options, std::string& why) {
+  return ReadScenario(call.value, options, call.depth, why);
 }
 
-bool ApDataOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool ApDataOption(const OptionCall& call, SimOptions& options, std::string&) {
   size_t eq = call.value.find('=');
   long long code = 0;
   std::vector<uint8_t> bytes;
-  if (eq == std::string::npos || !ParseInteger(call.value.substr(0, eq), &code) ||
-      !IsApCode(code) || code == kCmdBufferStatus || code == kCmdReadBuffer ||
-      !ParseHexBytes(call.value.substr(eq + 1), &bytes))
+  if (eq == std::string::npos || !ParseInteger(call.value.substr(0, eq), code) || !IsApCode(code) ||
+      code == kCmdBufferStatus || code == kCmdReadBuffer ||
+      !ParseHexBytes(call.value.substr(eq + 1), bytes))
     return false;
-  o->ap_data[static_cast<int>(code)] = bytes;  // length checked against the table at the end
+  options.apData[static_cast<int>(code)] = bytes;  // length checked against the table at the end
   return true;
 }
 
-bool WrongTagOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool WrongTagOption(const OptionCall& call, SimOptions& options, std::string&) {
   if (call.value.find('=') == std::string::npos)
-    return ParseRangedInteger(call.value, 0, INT32_MAX, &o->wrong_tag_all);
+    return ParseRangedInteger(call.value, 0, INT32_MAX, options.wrongTagAll);
   return EachItem(call.value, [&](const std::string& item) {
     return ParseCodeCount(item, kReqGetExtra0, kReqGetExtra0 + kBlockCount - 1,
-                          &o->wrong_tag_per_code);
+                          options.wrongTagPerCode);
   });
 }
 
-bool WriteAckOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool WriteAckOption(const OptionCall& call, SimOptions& options, std::string&) {
   const unsigned every = (1u << kWriteKindCount) - 1;
   if (call.value == "auto") {
-    SetWriteReply(every, kWriteReplyNone, o);
-    SetWriteReply(kIgnoreTime | kIgnoreZone, kWriteReplyBlock, o);
+    SetWriteReply(every, kWriteReplyNone, options);
+    SetWriteReply(kIgnoreTime | kIgnoreZone, kWriteReplyBlock, options);
   } else if (call.value == "all") {
-    SetWriteReply(every, kWriteReplyBlock, o);
+    SetWriteReply(every, kWriteReplyBlock, options);
   } else if (call.value == "none") {
-    SetWriteReply(every, kWriteReplyNone, o);
+    SetWriteReply(every, kWriteReplyNone, options);
   } else {
     return false;
   }
   return true;
 }
 
-bool WriteReplyOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool WriteReplyOption(const OptionCall& call, SimOptions& options, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     size_t eq = item.find('=');
     unsigned kinds = 0;
     WriteReply reply = kWriteReplyNone;
-    if (eq == std::string::npos || !ParseWriteKinds(TrimText(item.substr(0, eq)), &kinds) ||
-        !ParseWriteReply(TrimText(item.substr(eq + 1)), &reply))
+    if (eq == std::string::npos || !ParseWriteKinds(TrimText(item.substr(0, eq)), kinds) ||
+        !ParseWriteReply(TrimText(item.substr(eq + 1)), reply))
       return false;
-    SetWriteReply(kinds, reply, o);
+    SetWriteReply(kinds, reply, options);
     return true;
   });
 }
 
-bool IrqErrOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool IrqErrOption(const OptionCall& call, SimOptions& options, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     size_t eq = item.find('=');
     long long sample = 0;  // 0: every sample not named on its own
     long long byte = 0;
     if (eq == std::string::npos) {
-      if (!ParseRangedInteger(item, 0, 255, &byte)) return false;
-    } else if (!ParseRangedInteger(item.substr(0, eq), 1, INT64_MAX, &sample) ||
-               !ParseRangedInteger(item.substr(eq + 1), 0, 255, &byte)) {
+      if (!ParseRangedInteger(item, 0, 255, byte)) return false;
+    } else if (!ParseRangedInteger(item.substr(0, eq), 1, INT64_MAX, sample) ||
+               !ParseRangedInteger(item.substr(eq + 1), 0, 255, byte)) {
       return false;
     }
-    o->irq_err.push_back({static_cast<uint64_t>(sample), static_cast<uint8_t>(byte)});
+    options.irqErr.push_back({static_cast<uint64_t>(sample), static_cast<uint8_t>(byte)});
     return true;
   });
 }
 
 // A list of N, N-M or N- items.
 ApplyFn RangeListOption(std::vector<NumberRange> SimOptions::*field) {
-  return [field](const OptionCall& call, SimOptions* o, std::string&) {
+  return [field](const OptionCall& call, SimOptions& options, std::string&) {
     return EachItem(call.value, [&](const std::string& item) {
       NumberRange range{};
-      if (!ParseNumberRange(item, &range)) return false;
-      (o->*field).push_back(range);
+      if (!ParseNumberRange(item, range)) return false;
+      (options.*field).push_back(range);
       return true;
     });
   };
 }
 
 // --extra0 .. --extra4: the block's number is the last letter of the name.
-bool BlockOption(const OptionCall& call, SimOptions* o, std::string&) {
-  return ParseBlock(call.value, o->blocks[call.name.back() - '0']);
+bool BlockOption(const OptionCall& call, SimOptions& options, std::string&) {
+  return ParseBlock(call.value, options.blocks[call.name.back() - '0']);
 }
 
-bool FirmwareKindOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool FirmwareKindOption(const OptionCall& call, SimOptions& options, std::string&) {
   long long kind = 0x20;  // "other": any kind but the extended firmware's
-  if (call.value != "other" && !ParseRangedInteger(call.value, 0, 255, &kind)) return false;
-  o->firmware_kind = static_cast<uint8_t>(kind);
-  o->firmware_kind_given = true;
+  if (call.value != "other" && !ParseRangedInteger(call.value, 0, 255, kind)) return false;
+  options.firmwareKind = static_cast<uint8_t>(kind);
+  options.firmwareKindGiven = true;
   return true;
 }
 
-bool IgnoreWriteOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool IgnoreWriteOption(const OptionCall& call, SimOptions& options, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     unsigned kinds = 0;
-    if (!ParseWriteKinds(item, &kinds)) return false;
-    o->ignore_writes |= kinds;
+    if (!ParseWriteKinds(item, kinds)) return false;
+    options.ignoreWrites |= kinds;
     return true;
   });
 }
 
-bool NoReadbackOption(const OptionCall& call, SimOptions* o, std::string&) {
+bool NoReadbackOption(const OptionCall& call, SimOptions& options, std::string&) {
   return EachItem(call.value, [&](const std::string& item) {
     long long code = 0;
-    if (!ParseRangedInteger(item, kReqGetExtra0, kReqGetExtra0 + 2, &code)) return false;
-    o->no_readback |= 1u << (code - kReqGetExtra0);
+    if (!ParseRangedInteger(item, kReqGetExtra0, kReqGetExtra0 + 2, code)) return false;
+    options.noReadback |= 1u << (code - kReqGetExtra0);
     return true;
   });
 }
@@ -471,19 +251,19 @@ bool NoReadbackOption(const OptionCall& call, SimOptions* o, std::string&) {
 // lists them in this order; the help lists kFirstOptions first, then the rest in this order.
 const OptionSpec kOptionSpecs[] = {
     // Process and port.
-    {"pty-link", "PATH", PathOption(&SimOptions::pty_link),
+    {"pty-link", "PATH", PathOption(&SimOptions::ptyLink),
      "make PATH a symbolic link to the pseudo-terminal"},
-    {"log", "FILE", PathOption(&SimOptions::log_path),
+    {"log", "FILE", PathOption(&SimOptions::logPath),
      "write the event log to FILE ('-': standard output)"},
-    {"log-time", nullptr, FlagOption(&SimOptions::log_time),
+    {"log-time", nullptr, FlagOption(&SimOptions::logTime),
      "prefix every log line with the seconds since the start"},
-    {"ready", "FILE", PathOption(&SimOptions::ready_path),
+    {"ready", "FILE", PathOption(&SimOptions::readyPath),
      "once ready, write the process id and the port's path to FILE"},
-    {"max-seconds", "S", DecimalOption(&SimOptions::max_seconds, kAboveZero, 1e7),
+    {"max-seconds", "S", DecimalOption(&SimOptions::maxSeconds, kAboveZero, 1e7),
      "exit by itself after S seconds (default 900)"},
     {"scenario", "FILE", ScenarioOption, "read further options from FILE, one name=value per line"},
-    {"help", nullptr, FlagOption(&SimOptions::show_help), "print this list and exit"},
-    {"version", nullptr, FlagOption(&SimOptions::show_version), "print the version and exit"},
+    {"help", nullptr, FlagOption(&SimOptions::showHelp), "print this list and exit"},
+    {"version", nullptr, FlagOption(&SimOptions::showVersion), "print the version and exit"},
 
     // Access point.
     {"ap-status", "CODE=ST[SEL]", FaultListOption(ParseApFaultItem, kApFaultStatus),
@@ -497,20 +277,20 @@ const OptionSpec kOptionSpecs[] = {
     {"ap-garbage", "CODE=N[SEL]", FaultListOption(ParseApFaultItem, kApFaultGarbage),
      "send N garbage bytes before the reply"},
     {"ap-data", "CODE=HEX", ApDataOption, "fixed reply data for command CODE"},
-    {"vanish-after", "N", IntegerOption(&SimOptions::vanish_after, 1, INT64_MAX),
+    {"vanish-after", "N", IntegerOption(&SimOptions::vanishAfter, 1, INT64_MAX),
      "vanish once the N-th frame was answered"},
 
     // Watch: radio and sync mode.
-    {"radio-to-watch-ms", "MS", DecimalOption(&SimOptions::radio_to_watch_ms, 0, 60000),
+    {"radio-to-watch-ms", "MS", DecimalOption(&SimOptions::radioToWatchMs, 0, 60000),
      "delay of a request on its way to the watch (default 2)"},
-    {"radio-to-pc-ms", "MS", DecimalOption(&SimOptions::radio_to_pc_ms, 0, 60000),
+    {"radio-to-pc-ms", "MS", DecimalOption(&SimOptions::radioToPcMs, 0, 60000),
      "delay of a watch reply on its way to the access point (default 2)"},
-    {"sync-delay-ms", "MS", DecimalOption(&SimOptions::sync_delay_ms, 0, 3600000),
+    {"sync-delay-ms", "MS", DecimalOption(&SimOptions::syncDelayMs, 0, 3600000),
      "the watch joins sync mode MS after the link started"},
-    {"queue-size", "N", IntegerOption(&SimOptions::queue_size, 1, 256),
+    {"queue-size", "N", IntegerOption(&SimOptions::queueSize, 1, 256),
      "watch replies the access point can hold (default 32)"},
-    {"no-sync", nullptr, FlagOption(&SimOptions::no_sync), "the watch never enters sync mode"},
-    {"stop-after", "N", IntegerOption(&SimOptions::stop_after, 0, INT64_MAX),
+    {"no-sync", nullptr, FlagOption(&SimOptions::noSync), "the watch never enters sync mode"},
+    {"stop-after", "N", IntegerOption(&SimOptions::stopAfter, 0, INT64_MAX),
      "the watch hears only the first N requests of each link session"},
     {"silent-first", "CODE=N", ItemListOption(ParseSilentFirstItem),
      "the first N requests with CODE in each link session get no reply"},
@@ -523,18 +303,18 @@ const OptionSpec kOptionSpecs[] = {
      "the replies to request CODE come MS milliseconds later"},
 
     // Watch: clock and time samples.
-    {"offset-ms", "MS", DecimalOption(&SimOptions::offset_ms, -1e10, 1e10),
+    {"offset-ms", "MS", DecimalOption(&SimOptions::offsetMs, -1e10, 1e10),
      "the watch's clock starts MS ahead of the host's local time"},
-    {"offset-hours", "H", DecimalOption(&SimOptions::offset_hours, -1e5, 1e5),
+    {"offset-hours", "H", DecimalOption(&SimOptions::offsetHours, -1e5, 1e5),
      "further offset in hours"},
-    {"rate-ppm", "P", DecimalOption(&SimOptions::rate_ppm, -1e5, 1e5),
+    {"rate-ppm", "P", DecimalOption(&SimOptions::ratePpm, -1e5, 1e5),
      "the watch's clock runs fast by P parts per million"},
-    {"process-delay-ms", "MS", DecimalOption(&SimOptions::process_delay_ms, 0, 60000),
+    {"process-delay-ms", "MS", DecimalOption(&SimOptions::processDelayMs, 0, 60000),
      "a time write takes effect MS after it reached the watch"},
     {"irq-err", "LIST", IrqErrOption, "irq_err byte of the samples: V (every sample) or N=V items"},
-    {"no-sample", "LIST", RangeListOption(&SimOptions::no_sample),
+    {"no-sample", "LIST", RangeListOption(&SimOptions::noSample),
      "samples answered with 0x55 (no sample): N, N-M or N- items"},
-    {"subsec-flag", "LIST", RangeListOption(&SimOptions::subsec_flag),
+    {"subsec-flag", "LIST", RangeListOption(&SimOptions::subsecFlag),
      "samples whose sub-second count has bit 0x8000 set"},
 
     // Watch: information blocks and writes.
@@ -544,15 +324,15 @@ const OptionSpec kOptionSpecs[] = {
     {"extra3", "HEX", BlockOption, "the initial block extra3"},
     {"extra4", "HEX", BlockOption, "the initial block extra4"},
     {"firmware-kind", "BYTE", FirmwareKindOption, "extra3 byte 12 (default 0xCC; 'other': 0x20)"},
-    {"table-type", "1|2", IntegerOption(&SimOptions::table_type, 1, 2),
+    {"table-type", "1|2", IntegerOption(&SimOptions::tableType, 1, 2),
      "clear (1) or set (2) bit 0x10 of extra3 byte 13"},
     {"ignore-write", "LIST", IgnoreWriteOption, "writes the watch receives but does not store"},
     {"no-readback", "LIST", NoReadbackOption,
      "block reads not answered once the block was written"},
 
     // Memory lines.
-    {"memory-file", "FILE", PathOption(&SimOptions::memory_file), "memory line contents from FILE"},
-    {"mem-gap-ms", "MS", DecimalOption(&SimOptions::mem_gap_ms, 0, 10000),
+    {"memory-file", "FILE", PathOption(&SimOptions::memoryFile), "memory line contents from FILE"},
+    {"mem-gap-ms", "MS", DecimalOption(&SimOptions::memGapMs, 0, 10000),
      "time between consecutive line replies (default 1)"},
     {"mem-drop", "G:L[:S]", FaultListOption(ParseMemFaultItem, kMemDrop),
      "line L of group G is not sent"},
@@ -570,40 +350,40 @@ const OptionSpec* FindOption(const std::string& name) {
   return nullptr;
 }
 
-bool ApplyOption(const std::string& name, const std::string& value, bool has_value, SimOptions* o,
-                 int depth, std::string& why) {
+bool ApplyOption(const std::string& name, const std::string& value, bool hasValue,
+                 SimOptions& options, int depth, std::string& why) {
   const OptionSpec* spec = FindOption(name);
   if (!spec) {
     why = "unknown option --" + name;
     return false;
   }
-  bool takes_value = spec->value != nullptr;
-  if (takes_value && !has_value) {
+  bool takesValue = spec->value != nullptr;
+  if (takesValue && !hasValue) {
     why = "--" + name + " needs a value";
     return false;
   }
-  bool flag_on = true;
-  if (!takes_value && has_value) {
+  bool flagOn = true;
+  if (!takesValue && hasValue) {
     // A scenario file may spell a flag as name=1 or name=0.
     if (value == "1" || value == "true" || value == "yes" || value == "on") {
-      flag_on = true;
+      flagOn = true;
     } else if (value == "0" || value == "false" || value == "no" || value == "off") {
-      flag_on = false;
+      flagOn = false;
     } else {
       why = "--" + name + " takes no value";
       return false;
     }
   }
   why.clear();
-  if (spec->apply(OptionCall{name, value, flag_on, depth}, o, why)) return true;
+  if (spec->apply(OptionCall{name, value, flagOn, depth}, options, why)) return true;
   if (why.empty()) why = "--" + name + ": bad value '" + value + "'";
   return false;
 }
 
 }  // namespace
 
-bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& why) {
-  std::memcpy(options->blocks, kDefaultBlocks, sizeof kDefaultBlocks);
+bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& why) {
+  std::memcpy(options.blocks, kDefaultBlocks, sizeof kDefaultBlocks);
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.rfind("--", 0) != 0 || arg.size() < 3) {
@@ -612,12 +392,12 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& wh
     }
     std::string name = arg.substr(2);
     std::string value;
-    bool has_value = false;
+    bool hasValue = false;
     size_t eq = name.find('=');
     if (eq != std::string::npos) {
       value = name.substr(eq + 1);
       name.erase(eq);
-      has_value = true;
+      hasValue = true;
     } else {
       const OptionSpec* spec = FindOption(name);
       if (spec && spec->value) {
@@ -626,12 +406,12 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& wh
           return false;
         }
         value = argv[++i];
-        has_value = true;
+        hasValue = true;
       }
     }
-    if (!ApplyOption(name, value, has_value, options, 0, why)) return false;
+    if (!ApplyOption(name, value, hasValue, options, 0, why)) return false;
   }
-  for (const auto& entry : options->ap_data) {
+  for (const auto& entry : options.apData) {
     int length = CommandReplyLength(entry.first);
     if (static_cast<int>(entry.second.size()) != length) {
       why = "--ap-data: command " + std::to_string(entry.first) + " takes exactly " +
@@ -639,11 +419,11 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& wh
       return false;
     }
   }
-  uint8_t* extra3 = options->blocks[3];
-  if (options->firmware_kind_given) extra3[kFirmwareKindByte] = options->firmware_kind;
-  if (options->table_type == 1) extra3[kTableTypeByte] &= static_cast<uint8_t>(~kTableType2Bit);
-  if (options->table_type == 2) extra3[kTableTypeByte] |= kTableType2Bit;
-  for (int k = 0; k < kBlockCount; ++k) options->blocks[k][kTagByte] = kBlockTags[k];
+  uint8_t* extra3 = options.blocks[3];
+  if (options.firmwareKindGiven) extra3[kFirmwareKindByte] = options.firmwareKind;
+  if (options.tableType == 1) extra3[kTableTypeByte] &= static_cast<uint8_t>(~kTableType2Bit);
+  if (options.tableType == 2) extra3[kTableTypeByte] |= kTableType2Bit;
+  for (int k = 0; k < kBlockCount; ++k) options.blocks[k][kTagByte] = kBlockTags[k];
   return true;
 }
 

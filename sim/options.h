@@ -11,12 +11,12 @@
 enum ApFaultKind { kApFaultStatus, kApFaultSilent, kApFaultShort, kApFaultDelay, kApFaultGarbage };
 
 // A fault of the access point for the frames of one command code whose occurrence number
-// (counted per code from 1) lies within first..last; with any_code, for the frames of every
+// (counted per code from 1) lies within first..last; with anyCode, for the frames of every
 // code whose number among all frames lies there.
 struct ApFault {
   ApFaultKind kind;
   uint8_t code;
-  bool any_code;
+  bool anyCode;
   double value;  // status byte, byte count or milliseconds by kind
   uint64_t first;
   uint64_t last;
@@ -53,10 +53,11 @@ struct LateReply {
   uint64_t last;
 };
 
-// The kinds of write the watch tells apart; bit (1 << kind) in SimOptions::ignore_writes.
+// The kinds of write the watch tells apart; bit (1 << kind) in SimOptions::ignoreWrites.
 enum WriteKind { kWriteTime, kWriteTempoff, kWriteHeq1, kWriteZone, kWriteHeq2, kWriteKindCount };
 
-// Bits of SimOptions::ignore_writes.
+// Sets of kinds of write, bit (1 << WriteKind): SimOptions::ignoreWrites, and the kinds that
+// one write carries.
 enum : unsigned {
   kIgnoreTime = 1u << kWriteTime,
   kIgnoreTempoff = 1u << kWriteTempoff,
@@ -71,60 +72,60 @@ enum WriteReply { kWriteReplyNone, kWriteReplyAck, kWriteReplyBlock };
 
 struct SimOptions {
   // Process and port.
-  std::string pty_link;
-  std::string log_path;
-  std::string ready_path;
-  bool log_time = false;
-  double max_seconds = 900;
-  bool show_help = false;
-  bool show_version = false;
+  std::string ptyLink;
+  std::string logPath;
+  std::string readyPath;
+  bool logTime = false;
+  double maxSeconds = 900;
+  bool showHelp = false;
+  bool showVersion = false;
 
   // Access point.
-  std::vector<ApFault> ap_faults;
-  std::map<int, std::vector<uint8_t>> ap_data;
-  uint64_t vanish_after = 0;  // 0: never
+  std::vector<ApFault> apFaults;
+  std::map<int, std::vector<uint8_t>> apData;
+  uint64_t vanishAfter = 0;  // 0: never
 
   // Watch: radio and sync mode.
-  double radio_to_watch_ms = 2;
-  double radio_to_pc_ms = 2;
-  double sync_delay_ms = 0;
-  int queue_size = 32;
-  bool no_sync = false;
-  long long stop_after = -1;  // -1: never
-  std::map<int, long long> silent_first;
-  long long wrong_tag_all = 0;
-  std::map<int, long long> wrong_tag_per_code;
+  double radioToWatchMs = 2;
+  double radioToPcMs = 2;
+  double syncDelayMs = 0;
+  int queueSize = 32;
+  bool noSync = false;
+  long long stopAfter = -1;  // -1: never
+  std::map<int, long long> silentFirst;
+  long long wrongTagAll = 0;
+  std::map<int, long long> wrongTagPerCode;
   // Indexed by WriteKind. The default answers the setter's writes (time, zone) with the block.
-  WriteReply write_reply[kWriteKindCount] = {kWriteReplyBlock, kWriteReplyNone, kWriteReplyNone,
-                                             kWriteReplyBlock, kWriteReplyNone};
-  std::vector<LateReply> late_replies;
+  WriteReply writeReply[kWriteKindCount] = {kWriteReplyBlock, kWriteReplyNone, kWriteReplyNone,
+                                            kWriteReplyBlock, kWriteReplyNone};
+  std::vector<LateReply> lateReplies;
 
   // Watch: clock and samples.
-  double offset_ms = 0;
-  double offset_hours = 0;
-  double rate_ppm = 0;
-  double process_delay_ms = 0;
-  std::vector<SampleValue> irq_err;
-  std::vector<NumberRange> no_sample;
-  std::vector<NumberRange> subsec_flag;
+  double offsetMs = 0;
+  double offsetHours = 0;
+  double ratePpm = 0;
+  double processDelayMs = 0;
+  std::vector<SampleValue> irqErr;
+  std::vector<NumberRange> noSample;
+  std::vector<NumberRange> subsecFlag;
 
   // Watch: blocks and writes.
   uint8_t blocks[kBlockCount][kPacketSize];
-  bool firmware_kind_given = false;
-  uint8_t firmware_kind = 0xCC;
-  int table_type = 0;  // 0: as the block says
-  unsigned ignore_writes = 0;
-  unsigned no_readback = 0;  // bit k: block extra<k>
+  bool firmwareKindGiven = false;
+  uint8_t firmwareKind = 0xCC;
+  int tableType = 0;  // 0: as the block says
+  unsigned ignoreWrites = 0;
+  unsigned noReadback = 0;  // bit k: block extra<k>
 
   // Memory lines.
-  std::string memory_file;
-  double mem_gap_ms = 1;
-  std::vector<MemFault> mem_faults;
+  std::string memoryFile;
+  double memGapMs = 1;
+  std::vector<MemFault> memFaults;
 };
 
-// Fills *options from the arguments (argv[1..]); on a bad option returns false, the reason in why.
+// Fills options from the arguments (argv[1..]); on a bad option returns false, the reason in why.
 // The finished options have the tags forced into the blocks and the firmware settings applied.
-bool ParseSimOptions(int argc, char** argv, SimOptions* options, std::string& why);
+bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& why);
 
 // The option list for --help, from the same table the parsing uses: first the options a user
 // trying the programs needs, then the faults and the details.

@@ -1,3 +1,6 @@
+// The master side is the access point's end. The simulator keeps its own descriptor of the slave
+// open, so the PC may close and reopen the port (Wine does at every program run) without the
+// pseudo-terminal going away.
 #include "pty_port.h"
 
 #include <cerrno>
@@ -30,21 +33,21 @@ bool MakeRaw(int fd) {
   return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-// Points link_path at target, replacing an older symbolic link atomically.
-bool LinkTo(const std::string& link_path, const std::string& target, std::string& why) {
+// Points linkPath at target, replacing an older symbolic link atomically.
+bool LinkTo(const std::string& linkPath, const std::string& target, std::string& why) {
   struct stat st {};
-  if (lstat(link_path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-    why = link_path + " exists and is not a symbolic link; not replacing it";
+  if (lstat(linkPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    why = linkPath + " exists and is not a symbolic link; not replacing it";
     return false;
   }
-  std::string temp = link_path + ".orv2sim." + std::to_string(getpid());
+  std::string temp = linkPath + ".orv2sim." + std::to_string(getpid());
   unlink(temp.c_str());
   if (symlink(target.c_str(), temp.c_str()) != 0) {
-    why = "cannot create a link beside " + link_path + ": " + std::strerror(errno);
+    why = "cannot create a link beside " + linkPath + ": " + std::strerror(errno);
     return false;
   }
-  if (rename(temp.c_str(), link_path.c_str()) != 0) {
-    why = "cannot link " + link_path + ": " + std::strerror(errno);
+  if (rename(temp.c_str(), linkPath.c_str()) != 0) {
+    why = "cannot link " + linkPath + ": " + std::strerror(errno);
     unlink(temp.c_str());
     return false;
   }
@@ -53,12 +56,12 @@ bool LinkTo(const std::string& link_path, const std::string& target, std::string
 
 }  // namespace
 
-bool PtyCreate(const std::string& link_path, std::string* slave_path, std::string& why) {
+bool PtyCreate(const std::string& linkPath, std::string& slavePath, std::string& why) {
   // Replacing it would leave the other simulator unreachable, and its link removed when this
   // one ends.
-  const pid_t holder = link_path.empty() ? 0 : LinkHolder(link_path);
+  const pid_t holder = linkPath.empty() ? 0 : LinkHolder(linkPath);
   if (holder != 0) {
-    why = link_path + " is the link of another orv2sim, still running (process " +
+    why = linkPath + " is the link of another orv2sim, still running (process " +
           std::to_string(holder) + "): stop that one first, or give another --pty-link";
     return false;
   }
@@ -88,14 +91,14 @@ bool PtyCreate(const std::string& link_path, std::string* slave_path, std::strin
   }
   int flags = fcntl(g_master, F_GETFL);
   fcntl(g_master, F_SETFL, flags | O_NONBLOCK);
-  if (!link_path.empty()) {
-    if (!LinkTo(link_path, g_slavePath, why)) {
+  if (!linkPath.empty()) {
+    if (!LinkTo(linkPath, g_slavePath, why)) {
       PtyClose();
       return false;
     }
-    g_linkPath = link_path;
+    g_linkPath = linkPath;
   }
-  *slave_path = g_slavePath;
+  slavePath = g_slavePath;
   return true;
 }
 

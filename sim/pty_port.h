@@ -6,9 +6,9 @@
 #include <string>
 
 // Creates the pseudo-terminal (raw, 115200 8N1), keeps a descriptor of its slave open so the
-// PC side can close and reopen it, and links link_path (if not empty) to the slave. A link_path
+// PC side can close and reopen it, and links linkPath (if not empty) to the slave. A linkPath
 // that leads to another live simulator's port is refused.
-bool PtyCreate(const std::string& link_path, std::string* slave_path, std::string& why);
+bool PtyCreate(const std::string& linkPath, std::string& slavePath, std::string& why);
 
 // The master descriptor to poll, -1 once closed.
 int PtyMasterFd();

@@ -1,3 +1,6 @@
+// Timers in one map ordered by deadline, run from the main loop only. The map is bounded
+// (kMaxTimers): a flood of requests cannot grow it without end; the callers say what a refused
+// timer means.
 #include "scheduler.h"
 
 #include <cmath>
@@ -27,9 +30,9 @@ int64_t RealtimeNowNs() { return ReadClock(CLOCK_REALTIME); }
 
 int64_t MsToNs(double ms) { return static_cast<int64_t>(std::llround(ms * 1e6)); }
 
-bool ScheduleAt(int64_t when_ns, std::function<void()> action) {
+bool ScheduleAt(int64_t whenNs, std::function<void()> action) {
   if (g_timers.size() >= kMaxTimers) return false;
-  g_timers.emplace(std::make_pair(when_ns, g_nextSequence++), std::move(action));
+  g_timers.emplace(std::make_pair(whenNs, g_nextSequence++), std::move(action));
   return true;
 }
 
@@ -37,8 +40,8 @@ int64_t NextTimerDeadline() {
   return g_timers.empty() ? kNoDeadline : g_timers.begin()->first.first;
 }
 
-void RunDueTimers(int64_t now_ns) {
-  while (!g_timers.empty() && g_timers.begin()->first.first <= now_ns) {
+void RunDueTimers(int64_t nowNs) {
+  while (!g_timers.empty() && g_timers.begin()->first.first <= nowNs) {
     std::function<void()> action = std::move(g_timers.begin()->second);
     g_timers.erase(g_timers.begin());
     action();

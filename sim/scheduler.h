@@ -11,12 +11,12 @@ int64_t MonotonicNowNs();
 int64_t RealtimeNowNs();
 int64_t MsToNs(double ms);
 
-// Runs action at the monotonic time when_ns (actions due at the same time run in the order
+// Runs action at the monotonic time whenNs (actions due at the same time run in the order
 // they were scheduled). False when the timer table is full (the action is dropped).
-bool ScheduleAt(int64_t when_ns, std::function<void()> action);
+bool ScheduleAt(int64_t whenNs, std::function<void()> action);
 
 // The earliest pending deadline, kNoDeadline when none.
 int64_t NextTimerDeadline();
 
-// Runs every action due at now_ns, including those that due actions schedule for now or earlier.
-void RunDueTimers(int64_t now_ns);
+// Runs every action due at nowNs, including those that due actions schedule for now or earlier.
+void RunDueTimers(int64_t nowNs);

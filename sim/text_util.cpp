@@ -1,8 +1,36 @@
+// The parsers take the whole text or nothing: a number followed by anything is refused.
 #include "text_util.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+
+namespace {
+
+constexpr int kMaxTextLines = 100000;
+constexpr size_t kMaxTextLineLength = 65536;
+
+// The next line of in, without its end, in line; false at the end of the input. At most
+// kMaxTextLineLength characters of a line are read: tooLong says the line is longer.
+bool ReadTextLine(std::istream& in, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  bool any = false;
+  char c = 0;
+  while (in.get(c)) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() == kMaxTextLineLength) {
+      tooLong = true;
+      break;
+    }
+    line.push_back(c);
+  }
+  return any;
+}
+
+}  // namespace
 
 std::string HexBytes(const uint8_t* bytes, size_t count) {
   static const char kDigits[] = "0123456789abcdef";
@@ -23,8 +51,8 @@ static int HexDigitValue(char c) {
   return -1;
 }
 
-bool ParseHexBytes(const std::string& text, std::vector<uint8_t>* out) {
-  out->clear();
+bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& bytes) {
+  bytes.clear();
   int high = -1;
   for (char c : text) {
     if (c == ' ' || c == '\t' || c == ':' || c == ',' || c == '-' || c == '.') {
@@ -36,14 +64,14 @@ bool ParseHexBytes(const std::string& text, std::vector<uint8_t>* out) {
     if (high < 0) {
       high = value;
     } else {
-      out->push_back(static_cast<uint8_t>(high * 16 + value));
+      bytes.push_back(static_cast<uint8_t>(high * 16 + value));
       high = -1;
     }
   }
   return high < 0;
 }
 
-bool ParseInteger(const std::string& raw, long long* value) {
+bool ParseInteger(const std::string& raw, long long& value) {
   std::string text = TrimText(raw);
   if (text.empty()) return false;
   size_t pos = 0;
@@ -65,11 +93,11 @@ bool ParseInteger(const std::string& raw, long long* value) {
     if (magnitude > (0x7FFFFFFFFFFFFFFFULL - static_cast<unsigned>(digit)) / base) return false;
     magnitude = magnitude * base + digit;
   }
-  *value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+  value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
   return true;
 }
 
-bool ParseDecimal(const std::string& raw, double* value) {
+bool ParseDecimal(const std::string& raw, double& value) {
   std::string text = TrimText(raw);
   if (text.empty()) return false;
   for (char c : text) {
@@ -79,7 +107,7 @@ bool ParseDecimal(const std::string& raw, double* value) {
   char* end = nullptr;
   double parsed = std::strtod(text.c_str(), &end);
   if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(parsed)) return false;
-  *value = parsed;
+  value = parsed;
   return true;
 }
 
@@ -93,6 +121,29 @@ std::string TrimText(const std::string& text) {
                          text[end - 1] == '\n'))
     --end;
   return text.substr(begin, end - begin);
+}
+
+bool ReadTextLines(const std::string& option, const std::string& path,
+                   const LineHandler& handleLine, std::string& why) {
+  std::ifstream in(path);
+  if (!in) {
+    why = option + ": cannot read " + path;
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  bool tooLong = false;
+  while (ReadTextLine(in, line, tooLong)) {
+    ++number;
+    if (number > kMaxTextLines || tooLong) {
+      why = option + ": " + path + " is too large";
+      return false;
+    }
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    if (!handleLine(number, line, why)) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> SplitText(const std::string& text, char sep) {

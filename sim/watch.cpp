@@ -1,3 +1,7 @@
+// The watch's side of a link session: a request is heard only in sync mode and after the radio
+// delay; its replies reach the access point's queue after the return delay. Holds the blocks
+// extra0..extra4 with the copy of extra1 and extra2 in flash, and the session's counts the faults
+// select by.
 #include "watch.h"
 
 #include <algorithm>
@@ -57,30 +61,32 @@ std::map<int, uint64_t> g_codeCounts;
 unsigned g_writtenBlocks = 0;  // bit k: block extra<k> was written
 int64_t g_lateNs = 0;          // extra return delay for the replies to the request being handled
 
-int16_t Signed16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
-uint16_t Unsigned16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-int32_t Signed32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
+int16_t Signed16(const uint8_t* bytes) { return static_cast<int16_t>(bytes[0] | bytes[1] << 8); }
+uint16_t Unsigned16(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+int32_t Signed32(const uint8_t* bytes) {
+  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | bytes[1] << 8 | bytes[2] << 16 |
+                              static_cast<uint32_t>(bytes[3]) << 24);
 }
 
-void LogTruth(int64_t real_ns) { LogLine("TRUTH %.3f", TruthMs(real_ns)); }
+void LogTruth(int64_t realNs) { LogLine("TRUTH %.3f", TruthMs(realNs)); }
 
-// The reply reaches the access point's queue at when_ns.
-void ReplyAt(int64_t when_ns, const uint8_t bytes[kPacketSize]) {
+// The reply reaches the access point's queue at whenNs.
+void ReplyAt(int64_t whenNs, const uint8_t bytes[kPacketSize]) {
   Packet packet;
   std::memcpy(packet.bytes, bytes, kPacketSize);
   uint32_t session = g_session;
-  if (!ScheduleAt(when_ns, [session, packet] { ApDeliverWatchReply(session, packet.bytes); }))
+  if (!ScheduleAt(whenNs, [session, packet] { ApDeliverWatchReply(session, packet.bytes); }))
     LogLine("EVENT dropped-reply 0x%02x timers-full", bytes[0]);
 }
 
-int64_t BackDelayNs() { return MsToNs(g_options.radio_to_pc_ms) + g_lateNs; }
+int64_t BackDelayNs() { return MsToNs(g_options.radioToPcMs) + g_lateNs; }
 
 // The extra delay --late-reply sets for the seen-th request with this code in the session.
 double LateReplyMs(uint8_t code, uint64_t seen) {
   double ms = 0;
-  for (const LateReply& late : g_options.late_replies)
+  for (const LateReply& late : g_options.lateReplies)
     if (late.code == code && seen >= late.first && seen <= late.last) ms = late.ms;
   return ms;
 }
@@ -94,33 +100,32 @@ bool InRanges(const std::vector<NumberRange>& ranges, uint64_t number) {
 uint8_t IrqErrFor(uint64_t sample) {
   uint8_t fallback = 0;
   uint8_t own = 0;
-  bool has_own = false;
-  for (const SampleValue& entry : g_options.irq_err) {
+  bool hasOwn = false;
+  for (const SampleValue& entry : g_options.irqErr) {
     if (entry.sample == 0) fallback = entry.value;
     if (entry.sample == sample) {
       own = entry.value;
-      has_own = true;
+      hasOwn = true;
     }
   }
-  return has_own ? own : fallback;
+  return hasOwn ? own : fallback;
 }
 
-void AnswerTime(int64_t now_ns) {
+void AnswerTime(int64_t nowNs) {
   uint64_t sample = ++g_samples;
   int64_t real = RealtimeNowNs();
-  CalendarTime reading{};
-  NaiveToCalendar(WatchNs(real), &reading);
+  CalendarTime reading = NaiveToCalendar(WatchNs(real));
   uint16_t count = static_cast<uint16_t>(reading.nanos * kSubsecondsPerSecond / 1000000000);
   // Half a second away: a reader that takes the wrong position is off by about 500 ms.
   uint16_t decoy = static_cast<uint16_t>((count + kSubsecondsPerSecond / 2) % kSubsecondsPerSecond);
-  if (InRanges(g_options.subsec_flag, sample)) count |= kSubsecondFlag;
+  if (InRanges(g_options.subsecFlag, sample)) count |= kSubsecondFlag;
   bool extended = g_blocks[3][kFirmwareKindByte] == kExtendedFirmware;
   int position = extended ? kSubsecondExtended : kSubsecondStandard;
   int other = extended ? kSubsecondStandard : kSubsecondExtended;
 
   uint8_t reply[kPacketSize] = {};
   reply[0] = kReqGetTime;
-  reply[kSampleMarkerByte] = InRanges(g_options.no_sample, sample) ? kNoSampleMarker : 0x00;
+  reply[kSampleMarkerByte] = InRanges(g_options.noSample, sample) ? kNoSampleMarker : 0x00;
   reply[2] = static_cast<uint8_t>(reading.minute);
   reply[3] = static_cast<uint8_t>(reading.second);
   reply[4] = static_cast<uint8_t>(reading.hour);
@@ -133,13 +138,13 @@ void AnswerTime(int64_t now_ns) {
   reply[other + 1] = static_cast<uint8_t>(decoy >> 8);
   reply[kSampleIrqErrByte] = IrqErrFor(sample);
   LogTruth(real);
-  ReplyAt(now_ns + BackDelayNs(), reply);
+  ReplyAt(nowNs + BackDelayNs(), reply);
 }
 
-void AnswerMemory(const uint8_t* request, int64_t now_ns) {
+void AnswerMemory(const uint8_t* request, int64_t nowNs) {
   std::vector<uint16_t> plan = MemoryPlanReplies(request);
-  int64_t when = now_ns + BackDelayNs();
-  int64_t gap = MsToNs(g_options.mem_gap_ms);
+  int64_t when = nowNs + BackDelayNs();
+  int64_t gap = MsToNs(g_options.memGapMs);
   for (uint16_t index : plan) {
     uint8_t reply[kPacketSize] = {};
     reply[0] = kReqReadMemory;
@@ -151,9 +156,9 @@ void AnswerMemory(const uint8_t* request, int64_t now_ns) {
   }
 }
 
-void AnswerBlockRead(int block, int64_t now_ns) {
+void AnswerBlockRead(int block, int64_t nowNs) {
   uint8_t code = static_cast<uint8_t>(kReqGetExtra0 + block);
-  if ((g_options.no_readback & (1u << block)) && (g_writtenBlocks & (1u << block))) {
+  if ((g_options.noReadback & (1u << block)) && (g_writtenBlocks & (1u << block))) {
     LogLine("EVENT silent 0x%02x no-readback", code);
     return;
   }
@@ -161,16 +166,15 @@ void AnswerBlockRead(int block, int64_t now_ns) {
   std::memcpy(reply, g_blocks[block], kPacketSize);
   reply[0] = code;
   uint64_t reads = ++g_blockReads[block];
-  auto own = g_options.wrong_tag_per_code.find(code);
-  long long wrong =
-      own != g_options.wrong_tag_per_code.end() ? own->second : g_options.wrong_tag_all;
+  auto own = g_options.wrongTagPerCode.find(code);
+  long long wrong = own != g_options.wrongTagPerCode.end() ? own->second : g_options.wrongTagAll;
   if (static_cast<long long>(reads) <= wrong) reply[kTagByte] ^= 0x01;
-  ReplyAt(now_ns + BackDelayNs(), reply);
+  ReplyAt(nowNs + BackDelayNs(), reply);
 }
 
 // The kinds a write of this code carries with this mask (bits 1 << WriteKind); with no field
 // selected, every kind the code can carry.
-unsigned WriteKindsOf(uint8_t code, uint8_t mask, bool* selected_any) {
+unsigned WriteKindsOf(uint8_t code, uint8_t mask, bool& selectedAny) {
   unsigned kinds = 0;
   unsigned possible = 0;
   switch (code) {
@@ -190,27 +194,27 @@ unsigned WriteKindsOf(uint8_t code, uint8_t mask, bool* selected_any) {
       break;
     default: break;
   }
-  *selected_any = kinds != 0;
+  selectedAny = kinds != 0;
   return kinds != 0 ? kinds : possible;
 }
 
 // A write gets the strongest reply of the kinds it carries; a write that selects no field gets
 // the weakest reply of its code's kinds (so it is answered only when all of them are).
 WriteReply WriteReplyFor(uint8_t code, uint8_t mask) {
-  bool selected_any = false;
-  unsigned kinds = WriteKindsOf(code, mask, &selected_any);
-  WriteReply result = selected_any ? kWriteReplyNone : kWriteReplyBlock;
+  bool selectedAny = false;
+  unsigned kinds = WriteKindsOf(code, mask, selectedAny);
+  WriteReply result = selectedAny ? kWriteReplyNone : kWriteReplyBlock;
   for (int kind = 0; kind < kWriteKindCount; ++kind) {
     if (!(kinds & (1u << kind))) continue;
-    WriteReply reply = g_options.write_reply[kind];
-    result = selected_any ? std::max(result, reply) : std::min(result, reply);
+    WriteReply reply = g_options.writeReply[kind];
+    result = selectedAny ? std::max(result, reply) : std::min(result, reply);
   }
   return result;
 }
 
 // Answers a write as --write-reply says: nothing, an acknowledgement (the write's code in byte 0,
 // its mask in byte 17, no tag), or the block after the write with its tag.
-void AnswerWrite(uint8_t code, uint8_t mask, int block, int64_t when_ns) {
+void AnswerWrite(uint8_t code, uint8_t mask, int block, int64_t whenNs) {
   uint8_t reply[kPacketSize] = {};
   switch (WriteReplyFor(code, mask)) {
     case kWriteReplyNone: return;
@@ -218,18 +222,17 @@ void AnswerWrite(uint8_t code, uint8_t mask, int block, int64_t when_ns) {
     case kWriteReplyBlock: std::memcpy(reply, g_blocks[block], kPacketSize); break;
   }
   reply[0] = code;
-  ReplyAt(when_ns, reply);
+  ReplyAt(whenNs, reply);
 }
 
-const char* IgnoredSuffix(unsigned ignore_bit) {
-  return (g_options.ignore_writes & ignore_bit) ? " ignored" : "";
+const char* IgnoredSuffix(unsigned ignoreBit) {
+  return (g_options.ignoreWrites & ignoreBit) ? " ignored" : "";
 }
 
 // Sets the clock from a time write; mask 0x08 takes the time of day, 0x10 the date.
 void ApplyTime(CalendarTime sent, uint8_t mask) {
   int64_t real = RealtimeNowNs();
-  CalendarTime now{};
-  NaiveToCalendar(WatchNs(real), &now);
+  CalendarTime now = NaiveToCalendar(WatchNs(real));
   CalendarTime result = now;
   if (mask & kMaskTimeOfDay) {
     result.hour = sent.hour;
@@ -243,7 +246,7 @@ void ApplyTime(CalendarTime sent, uint8_t mask) {
     result.day = sent.day;
   }
   int64_t naive = 0;
-  if (!CalendarToNaive(result, &naive)) {
+  if (!CalendarToNaive(result, naive)) {
     LogLine("EVENT set-time-invalid combined with the watch's own reading");
     return;
   }
@@ -254,15 +257,15 @@ void ApplyTime(CalendarTime sent, uint8_t mask) {
   LogTruth(real);
 }
 
-void HandleTimeWrite(const uint8_t* p, uint8_t mask, int64_t now_ns) {
+void HandleTimeWrite(const uint8_t* request, uint8_t mask, int64_t nowNs) {
   CalendarTime sent{};
-  uint16_t count = Unsigned16(p + 8);
-  sent.hour = p[10];
-  sent.minute = p[11];
-  sent.second = p[12];
-  sent.day = p[13];
-  sent.year = Unsigned16(p + 14);
-  sent.month = p[16];
+  uint16_t count = Unsigned16(request + 8);
+  sent.hour = request[10];
+  sent.minute = request[11];
+  sent.second = request[12];
+  sent.day = request[13];
+  sent.year = Unsigned16(request + 14);
+  sent.month = request[16];
   sent.nanos = static_cast<int64_t>(count) * 1000000000 / kSubsecondsPerSecond;
   LogLine("EVENT set-time %04d-%02d-%02d %02d:%02d:%02d sub=%u (%.3f ms) mask=0x%02x%s", sent.year,
           sent.month, sent.day, sent.hour, sent.minute, sent.second, count,
@@ -270,42 +273,50 @@ void HandleTimeWrite(const uint8_t* p, uint8_t mask, int64_t now_ns) {
           IgnoredSuffix(kIgnoreTime));
   // Check the parts the mask selects (a date needs a time of day to be checked with).
   CalendarTime check = sent;
-  if (!(mask & kMaskTimeOfDay)) check.hour = check.minute = check.second = 0, check.nanos = 0;
-  if (!(mask & kMaskDate)) check.year = 2000, check.month = 1, check.day = 1;
-  int64_t ignored_ns = 0;
-  bool valid = count < kSubsecondsPerSecond && CalendarToNaive(check, &ignored_ns);
+  if (!(mask & kMaskTimeOfDay)) {
+    check.hour = check.minute = check.second = 0;
+    check.nanos = 0;
+  }
+  if (!(mask & kMaskDate)) {
+    check.year = 2000;
+    check.month = 1;
+    check.day = 1;
+  }
+  int64_t ignoredNs = 0;
+  bool valid = count < kSubsecondsPerSecond && CalendarToNaive(check, ignoredNs);
   if (!valid) LogLine("EVENT set-time-invalid");
-  int64_t apply_at = now_ns + MsToNs(g_options.process_delay_ms);
-  if (valid && !(g_options.ignore_writes & kIgnoreTime)) {
-    if (apply_at <= now_ns || !ScheduleAt(apply_at, [sent, mask] { ApplyTime(sent, mask); }))
+  int64_t applyAt = nowNs + MsToNs(g_options.processDelayMs);
+  if (valid && !(g_options.ignoreWrites & kIgnoreTime)) {
+    if (applyAt <= nowNs || !ScheduleAt(applyAt, [sent, mask] { ApplyTime(sent, mask); }))
       ApplyTime(sent, mask);
   }
-  AnswerWrite(kReqSetExtra0, mask, 0, apply_at + BackDelayNs());
+  AnswerWrite(kReqSetExtra0, mask, 0, applyAt + BackDelayNs());
 }
 
-void HandleWrite0(const uint8_t* p, int64_t now_ns) {
-  uint8_t mask = p[kMaskByte];
+void HandleWrite0(const uint8_t* request, int64_t nowNs) {
+  uint8_t mask = request[kMaskByte];
   g_writtenBlocks |= 1u;
   if (mask & kMaskTempOffset) {
-    LogLine("EVENT tempoff %d%s", Signed16(p + kTempOffsetByte), IgnoredSuffix(kIgnoreTempoff));
-    if (!(g_options.ignore_writes & kIgnoreTempoff))
-      std::memcpy(g_blocks[0] + kTempOffsetByte, p + kTempOffsetByte, 2);
+    LogLine("EVENT tempoff %d%s", Signed16(request + kTempOffsetByte),
+            IgnoredSuffix(kIgnoreTempoff));
+    if (!(g_options.ignoreWrites & kIgnoreTempoff))
+      std::memcpy(g_blocks[0] + kTempOffsetByte, request + kTempOffsetByte, 2);
   }
   if (mask & kMaskTime) {
-    HandleTimeWrite(p, mask, now_ns);
+    HandleTimeWrite(request, mask, nowNs);
     return;  // answered after the clock was set
   }
   if (!(mask & kMaskTempOffset))
     LogLine("EVENT write-empty 0x%02x mask=0x%02x", kReqSetExtra0, mask);
-  AnswerWrite(kReqSetExtra0, mask, 0, now_ns + BackDelayNs());
+  AnswerWrite(kReqSetExtra0, mask, 0, nowNs + BackDelayNs());
 }
 
-void LogHeqFields(const char* event, const uint8_t* p, uint8_t mask, const char* suffix) {
+void LogHeqFields(const char* event, const uint8_t* request, uint8_t mask, const char* suffix) {
   LogLine(
       "EVENT %s heq_temp_offset=%d heq_a=%d heq_b=%d heq_c=%d inhibition_correction=%d "
       "mask=0x%02x%s",
-      event, Signed16(p + 2), Signed32(p + 4), Signed32(p + 8), Signed32(p + 12),
-      static_cast<int8_t>(p[16]), mask, suffix);
+      event, Signed16(request + 2), Signed32(request + 4), Signed32(request + 8),
+      Signed32(request + 12), static_cast<int8_t>(request[16]), mask, suffix);
 }
 
 // Copies the fields the mask selects from the write into the block.
@@ -317,34 +328,38 @@ void StoreFields(const MaskedField (&fields)[N], const uint8_t* write, uint8_t m
       std::memcpy(block + field.position, write + field.position, field.length);
 }
 
-void HandleWrite1(const uint8_t* p, int64_t now_ns) {
-  uint8_t mask = p[kMaskByte];
+void HandleWrite1(const uint8_t* request, int64_t nowNs) {
+  uint8_t mask = request[kMaskByte];
   g_writtenBlocks |= 2u;
-  LogHeqFields("extra1", p, mask, IgnoredSuffix(kIgnoreExtra1));
-  if (!(g_options.ignore_writes & kIgnoreExtra1)) StoreFields(kHeq1Fields, p, mask, g_blocks[1]);
-  AnswerWrite(kReqSetExtra1, mask, 1, now_ns + BackDelayNs());
+  LogHeqFields("extra1", request, mask, IgnoredSuffix(kIgnoreExtra1));
+  if (!(g_options.ignoreWrites & kIgnoreExtra1))
+    StoreFields(kHeq1Fields, request, mask, g_blocks[1]);
+  AnswerWrite(kReqSetExtra1, mask, 1, nowNs + BackDelayNs());
 }
 
-void HandleWrite2(const uint8_t* p, int64_t now_ns) {
-  uint8_t mask = p[kMaskByte];
+void HandleWrite2(const uint8_t* request, int64_t nowNs) {
+  uint8_t mask = request[kMaskByte];
   g_writtenBlocks |= 4u;
   if (mask & kMaskZone) {
-    LogLine("EVENT zone offset=%d row=%d dst=%d mask=0x%02x%s", static_cast<int8_t>(p[1]),
-            static_cast<int8_t>(p[2]), static_cast<int8_t>(p[3]), mask, IgnoredSuffix(kIgnoreZone));
-    if (!(g_options.ignore_writes & kIgnoreZone)) StoreFields(kZoneFields, p, mask, g_blocks[2]);
+    LogLine("EVENT zone offset=%d row=%d dst=%d mask=0x%02x%s", static_cast<int8_t>(request[1]),
+            static_cast<int8_t>(request[2]), static_cast<int8_t>(request[3]), mask,
+            IgnoredSuffix(kIgnoreZone));
+    if (!(g_options.ignoreWrites & kIgnoreZone))
+      StoreFields(kZoneFields, request, mask, g_blocks[2]);
   }
   if (mask & kMaskHeq2) {
-    LogLine("EVENT extra2 T2_b=%d T2_a5=%d TC_flags=%u mask=0x%02x%s", Signed16(p + 12),
-            Signed16(p + 14), p[16], mask, IgnoredSuffix(kIgnoreHeq2));
-    if (!(g_options.ignore_writes & kIgnoreHeq2)) StoreFields(kHeq2Fields, p, mask, g_blocks[2]);
+    LogLine("EVENT extra2 T2_b=%d T2_a5=%d TC_flags=%u mask=0x%02x%s", Signed16(request + 12),
+            Signed16(request + 14), request[16], mask, IgnoredSuffix(kIgnoreHeq2));
+    if (!(g_options.ignoreWrites & kIgnoreHeq2))
+      StoreFields(kHeq2Fields, request, mask, g_blocks[2]);
   }
   if (!(mask & (kMaskZone | kMaskHeq2)))
     LogLine("EVENT write-empty 0x%02x mask=0x%02x", kReqSetExtra2, mask);
-  AnswerWrite(kReqSetExtra2, mask, 2, now_ns + BackDelayNs());
+  AnswerWrite(kReqSetExtra2, mask, 2, nowNs + BackDelayNs());
 }
 
-void HandleStoreOrReset(const uint8_t* p) {
-  uint8_t action = p[1];
+void HandleStoreOrReset(const uint8_t* request) {
+  uint8_t action = request[1];
   if (action == kActionFlash) {
     LogLine("EVENT flash");
     std::memcpy(g_flash[0], g_blocks[1], kPacketSize);
@@ -358,43 +373,43 @@ void HandleStoreOrReset(const uint8_t* p) {
     LogLine("EVENT store-or-reset action=0x%02x ignored", action);
     return;
   }
-  LogHeqFields("store-fields", p, p[kMaskByte], "");
+  LogHeqFields("store-fields", request, request[kMaskByte], "");
 }
 
 void Arrive(uint32_t session, const Packet& packet) {
-  const uint8_t* p = packet.bytes;
-  uint8_t code = p[0];
+  const uint8_t* request = packet.bytes;
+  uint8_t code = request[0];
   if (!g_inSync || session != g_session || !g_linkUp) {
     LogLine("EVENT lost 0x%02x not-in-sync", code);
     return;
   }
-  if (g_options.stop_after >= 0 && g_heard >= static_cast<uint64_t>(g_options.stop_after)) {
+  if (g_options.stopAfter >= 0 && g_heard >= static_cast<uint64_t>(g_options.stopAfter)) {
     LogLine("EVENT lost 0x%02x stop-after", code);
     return;
   }
   ++g_heard;
-  LogBytes("WATCH-RX", p, kPacketSize);
+  LogBytes("WATCH-RX", request, kPacketSize);
   uint64_t seen = ++g_codeCounts[code];
-  auto silent = g_options.silent_first.find(code);
-  if (silent != g_options.silent_first.end() && static_cast<long long>(seen) <= silent->second) {
+  auto silent = g_options.silentFirst.find(code);
+  if (silent != g_options.silentFirst.end() && static_cast<long long>(seen) <= silent->second) {
     LogLine("EVENT silent 0x%02x silent-first", code);
     return;
   }
-  double late_ms = LateReplyMs(code, seen);
-  if (late_ms > 0) LogLine("EVENT late-reply 0x%02x ms=%.3f", code, late_ms);
-  g_lateNs = MsToNs(late_ms);
+  double lateMs = LateReplyMs(code, seen);
+  if (lateMs > 0) LogLine("EVENT late-reply 0x%02x ms=%.3f", code, lateMs);
+  g_lateNs = MsToNs(lateMs);
   int64_t now = MonotonicNowNs();
   switch (code) {
     case kReqGetTime: AnswerTime(now); break;
-    case kReqReadMemory: AnswerMemory(p, now); break;
+    case kReqReadMemory: AnswerMemory(request, now); break;
     case kReqEndSync:
       LogLine("EVENT sync-end");
       g_inSync = false;
       break;
-    case kReqSetExtra0: HandleWrite0(p, now); break;
-    case kReqSetExtra1: HandleWrite1(p, now); break;
-    case kReqSetExtra2: HandleWrite2(p, now); break;
-    case kReqStoreOrReset: HandleStoreOrReset(p); break;
+    case kReqSetExtra0: HandleWrite0(request, now); break;
+    case kReqSetExtra1: HandleWrite1(request, now); break;
+    case kReqSetExtra2: HandleWrite2(request, now); break;
+    case kReqStoreOrReset: HandleStoreOrReset(request); break;
     default:
       if (code >= kReqGetExtra0 && code < kReqGetExtra0 + kBlockCount)
         AnswerBlockRead(code - kReqGetExtra0, now);
@@ -430,11 +445,11 @@ void WatchLinkStarted(uint32_t session) {
   g_codeCounts.clear();
   g_writtenBlocks = 0;
   MemorySessionReset();
-  if (g_options.no_sync) {
+  if (g_options.noSync) {
     LogLine("EVENT sync-refused");
     return;
   }
-  int64_t delay = MsToNs(g_options.sync_delay_ms);
+  int64_t delay = MsToNs(g_options.syncDelayMs);
   if (delay <= 0 || !ScheduleAt(MonotonicNowNs() + delay, [session] { JoinSync(session); }))
     JoinSync(session);
 }
@@ -447,7 +462,7 @@ void WatchLinkStopped() {
 void WatchRadioFromPc(uint32_t session, const uint8_t packet[kPacketSize]) {
   Packet copy;
   std::memcpy(copy.bytes, packet, kPacketSize);
-  int64_t arrive = MonotonicNowNs() + MsToNs(g_options.radio_to_watch_ms);
+  int64_t arrive = MonotonicNowNs() + MsToNs(g_options.radioToWatchMs);
   if (!ScheduleAt(arrive, [session, copy] { Arrive(session, copy); }))
     LogLine("EVENT lost 0x%02x timers-full", packet[0]);
 }

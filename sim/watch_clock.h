@@ -15,24 +15,25 @@ struct CalendarTime {
   int64_t nanos;  // 0..999999999
 };
 
-// The watch starts at host local time + offset, running fast by rate_ppm.
-void ClockInit(double offset_ms, double offset_hours, double rate_ppm, int64_t real_ns);
+// The watch starts at host local time + offset, running fast by ratePpm.
+void ClockInit(double offsetMs, double offsetHours, double ratePpm, int64_t realNs);
 
-// The host's local calendar reading at real time real_ns.
-int64_t HostLocalNs(int64_t real_ns);
+// The host's local calendar reading at real time realNs.
+int64_t HostLocalNs(int64_t realNs);
 
-// The watch's reading at real time real_ns.
-int64_t WatchNs(int64_t real_ns);
+// The watch's reading at real time realNs.
+int64_t WatchNs(int64_t realNs);
 
 // Watch minus host local time, in milliseconds.
-double TruthMs(int64_t real_ns);
+double TruthMs(int64_t realNs);
 
-// The watch reads watch_ns at real time real_ns from now on.
-void ClockSet(int64_t real_ns, int64_t watch_ns);
+// The watch reads watchNs at real time realNs from now on.
+void ClockSet(int64_t realNs, int64_t watchNs);
 
 double ClockRatePpm();
 
-void NaiveToCalendar(int64_t naive_ns, CalendarTime* out);
+// The calendar reading of a naive time.
+CalendarTime NaiveToCalendar(int64_t naiveNs);
 
 // False when a field is out of range (month 1..12, day within the month, hour 0..23, ...).
-bool CalendarToNaive(const CalendarTime& in, int64_t* naive_ns);
+bool CalendarToNaive(const CalendarTime& in, int64_t& naiveNs);

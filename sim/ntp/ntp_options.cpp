@@ -1,3 +1,4 @@
+// Parses orv2ntpsim's options through one table (kOptions) that also makes --help.
 #include "ntp_options.h"
 
 #include <cerrno>
@@ -24,34 +25,34 @@ const struct {
 };
 // clang-format on
 
-bool Number(const std::string& text, double low, double high, double* out) {
+bool Number(const std::string& text, double low, double high, double& number) {
   if (text.empty()) return false;
   errno = 0;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < low || value > high)
     return false;
-  *out = value;
+  number = value;
   return true;
 }
 
-bool Count(const std::string& text, unsigned long* out) {
+bool Count(const std::string& text, unsigned long& count) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
   errno = 0;
   const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
   if (errno != 0 || value == 0) return false;
-  *out = value;
+  count = value;
   return true;
 }
 
 // NAME, NAME@N, NAME@N- or NAME@N-M.
-bool FaultRule(const std::string& text, NtpSimFaultRule* out) {
+bool FaultRule(const std::string& text, NtpSimFaultRule& rule) {
   const size_t at = text.find('@');
   const std::string name = text.substr(0, at);
   bool known = false;
-  for (const auto& f : kFaults) {
-    if (name == f.name) {
-      out->fault = f.fault;
+  for (const auto& entry : kFaults) {
+    if (name == entry.name) {
+      rule.fault = entry.fault;
       known = true;
     }
   }
@@ -59,24 +60,24 @@ bool FaultRule(const std::string& text, NtpSimFaultRule* out) {
   if (at == std::string::npos) return true;
   const std::string range = text.substr(at + 1);
   const size_t dash = range.find('-');
-  if (!Count(range.substr(0, dash), &out->first)) return false;
+  if (!Count(range.substr(0, dash), rule.first)) return false;
   if (dash == std::string::npos) {
-    out->last = out->first;
+    rule.last = rule.first;
   } else if (dash + 1 < range.size()) {
-    if (!Count(range.substr(dash + 1), &out->last) || out->last < out->first) return false;
+    if (!Count(range.substr(dash + 1), rule.last) || rule.last < rule.first) return false;
   }
   return true;
 }
 
-bool Integer(const std::string& text, double low, double high, int* out) {
+bool Integer(const std::string& text, double low, double high, int& integer) {
   double number = 0;
-  if (!Number(text, low, high, &number) || number != std::floor(number)) return false;
-  *out = static_cast<int>(number);
+  if (!Number(text, low, high, number) || number != std::floor(number)) return false;
+  integer = static_cast<int>(number);
   return true;
 }
 
-bool Text(const std::string& text, std::string* out) {
-  *out = text;
+bool Text(const std::string& text, std::string& field) {
+  field = text;
   return true;
 }
 
@@ -86,57 +87,67 @@ bool Text(const std::string& text, std::string* out) {
 struct NtpSimOption {
   const char* name;
   const char* value;
-  bool (*apply)(const std::string& value, NtpSimOptions* out);
+  bool (*apply)(const std::string& value, NtpSimOptions& options);
   const char* help;
 };
 
 const NtpSimOption kOptions[] = {
     {"--port", "N",
-     [](const std::string& v, NtpSimOptions* o) { return Integer(v, 0, 65535, &o->port); },
+     [](const std::string& value, NtpSimOptions& options) {
+       return Integer(value, 0, 65535, options.port);
+     },
      "UDP port (default 0: the system picks; see --ready)"},
     {"--bind", "ADDR",
-     [](const std::string& v, NtpSimOptions* o) {
-       o->binds.push_back(v);
+     [](const std::string& value, NtpSimOptions& options) {
+       options.binds.push_back(value);
        return true;
      },
      "address to answer on (repeatable; default 127.0.0.1 and ::1)"},
     {"--shift-ms", "MS",
-     [](const std::string& v, NtpSimOptions* o) { return Number(v, -1e9, 1e9, &o->shiftMs); },
+     [](const std::string& value, NtpSimOptions& options) {
+       return Number(value, -1e9, 1e9, options.shiftMs);
+     },
      "the server's clock minus the system clock (decimal allowed)"},
     {"--hold-ms", "MS",
-     [](const std::string& v, NtpSimOptions* o) { return Number(v, 0, 60000, &o->holdMs); },
+     [](const std::string& value, NtpSimOptions& options) {
+       return Number(value, 0, 60000, options.holdMs);
+     },
      "hold every reply this long after stamping it (asymmetric path)"},
     {"--claim-hold-ms", "MS",
-     [](const std::string& v, NtpSimOptions* o) {
-       o->claimsHold = true;
-       return Number(v, -60000, 60000, &o->claimedHoldMs);
+     [](const std::string& value, NtpSimOptions& options) {
+       options.claimsHold = true;
+       return Number(value, -60000, 60000, options.claimedHoldMs);
      },
      "stamp every reply's transmit time MS after its receive time\n"
      "(negative allowed), whatever the hold, and answer at once"},
     {"--precision", "N",
-     [](const std::string& v, NtpSimOptions* o) { return Integer(v, -32, 8, &o->precision); },
+     [](const std::string& value, NtpSimOptions& options) {
+       return Integer(value, -32, 8, options.precision);
+     },
      "the precision it declares, log2 seconds, -32..8 (default -20)"},
     {"--root-delay-ms", "MS",
-     [](const std::string& v, NtpSimOptions* o) { return Number(v, 0, 60000, &o->rootDelayMs); },
+     [](const std::string& value, NtpSimOptions& options) {
+       return Number(value, 0, 60000, options.rootDelayMs);
+     },
      "root delay it reports (default 0)"},
     {"--root-dispersion-ms", "MS",
-     [](const std::string& v, NtpSimOptions* o) {
-       return Number(v, 0, 60000, &o->rootDispersionMs);
+     [](const std::string& value, NtpSimOptions& options) {
+       return Number(value, 0, 60000, options.rootDispersionMs);
      },
      "root dispersion it reports (default 0)"},
     {"--stratum", "N",
-     [](const std::string& v, NtpSimOptions* o) {
+     [](const std::string& value, NtpSimOptions& options) {
        unsigned long count = 0;
-       if (!Count(v, &count) || count > 15) return false;
-       o->stratum = static_cast<int>(count);
+       if (!Count(value, count) || count > 15) return false;
+       options.stratum = static_cast<int>(count);
        return true;
      },
      "its stratum, 1..15 (default 1)"},
     {"--fault", "NAME[@N|@N-|@N-M]",
-     [](const std::string& v, NtpSimOptions* o) {
+     [](const std::string& value, NtpSimOptions& options) {
        NtpSimFaultRule rule;
-       if (!FaultRule(v, &rule)) return false;
-       o->faults.push_back(rule);
+       if (!FaultRule(value, rule)) return false;
+       options.faults.push_back(rule);
        return true;
      },
      "answer the requests so numbered (from 1) with a fault:\n"
@@ -146,20 +157,25 @@ const NtpSimOption kOptions[] = {
      "before the reply), empty (an empty datagram before the reply),\n"
      "none (repeatable; the last that covers wins)"},
     {"--truncate-bytes", "N",
-     [](const std::string& v, NtpSimOptions* o) {
+     [](const std::string& value, NtpSimOptions& options) {
        unsigned long count = 0;
-       if (!Count(v, &count) || count >= 48) return false;
-       o->truncateBytes = count;
+       if (!Count(value, count) || count >= 48) return false;
+       options.truncateBytes = count;
        return true;
      },
      "bytes a truncated reply keeps (default 40)"},
     {"--ready", "FILE",
-     [](const std::string& v, NtpSimOptions* o) { return Text(v, &o->readyPath); },
+     [](const std::string& value, NtpSimOptions& options) {
+       return Text(value, options.readyPath);
+     },
      "when answering, write FILE: the process id, then the port"},
-    {"--log", "FILE", [](const std::string& v, NtpSimOptions* o) { return Text(v, &o->logPath); },
+    {"--log", "FILE",
+     [](const std::string& value, NtpSimOptions& options) { return Text(value, options.logPath); },
      "one line per request and reply ('-': standard output)"},
     {"--max-seconds", "N",
-     [](const std::string& v, NtpSimOptions* o) { return Number(v, 0.001, 1e7, &o->maxSeconds); },
+     [](const std::string& value, NtpSimOptions& options) {
+       return Number(value, 0.001, 1e7, options.maxSeconds);
+     },
      "exit by itself after N seconds (default 900)"},
     {"--help", nullptr, nullptr, "print this list and exit"},
 };
@@ -193,13 +209,13 @@ std::string NtpSimUsage() {
   return text;
 }
 
-bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions* out, std::string& why) {
+bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions& options, std::string& why) {
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
     std::string value;
     const size_t equals = name.find('=');
     if (name == "--help" || name == "-h") {
-      out->help = true;
+      options.help = true;
       continue;
     }
     if (equals != std::string::npos) {
@@ -216,7 +232,7 @@ bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions* out, std::string& 
       why = "unknown option " + name;
       return false;
     }
-    if (!option->apply(value, out)) {
+    if (!option->apply(value, options)) {
       why = "bad value '" + value + "' for " + name;
       return false;
     }
@@ -233,8 +249,8 @@ NtpSimFault NtpSimFaultFor(const NtpSimOptions& options, unsigned long n) {
 }
 
 const char* NtpSimFaultName(NtpSimFault fault) {
-  for (const auto& f : kFaults) {
-    if (f.fault == fault) return f.name;
+  for (const auto& entry : kFaults) {
+    if (entry.fault == fault) return entry.name;
   }
   return "?";
 }

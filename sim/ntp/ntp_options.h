@@ -52,7 +52,7 @@ struct NtpSimOptions {
 };
 
 // False with a message naming the bad option in why.
-bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions* out, std::string& why);
+bool ParseNtpSimOptions(int argc, char** argv, NtpSimOptions& options, std::string& why);
 // The fault for request number n (from 1): the last rule that covers it.
 NtpSimFault NtpSimFaultFor(const NtpSimOptions& options, unsigned long n);
 const char* NtpSimFaultName(NtpSimFault fault);

@@ -744,6 +744,21 @@ class ProcessTest(SimTestCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(args[0].lstrip("-").split("=")[0], result.stderr.decode())
 
+    def test_a_file_without_end_or_with_too_many_lines_is_refused(self):
+        # A device without line ends, or more lines than any file of options or memory lines
+        # has, is refused with the file's name, never read for ever.
+        with tempfile.TemporaryDirectory() as directory:
+            many = os.path.join(directory, "many-lines")
+            with open(many, "w") as lines:
+                lines.write("\n" * 100001)
+            for option in ("--scenario", "--memory-file"):
+                for path in ("/dev/zero", many):
+                    with self.subTest(option=option, path=path):
+                        result = self.run_sim(option, path, "--max-seconds", "5", timeout=60)
+                        self.assertEqual(result.returncode, 2, result)
+                        self.assertEqual(result.stderr.decode(),
+                                         "orv2sim: %s: %s is too large\n" % (option, path))
+
     def test_help_lists_the_options_the_docs_list(self):
         result = self.run_sim("--help")
         self.assertEqual(result.returncode, 0)
