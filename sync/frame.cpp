@@ -1,3 +1,6 @@
+// The tool run frame (frame.h): the table of what differs between the tools,
+// the frame's steps in the order RunInFrame takes them, and the polling the
+// tools' work shares.
 #include "sync/frame.h"
 
 #include <cstdio>
