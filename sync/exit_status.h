@@ -18,6 +18,9 @@ struct ExitStatusRow {
 
 // ---- Shared by the frame (sync/frame.h)
 
+// Every tool's status for a run that did its work: the frame follows any
+// other result with its note on a watch that never answered.
+constexpr int32_t kResultDone = 0;
 constexpr int32_t kResultCommunicationError = -1;  // "Communication error!\n" at the final test
 constexpr int32_t kResultRedirectRefused = -100;   // "Redirecting output not allowed\n"
 // A run the user stopped (a signal, a console event). No program exits with
@@ -34,7 +37,7 @@ constexpr const char kNoAccessPointMeaning[] =
 
 // ---- ORV2GET, the accuracy reader
 
-constexpr int32_t kGetDone = 0;
+constexpr int32_t kGetDone = kResultDone;
 constexpr int32_t kGetCommunicationError = kResultCommunicationError;
 constexpr int32_t kGetNoAccessPoint = -2;
 constexpr int32_t kGetArgumentRefused = -6;  // an argument refused before the run
@@ -65,7 +68,7 @@ inline constexpr ExitStatusRow kReportExitStatuses[] = {
 
 // ---- ORV2SET, the time, zone and DST setter
 
-constexpr int32_t kSetDone = 0;  // the third pass found the watch where it was aimed
+constexpr int32_t kSetDone = kResultDone;  // the third pass found the watch where it was aimed
 // 0x43 not answered, or a pass ended early (the watch stopped answering, or its
 // samples did not agree); after a set the clock may have been set.
 constexpr int32_t kSetWatchSilent = -1;
@@ -92,7 +95,7 @@ inline constexpr ExitStatusRow kSetExitStatuses[] = {
 
 // ---- ORV2SET with tempoff=, the temperature offset routine
 
-constexpr int32_t kTempoffDone = 0;
+constexpr int32_t kTempoffDone = kResultDone;
 constexpr int32_t kTempoffCommunicationError = kResultCommunicationError;
 constexpr int32_t kTempoffNoAccessPoint = -3;
 constexpr int32_t kTempoffNotTaken = -4;    // read-back failed, or holds another value
@@ -114,8 +117,8 @@ inline constexpr ExitStatusRow kTempoffExitStatuses[] = {
 
 // ---- ORV2PARAM, the HEQ parameter tool
 
-constexpr int32_t kParamDone = 0;          // done, or the user said no
-constexpr int32_t kParamWatchSilent = -1;  // the watch did not answer the reads
+constexpr int32_t kParamDone = kResultDone;  // done, or the user said no
+constexpr int32_t kParamWatchSilent = -1;    // the watch did not answer the reads
 constexpr int32_t kParamNoAccessPoint = -2;
 constexpr int32_t kParamIniFile = -3;  // no INI file, none of its parameters, or a value refused
 constexpr int32_t kParamArgumentRefused = -6;  // log= cannot take the log, or a mistyped name
@@ -144,7 +147,7 @@ inline constexpr ExitStatusRow kParamExitStatuses[] = {
 
 // ---- ORV2DUMP, the memory dump
 
-constexpr int32_t kDumpDone = 0;
+constexpr int32_t kDumpDone = kResultDone;
 constexpr int32_t kDumpIncomplete = -1;  // a group of lines still missing after four sends
 constexpr int32_t kDumpNoAccessPoint = -2;
 constexpr int32_t kDumpArgumentRefused = -6;  // a mistyped name; nothing sent

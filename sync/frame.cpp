@@ -1,3 +1,6 @@
+// The tool run frame (frame.h): the table of what differs between the tools,
+// the frame's steps in the order RunInFrame takes them, and the polling the
+// tools' work shares.
 #include "sync/frame.h"
 
 #include <cstdio>
@@ -60,7 +63,7 @@ const ToolFrameValues kHeqParameterToolFrame = [] {
   v.cueFrequency = 200;
   v.cueDurationMs = 200;
   v.cuePauseMs = 2000;
-  v.initialResult = kParamDone;  // the tool returns kParamNoAccessPoint itself
+  v.initialResult = kParamNoAccessPoint;
   v.finalTest = false;
   v.workBufferStatus = kBufferReplyWaiting;
   return v;
@@ -120,10 +123,11 @@ uint32_t PauseLeft(uint32_t pauseMs) {
 // A pause of the frame: the task first, then a sleep for the rest.
 void FrameSleep(uint32_t pauseMs) { OsSleep(PauseLeft(pauseMs)); }
 
-}  // namespace
+// ---- The steps of the frame, in the order RunInFrame takes them
 
-void SetFramePauseTask(FramePauseTask task) { g_pauseTask = task; }
-
+// The banner (class banner) with the build date. A tool that refuses
+// redirected output then writes "Redirecting output not allowed\n" (failure
+// message) when standard output is redirected and returns false.
 bool FrameAnnounce(const ToolFrameValues& values) {
   if (values.bannerFormat != nullptr) PrintBanner(values.bannerFormat, BuildDate());
   if (values.refusesRedirectedOutput && OutputRedirected) {
@@ -140,8 +144,6 @@ void FrameRemindTiming(const ToolFrameValues& values) {
     PrintCue("Remember that TIMING is USELESS without an ATOMIC SYNC in the last minute!!!\n");
 }
 
-namespace {
-
 // Copies a device path into run.portName; false when it does not fit.
 bool SetPortName(FrameRun& run, const std::string& path) {
   if (path.empty() || path.size() >= sizeof run.portName) return false;
@@ -151,11 +153,14 @@ bool SetPortName(FrameRun& run, const std::string& path) {
 
 enum class PortResolved { kYes, kNoneFound, kNot };
 
-// The device to open: the one named with port=, else discovery's choice.
-// kNoneFound only when discovery found no candidate at all.
-PortResolved ResolvePort(const ProgramArgs& args, FrameRun& run) {
-  if (!args.port.empty()) {
-    if (SetPortName(run, SerialDevicePath(args.port))) return PortResolved::kYes;
+// The device to open: the one named with port= (the system's name for it,
+// see SerialDevicePath), else discovery's choice: by USB descriptors where the
+// system has them (FindUsbAccessPoint), else RUX_GetCOM and "\\.\COMn"
+// through a bounded formatter. kNoneFound only when discovery found no
+// candidate at all.
+PortResolved ResolvePort(const std::string& port, FrameRun& run) {
+  if (!port.empty()) {
+    if (SetPortName(run, SerialDevicePath(port))) return PortResolved::kYes;
     PrintFailure("The port named with port= is too long.\n");
     return PortResolved::kNot;
   }
@@ -196,10 +201,35 @@ void HintAtNoAccessPoint() {
   }
 }
 
-}  // namespace
+// RUX_Reset (not examined) and RUX_CloseCOM.
+void FrameClose() {
+  RUX_Reset();
+  RUX_CloseCOM();
+}
 
-bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuffer,
-                const ProgramArgs& args) {
+// From discovery to the flush: ResolvePort; RUX_OpenCOM(name, 115200, 30,
+// false, false); RUX_Reset; 1500 ms; RUX_SPL_Start; 1500 ms; the wait
+// message (cue); Beep and the tool's pause; one RUX_SYNC_ReadBuffer into
+// `flushBuffer`, or a buffer of its own (result not examined); then
+// run.bufferStatus at the table's work value. True when the tool's work may
+// start; a stop requested once the link started skips what is left (no wait
+// message, no flush) and is still true: the run's interrupted path ends sync
+// mode and closes. False, with run.result at the table's initial value, when:
+//   - no access point is found or its port does not open: "Error finding
+//     access point!\n" (failure message), after the reason the serial channel
+//     gives when it has one (a busy port), or discovery's (the ports could not
+//     be listed, or several could be the access point); when discovery found
+//     no candidate at all, one hint follows on standard error; nothing to
+//     close;
+//   - the link does not start: "Simplicity protocol could NOT be started!\n"
+//     (failure message), then RUX_Reset and RUX_CloseCOM; no sync request is
+//     sent, not even 0x07;
+// and with run.result kResultInterrupted when a stop came before anything was
+// sent ("Interrupted: nothing was sent to the access point.\n", failure
+// message; nothing opened) or during the reset's pause (RUX_Reset and
+// RUX_CloseCOM, then "Interrupted: the link to the watch was not started.\n").
+bool FrameStart(const ToolFrameValues& values, const std::string& port, FrameRun& run,
+                uint8_t* flushBuffer) {
   run.result = values.initialResult;
   run.portNumber = 0;
   memset(run.portName, 0, sizeof run.portName);
@@ -211,7 +241,7 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
     run.result = kResultInterrupted;
     return false;
   }
-  const PortResolved resolved = ResolvePort(args, run);
+  const PortResolved resolved = ResolvePort(port, run);
   if (resolved != PortResolved::kYes) {
     PrintFailure("Error finding access point!\n");
     if (resolved == PortResolved::kNoneFound) HintAtNoAccessPoint();
@@ -228,7 +258,7 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
   FrameSleep(kPauseAfterResetMs);
   if (FrameInterrupted()) {
     // The link was never started: the reset and the port are all there is to undo.
-    FrameClose(run);
+    FrameClose();
     PrintFailure("Interrupted: the link to the watch was not started.\n");
     run.result = kResultInterrupted;
     return false;
@@ -237,26 +267,28 @@ bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuff
   FrameSleep(kPauseAfterLinkStartMs);
   if (!linkStarted) {
     PrintFailure("Simplicity protocol could NOT be started!\n");
-    FrameClose(run);
+    FrameClose();
     return false;
   }
 
   ForgetWatchReplies();
-  // Once the link runs, a stop leaves the rest to the tool's interrupted
-  // path (end of sync mode, link stop, reset, close): the user is not told to
-  // start the watch, and nothing more is asked.
+  // Once the link runs, a stop leaves the rest to the interrupted path (end
+  // of sync mode, link stop, reset, close): the user is not told to start the
+  // watch, and nothing more is asked.
   if (!FrameInterrupted()) {
     PrintCue("%s", values.waitMessage);
     OsBeep(values.cueFrequency, values.cueDurationMs);
     FrameSleep(values.cuePauseMs);
   }
-  if (!FrameInterrupted()) RUX_SYNC_ReadBuffer(flushBuffer);
+  uint8_t ownBuffer[kSyncPacketSize];
+  if (!FrameInterrupted()) RUX_SYNC_ReadBuffer(flushBuffer ? flushBuffer : ownBuffer);
   run.bufferStatus = values.workBufferStatus;
   return true;
 }
 
-void FrameEndSync(FrameRun& run) {
-  (void)run;
+// Request 0x07 with SyncSendCleanUpPacket (not awaited, result not examined),
+// 1000 ms, RUX_SPL_Stop.
+void FrameEndSync() {
   uint8_t request[kSyncPacketSize];
   BuildSimpleRequest(kRequestEndSync, request);
   SyncSendCleanUpPacket(request);
@@ -266,6 +298,32 @@ void FrameEndSync(FrameRun& run) {
   RUX_SPL_Stop();
 }
 
+// For the tools with the final test: when the link is down (FrameLinkUp),
+// "Communication error!\n" (failure message), run.result at
+// kResultCommunicationError, and false. Always true for the others.
+bool FrameFinalTest(const ToolFrameValues& values, FrameRun& run) {
+  if (!values.finalTest || FrameLinkUp(run)) return true;
+  PrintFailure("Communication error!\n");
+  run.result = kResultCommunicationError;
+  return false;
+}
+
+// After a failure: the note that the watch never answered, when that is what
+// the polling saw (RunInFrame says when). Queries the access point never
+// answered tell nothing about the watch.
+void FrameNoteSilentWatch(const ToolFrameValues& values, const FrameTool& tool, int32_t result) {
+  if (result == kResultDone) return;
+  if (WatchReplySeen() || !BufferStatusAnswered() || StopRequested()) return;
+  PrintNote(
+      "The watch did not answer: start its sync mode within about %u s of the prompt "
+      "\"now start watch in sync mode\", then run the program again.\n",
+      static_cast<unsigned>(SyncModeWindowSeconds(values, tool.firstWaitMs)));
+}
+
+}  // namespace
+
+void SetFramePauseTask(FramePauseTask task) { g_pauseTask = task; }
+
 bool FrameInterrupted() { return StopRequestCause() == StopCause::kSignal; }
 
 bool FrameLinkUp(const FrameRun& run) {
@@ -273,37 +331,40 @@ bool FrameLinkUp(const FrameRun& run) {
   return run.bufferStatus == kBufferReplyWaiting && StopRequestCause() != StopCause::kDeviceGone;
 }
 
-bool FrameFinalTest(const ToolFrameValues& values, FrameRun& run) {
-  if (!values.finalTest || FrameLinkUp(run)) return true;
-  if (FrameInterrupted()) return true;
-  PrintFailure("Communication error!\n");
-  run.result = kResultCommunicationError;
-  return false;
-}
+int32_t RunInFrame(const ToolFrameValues& values, const std::string& port, const FrameTool& tool) {
+  if (!FrameAnnounce(values)) return kResultRedirectRefused;
+  int32_t status = kResultDone;
+  if (tool.beforeLink && !tool.beforeLink(status)) return status;
+  FrameRemindTiming(values);
+  FrameRun run;
+  if (!FrameStart(values, port, run, tool.flushBuffer)) return run.result;
 
-int32_t FrameClose(FrameRun& run) {
-  RUX_Reset();
-  RUX_CloseCOM();
+  tool.work(run);
+  // Without a step after the link stop, the work has settled the result.
+  const bool settledInWork = !tool.afterLinkStop;
+  if (settledInWork) FrameNoteSilentWatch(values, tool, run.result);
+  FrameEndSync();
+
+  // A work that settled its result says whether a stop cut it short: one
+  // that came later undoes nothing it did. Otherwise a stop until now counts.
+  if (settledInWork ? run.result == kResultInterrupted : FrameInterrupted()) {
+    FrameClose();
+    if (tool.afterClose) tool.afterClose(kResultInterrupted);
+    if (tool.reportInterrupted) tool.reportInterrupted();
+    return kResultInterrupted;
+  }
+  bool linkStood = FrameFinalTest(values, run);
+  if (linkStood && tool.afterLinkStop) linkStood = tool.afterLinkStop(run);
+  if (!settledInWork) FrameNoteSilentWatch(values, tool, run.result);
+  // A link that went down leaves the port open and the access point without
+  // its reset: the process ends right after.
+  if (linkStood) FrameClose();
+  if (tool.afterClose) tool.afterClose(run.result);
   return run.result;
-}
-
-int32_t FrameEnd(const ToolFrameValues& values, FrameRun& run) {
-  FrameEndSync(run);
-  if (!FrameFinalTest(values, run)) return run.result;
-  return FrameClose(run);
 }
 
 uint32_t SyncModeWindowSeconds(const ToolFrameValues& values, uint32_t firstWaitMs) {
   return (values.cuePauseMs + firstWaitMs) / 1000;
-}
-
-void FrameNoteSilentWatch(const ToolFrameValues& values, uint32_t firstWaitMs) {
-  // Queries the access point never answered tell nothing about the watch.
-  if (WatchReplySeen() || !BufferStatusAnswered() || StopRequested()) return;
-  PrintNote(
-      "The watch did not answer: start its sync mode within about %u s of the prompt "
-      "\"now start watch in sync mode\", then run the program again.\n",
-      static_cast<unsigned>(SyncModeWindowSeconds(values, firstWaitMs)));
 }
 
 void BeepBeforeBlockRead(int block) { OsBeep(static_cast<uint32_t>(block + 1) * 1000u, 100); }

@@ -1,36 +1,27 @@
-// The tool run frame: what every tool does around its own work. It announces
-// the tool, finds and opens the access point, resets it, starts the SimpliciTI
-// link, asks the user to start sync mode on the watch, flushes the access
-// point, and after the work ends sync mode (request 0x07), stops the link,
-// resets the access point and closes the port.
+// The tool run frame: what every tool does around its own work, in one
+// order, written once in RunInFrame. It announces the tool, finds and opens
+// the access point, resets it, starts the SimpliciTI link, asks the user to
+// start sync mode on the watch, flushes the access point, runs the tool's
+// work, ends sync mode (request 0x07), stops the link, resets the access
+// point and closes the port. What differs between the five tools is a row of
+// values (ToolFrameValues, the table below) and the steps a tool takes
+// around its work (FrameTool):
 //
-// A tool follows this outline (the per-tool values come from the table below):
-//
-//   int RunSomething() {
-//     if (!FrameAnnounce(kSomethingFrame)) return kResultRedirectRefused;
-//     ... the step before the link, if the tool has one ...
-//     FrameRemindTiming(kSomethingFrame);
-//     FrameRun run;
-//     if (!FrameStart(kSomethingFrame, run, firstReplyBuffer)) return run.result;
-//     ... the work: requests through SyncExchange (run.bufferStatus) or
-//         SendAndAwaitReply / AwaitReply; set run.result as the tool decides ...
-//     return FrameEnd(kSomethingFrame, run);
+//   int RunSomething(const ProgramArgs& args) {
+//     FrameTool tool;
+//     tool.beforeLink = ...;   // arguments, a file to read; may end the run
+//     tool.flushBuffer = ...;  // the reply buffer of the tool's first read
+//     tool.work = ...;         // the requests, through SyncExchange or own polling
+//     ...                      // results after the link stops, marks after the close
+//     return RunInFrame(kSomethingFrame, args.port, tool);
 //   }
-//
-// Tools that do something between the link stop and the reset (the accuracy
-// reader prints its results there; the temperature offset routine settles its
-// result) use the three pieces of FrameEnd instead:
-//
-//     FrameEndSync(run);
-//     if (!FrameFinalTest(kSomethingFrame, run)) return run.result;  // -1
-//     ... results ...
-//     return FrameClose(run);
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "link/sync.h"
-#include "platform/portable/program_args.h"
 #include "sync/exit_status.h"
 
 // The per-tool values of the frame.
@@ -39,7 +30,7 @@ struct ToolFrameValues {
   // a tool without a banner of its own (the temperature offset routine).
   const char* bannerFormat;
   bool refusesRedirectedOutput;  // "Redirecting output not allowed\n", -100
-  bool timingReminder;           // FrameRemindTiming writes the reminder
+  bool timingReminder;           // the timing reminder after the step before the link
   const char* waitMessage;       // progress cue once the link runs
   uint32_t cueFrequency;         // start cue: Beep frequency (Hz)
   uint32_t cueDurationMs;        //            and duration
@@ -57,16 +48,17 @@ extern const ToolFrameValues kTimeSetterFrame;        // ORV2SET
 extern const ToolFrameValues kTempoffRoutineFrame;    // ORV2SET "tempoff="
 
 // Whether the user stopped the run: its waits have ended early, and the
-// tool ends sync mode, stops the link, resets the access point, closes the
-// port and says "Interrupted" with what was and was not done. A device that
-// hung up is no interruption: the tool's own communication failure follows.
+// frame ends sync mode, stops the link, resets the access point and closes
+// the port, and the tool says "Interrupted" with what was and was not done.
+// A device that hung up is no interruption: the tool's own communication
+// failure follows.
 bool FrameInterrupted();
 
 // Room for a device path named with port= (a Linux path under /dev/serial/by-id
 // can be long); the discovered Windows name "\\.\COMn" takes at most 11.
 constexpr int kPortNameSize = 1024;
 
-// What the frame keeps for one run. FrameStart initialises it.
+// What the frame keeps for one run, handed to the tool's steps.
 struct FrameRun {
   int32_t result;                // the tool's result; starts at the table's value
   uint8_t portNumber;            // found by RUX_GetCOM (Windows discovery)
@@ -74,83 +66,82 @@ struct FrameRun {
   uint16_t bufferStatus;         // last buffer status; the final test reads it
 };
 
-// Prints the banner (class banner) with the build date. A tool that refuses
-// redirected output then writes "Redirecting output not allowed\n" (failure
-// message) when standard output is redirected and returns false: the tool
-// returns kResultRedirectRefused. Otherwise true.
-bool FrameAnnounce(const ToolFrameValues& values);
+// What a tool does in the frame: its work, and the steps it takes around it.
+// Only `work` is required; a step left empty is one the tool does not have.
+struct FrameTool {
+  // The step before the link, after the banner (arguments checked, a file
+  // read): false ends the run there with `status`, nothing opened.
+  std::function<bool(int32_t& status)> beforeLink;
+  // 19 bytes for the flush read: the reply buffer of the tool's first read
+  // (nullptr: the frame's own).
+  uint8_t* flushBuffer = nullptr;
+  // The tool's requests, from the flush to the end of sync mode; they end
+  // there in every case, also when one fails. A tool that settles its result
+  // in its work sets run.result here (kResultInterrupted for a stop it saw).
+  std::function<void(FrameRun& run)> work;
+  // The result settled once the link has stopped and the final test found it
+  // standing: the accuracy reader prints its figures here, the memory dump
+  // and the temperature offset routine judge what their work got. Sets
+  // run.result; false for a failure that, as the final test's, leaves the
+  // port open and the access point without its reset.
+  std::function<bool(FrameRun& run)> afterLinkStop;
+  // Last on every path once the link started, with the result: the rate
+  // log's readings and marks, a last report. The port is closed by then, or
+  // left open by a link that went down.
+  std::function<void(int32_t result)> afterClose;
+  // What an interrupted run did and did not do: its last message.
+  std::function<void()> reportInterrupted;
+  // The longest the tool's first request waits for the watch
+  // (SyncModeWindowSeconds).
+  uint32_t firstWaitMs = 0;
+};
 
-// Writes "Remember that TIMING is USELESS without an ATOMIC SYNC in the last
-// minute!!!\n" to standard error when the tool prints the timing reminder.
-void FrameRemindTiming(const ToolFrameValues& values);
-
-// Steps from discovery to the flush: the device named by port= (the system's
-// name for it, see SerialDevicePath), else discovery: by USB descriptors where
-// the system has them (FindUsbAccessPoint), else RUX_GetCOM and the port name
-// "\\.\COMn" through a bounded formatter; RUX_OpenCOM(name, 115200, 30,
-// false, false); RUX_Reset; 1500 ms; RUX_SPL_Start; 1500 ms; the wait message
-// (cue); Beep and the tool's pause; one RUX_SYNC_ReadBuffer into
-// `flushBuffer` (19 bytes, result not examined); then sets run.bufferStatus to
-// the table's work value. Returns true when the tool's work may start. A stop
-// requested once the link started skips what is left of these steps (no wait
-// message, no flush) and still returns true: the tool's interrupted path
-// then ends sync mode and closes.
-// Returns false, with run.result at the table's initial value, when:
-//   - no access point is found or its port does not open: "Error finding
-//     access point!\n" (failure message), after the reason the serial channel
-//     gives when it has one (a busy port), or discovery's (the ports could not
-//     be listed, or several could be the access point); when discovery found
-//     no candidate at all, one hint follows on standard error (plug it in, or
-//     port=, and --help); nothing to close;
-//   - a stop was requested before (FrameInterrupted): "Interrupted: nothing
-//     was sent to the access point.\n" (failure message), run.result is
-//     kResultInterrupted; nothing is opened;
-//   - a stop was requested during the reset's pause: RUX_Reset and
-//     RUX_CloseCOM, then "Interrupted: the link to the watch was not
-//     started.\n" (failure message), run.result is kResultInterrupted;
-//   - the link does not start: "Simplicity protocol could NOT be started!\n"
-//     (failure message), then RUX_Reset and RUX_CloseCOM; no sync request
-//     is sent, not even 0x07.
-bool FrameStart(const ToolFrameValues& values, FrameRun& run, uint8_t* flushBuffer,
-                const ProgramArgs& args = ProgramArgs());
-
-// Request 0x07 with SyncSendCleanUpPacket (not awaited, result not examined),
-// 1000 ms (also after a signal: the watch must hear the request before the
-// link stops; not after a hang-up, when nothing reaches it), RUX_SPL_Stop.
-void FrameEndSync(FrameRun& run);
+// Runs `tool` in the frame of `values` and returns its result. `port` names
+// the device (port=); empty, discovery finds it. The order:
+//  1. The banner; a tool that refuses redirected output ends the run here
+//     when it is ("Redirecting output not allowed\n", kResultRedirectRefused).
+//  2. tool.beforeLink.
+//  3. The timing reminder on standard error, for the tools that give it.
+//  4. The start: the port found and opened, RUX_Reset, 1500 ms,
+//     RUX_SPL_Start, 1500 ms, the wait message, the cue and the user's
+//     pause, the flush read into tool.flushBuffer, the buffer status set to
+//     the table's work value. An access point not found, a port not opened
+//     or a link not started end the run with a failure message and the
+//     table's initial result; a stop before the link started, with
+//     kResultInterrupted (FrameStart in frame.cpp says what each closes).
+//  5. tool.work.
+//  6. The end of sync mode: request 0x07, 1000 ms, RUX_SPL_Stop.
+//  7. Interrupted: RUX_Reset and RUX_CloseCOM, tool.afterClose,
+//     tool.reportInterrupted; kResultInterrupted.
+//  8. The final test, for the tools that have it: when the link is down
+//     (FrameLinkUp), "Communication error!\n" and kResultCommunicationError.
+//     Then tool.afterLinkStop.
+//  9. RUX_Reset and RUX_CloseCOM, unless the final test or afterLinkStop
+//     failed: a link that went down leaves the port open and the access
+//     point without its reset (the process ends right after). Then
+//     tool.afterClose.
+// Where the tool settles its result decides when a stop interrupts the run
+// and when the silent-watch note follows a failure:
+//  - with afterLinkStop, there: a stop until then (also one while sync mode
+//    ends) interrupts the run, and the note follows a failure after step 8;
+//  - without it, in the work: only a work that returned kResultInterrupted
+//    was interrupted (a stop while sync mode ends undoes nothing it did),
+//    and the note follows a failure at once, before sync mode ends.
+// The note, when the access point answered buffer-status queries since the
+// start and none found a reply from the watch waiting: "The watch did not
+// answer: start its sync mode within about N s of the prompt ..." on
+// standard error (N: SyncModeWindowSeconds); nothing after a stop or a
+// hang-up, which have their own reasons.
+int32_t RunInFrame(const ToolFrameValues& values, const std::string& port, const FrameTool& tool);
 
 // Whether the link still stands: the last buffer status said a reply waits and
 // the device has not hung up since.
 bool FrameLinkUp(const FrameRun& run);
 
-// For tools with the final test: when the link is down (FrameLinkUp), prints
-// "Communication error!\n" (failure message), sets run.result to -1 and
-// returns false; the caller returns run.result at once, leaving the port open
-// and the access point without its reset (the process ends right after).
-// Always true for tools without the final test, and for an interrupted run
-// (FrameInterrupted), which the tool reports and closes itself.
-bool FrameFinalTest(const ToolFrameValues& values, FrameRun& run);
-
-// RUX_Reset (not examined) and RUX_CloseCOM; returns run.result.
-int32_t FrameClose(FrameRun& run);
-
-// FrameEndSync, FrameFinalTest, FrameClose: returns the tool's result.
-int32_t FrameEnd(const ToolFrameValues& values, FrameRun& run);
-
-// ---- A watch that never answered
-
 // How long after the prompt to start sync mode the user has, in whole seconds
 // (rounded down): the tool's pause after the cue plus `firstWaitMs`, the
 // longest its first request waits for the watch before the run gives up.
 uint32_t SyncModeWindowSeconds(const ToolFrameValues& values, uint32_t firstWaitMs);
-
-// After a run's failure message: when the access point answered buffer-status
-// queries since FrameStart and none found a reply from the watch waiting
-// (BufferStatusAnswered, WatchReplySeen), one note on standard error that
-// the watch did not answer and the user should start its sync mode within
-// about SyncModeWindowSeconds of the prompt. Nothing after a stop or a
-// hang-up, which have their own reasons.
-void FrameNoteSilentWatch(const ToolFrameValues& values, uint32_t firstWaitMs);
 
 // ---- Work done inside the frame's own pauses
 

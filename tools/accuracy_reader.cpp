@@ -80,83 +80,103 @@ void ReportAgainstTrueTime(const NtpClockReading& trueTime, const ClockStatistic
               watch.boundMs);
 }
 
-}  // namespace
-
-int RunAccuracyReader(const ProgramArgs& args) {
-  FrameAnnounce(kAccuracyReaderFrame);  // the accuracy reader never refuses
-  if (!CheckToolArguments(ProgramId::kGet, args.given) || !CheckLogArgument(args))
-    return kGetArgumentRefused;
-  if (!BeginTrueTime(args)) return kGetArgumentRefused;
-  FrameRemindTiming(kAccuracyReaderFrame);
-
+// What one run of the reader gets: the information blocks, the pass, and
+// once the link has stopped, the figures.
+struct Reading {
   uint8_t replies[kBlockCount][kSyncPacketSize];
-  memset(replies, 0, sizeof replies);
-  FrameRun run;
-  if (!FrameStart(kAccuracyReaderFrame, run, replies[0], args)) return run.result;
+  ClockPass pass;
+  ClockEstimate estimate;
+  ClockStatistics stats;  // ok only for a complete reading
+};
 
-  ClockPass pass = ClockPass::kLinkFailed;
-  if (ReadInformationBlocks(run.bufferStatus, replies)) {
-    const int subSecondPos = SubSecondPosition(replies[3][kFirmwareKindPos]);
-    pass = MeasureWatchClock(kAccuracySamples, subSecondPos, run.bufferStatus);
-    PrintCue("\r");
-  }
+// The arguments, the log= path and the ntp= server, before the access point
+// is looked for.
+bool CheckReaderArguments(const ProgramArgs& args) {
+  return CheckToolArguments(ProgramId::kGet, args.given) && CheckLogArgument(args) &&
+         BeginTrueTime(args);
+}
 
-  FrameEndSync(run);
-  if (FrameInterrupted()) {
-    FrameClose(run);
-    PrintFailure("Interrupted: the watch's clock was not read%s.\n",
-                 args.log.empty() ? "" : "; nothing was logged");
-    return kResultInterrupted;
-  }
-  if (!FrameFinalTest(kAccuracyReaderFrame, run)) {
-    FrameNoteSilentWatch(kAccuracyReaderFrame, kFirstReadWaitMs);
-    return run.result;
-  }
+// The work: the information blocks, then one pass of time samples.
+void ReadWatch(uint16_t& bufferStatus, Reading& reading) {
+  reading.pass = ClockPass::kLinkFailed;
+  if (!ReadInformationBlocks(bufferStatus, reading.replies)) return;
+  const int subSecondPos = SubSecondPosition(reading.replies[3][kFirmwareKindPos]);
+  reading.pass = MeasureWatchClock(kAccuracySamples, subSecondPos, bufferStatus);
+  PrintCue("\r");
+}
+
+// After the link stopped: the figures and the information lines, and the
+// result. False for a reading that ended early: a communication error that,
+// as the frame's final test, leaves the port open.
+bool ReportReading(Reading& reading, int32_t& result) {
   // A step can fail while the last buffer status still reads 1 (a reply that
   // was reported waiting could not be read, or the watch kept answering "no
   // sample"): what was received is incomplete, so it is a communication error
   // as well, with the same exit.
-  if (pass == ClockPass::kLinkFailed) {
+  if (reading.pass == ClockPass::kLinkFailed) {
     PrintFailure("Communication error!\n");
-    FrameNoteSilentWatch(kAccuracyReaderFrame, kFirstReadWaitMs);
-    return kGetCommunicationError;
+    result = kGetCommunicationError;
+    return false;
   }
-
   // Samples that never agreed as one series measure nothing: no figures.
-  const ClockEstimate estimate = EstimateClock(TimeSamples());
-  const ClockStatistics stats =
-      pass == ClockPass::kComplete ? PrintClockEstimate(estimate) : ClockStatistics{};
+  reading.estimate = EstimateClock(TimeSamples());
+  if (reading.pass == ClockPass::kComplete) reading.stats = PrintClockEstimate(reading.estimate);
+  const ClockStatistics& stats = reading.stats;
   if (stats.ok) {
     PrintResult("average diff = %" PRId64 "    std. dev. = %4.1f\n", stats.averageMs,
                 stats.stdDevMs);
     // The minimum starts at sample 0's value and the maximum at 0.
-    PrintResult("irq_err_min = %d irq_err_max = %d\n", estimate.irqErrMin, estimate.irqErrMax);
+    PrintResult("irq_err_min = %d irq_err_max = %d\n", reading.estimate.irqErrMin,
+                reading.estimate.irqErrMax);
   }
-  PrintInformationLines(replies);
-  run.result = kGetDone;
-  if (pass == ClockPass::kNoSeries) {
+  PrintInformationLines(reading.replies);
+  result = kGetDone;
+  if (reading.pass == ClockPass::kNoSeries) {
     PrintFailure("Error measuring the watch's time: its time samples do not agree!\n");
-    run.result = kGetCommunicationError;
+    result = kGetCommunicationError;
   } else if (!stats.ok) {
     PrintFailure("Error measuring the watch's time: no usable time sample!\n");
-    run.result = kGetCommunicationError;
+    result = kGetCommunicationError;
   }
-  const int32_t result = FrameClose(run);
-  // The server is asked for what is still missing only once the access point
-  // is closed; a reading without a usable reply stands as it is.
+  return true;
+}
+
+// Once the port is closed, a complete reading: the server is asked for what
+// is still missing (a reading without a usable reply stands as it is), then
+// the reading enters the log.
+void FinishReading(const ProgramArgs& args, const Reading& reading) {
+  if (!reading.stats.ok) return;
   NtpClockReading trueTime;
-  if (stats.ok && NtpSessionActive()) {
+  if (NtpSessionActive()) {
     // The replies may have come in the run's first pauses, well before now.
     std::string why;
     trueTime = NtpReadingAged(FinishTrueTime(why));
-    ReportAgainstTrueTime(trueTime, stats, why);
+    ReportAgainstTrueTime(trueTime, reading.stats, why);
   }
-  // Only a complete reading enters the log, once the port is closed.
-  if (stats.ok && !args.log.empty()) {
-    RateRecord reading = RateReading(estimate, replies[3][kFirmwareKindPos]);
-    if (trueTime.usable) AddTrueTime(reading, trueTime);
-    AddSystemClockState(reading);
-    AppendToRateLog(args.log, reading);
-  }
-  return result;
+  if (args.log.empty()) return;
+  RateRecord record = RateReading(reading.estimate, reading.replies[3][kFirmwareKindPos]);
+  if (trueTime.usable) AddTrueTime(record, trueTime);
+  AddSystemClockState(record);
+  AppendToRateLog(args.log, record);
+}
+
+}  // namespace
+
+int RunAccuracyReader(const ProgramArgs& args) {
+  Reading reading{};
+  FrameTool tool;
+  tool.beforeLink = [&](int32_t& status) {
+    status = kGetArgumentRefused;
+    return CheckReaderArguments(args);
+  };
+  tool.flushBuffer = reading.replies[0];
+  tool.work = [&](FrameRun& run) { ReadWatch(run.bufferStatus, reading); };
+  tool.afterLinkStop = [&](FrameRun& run) { return ReportReading(reading, run.result); };
+  tool.afterClose = [&](int32_t) { FinishReading(args, reading); };
+  tool.reportInterrupted = [&] {
+    PrintFailure("Interrupted: the watch's clock was not read%s.\n",
+                 args.log.empty() ? "" : "; nothing was logged");
+  };
+  tool.firstWaitMs = kFirstReadWaitMs;
+  return RunInFrame(kAccuracyReaderFrame, args.port, tool);
 }

@@ -146,7 +146,6 @@ int32_t Work(FrameRun& run, const HeqParams& newParams, Replies& replies, BlockW
   PrintUtcTime();
   if (!read) {
     PrintFailure("Error communicating with the watch!\n");
-    FrameNoteSilentWatch(kHeqParameterToolFrame, kFirstReadWaitMs);
     return kParamWatchSilent;
   }
   PrintExtra0Line(replies[0]);
@@ -269,29 +268,31 @@ bool LoadNewValues(const std::string& named, HeqParams& newParams) {
   return loaded;
 }
 
+// Before the link: the arguments, then NEW, read before the access point is
+// looked for. False ends the run with `status`.
+bool CheckArgumentsAndLoad(const ProgramArgs& args, HeqParams& newParams, int32_t& status) {
+  status = kParamArgumentRefused;
+  if (!CheckToolArguments(ProgramId::kParam, args.given) || !CheckLogArgument(args)) return false;
+  status = kParamIniFile;
+  return LoadNewValues(args.ini, newParams);
+}
+
 }  // namespace
 
 int RunHeqParameterTool(const ProgramArgs& args) {
-  if (!FrameAnnounce(kHeqParameterToolFrame)) return kParamRedirectRefused;
-  if (!CheckToolArguments(ProgramId::kParam, args.given) || !CheckLogArgument(args))
-    return kParamArgumentRefused;
-
-  // The INI file is read before the access point is looked for.
   HeqParams newParams{};
-  if (!LoadNewValues(args.ini, newParams)) return kParamIniFile;
-
-  FrameRemindTiming(kHeqParameterToolFrame);
   Replies replies;
   memset(replies, 0, sizeof replies);
-  FrameRun run;
-  if (!FrameStart(kHeqParameterToolFrame, run, replies[0], args))
-    return run.result == kResultInterrupted ? kResultInterrupted : kParamNoAccessPoint;
-
   BlockWrites writes{};
-  run.result = Work(run, newParams, replies, writes);
-  const int32_t result = FrameEnd(kHeqParameterToolFrame, run);
-  MarkParametersWritten(args, newParams, writes);
-  if (result == kResultInterrupted) ReportInterrupted(writes);
-  if (result == kParamDone) ReportDone(writes);
-  return result;
+  FrameTool tool;
+  tool.beforeLink = [&](int32_t& status) { return CheckArgumentsAndLoad(args, newParams, status); };
+  tool.flushBuffer = replies[0];
+  tool.work = [&](FrameRun& run) { run.result = Work(run, newParams, replies, writes); };
+  tool.afterClose = [&](int32_t result) {
+    MarkParametersWritten(args, newParams, writes);
+    if (result == kParamDone) ReportDone(writes);
+  };
+  tool.reportInterrupted = [&] { ReportInterrupted(writes); };
+  tool.firstWaitMs = kFirstReadWaitMs;
+  return RunInFrame(kHeqParameterToolFrame, args.port, tool);
 }

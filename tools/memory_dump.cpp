@@ -56,35 +56,34 @@ bool DumpGroup(uint16_t first, uint16_t& bufferStatus, uint8_t* reply) {
   return false;
 }
 
-}  // namespace
-
-int RunMemoryDump(const ProgramArgs& args) {  // ORV2DUMP keeps no rate log
-  FrameAnnounce(kMemoryDumpFrame);            // the memory dump never refuses
-  if (!CheckToolArguments(ProgramId::kDump, args.given)) return kDumpArgumentRefused;
-  FrameRemindTiming(kMemoryDumpFrame);
-  uint8_t flushed[kSyncPacketSize] = {};
-  FrameRun run;
-  if (!FrameStart(kMemoryDumpFrame, run, flushed, args)) return run.result;
-
+// The work: the groups in order, up to the first that stays incomplete.
+// True when every line was printed.
+bool DumpMemory(uint16_t& bufferStatus) {
   uint8_t reply[kSyncPacketSize] = {};
   bool complete = true;
   for (int group = 0; group < kMemoryGroups && complete; ++group) {
     const uint16_t first = static_cast<uint16_t>(kMemoryFirstLine + group * kMemoryLinesPerGroup);
-    complete = DumpGroup(first, run.bufferStatus, reply);
+    complete = DumpGroup(first, bufferStatus, reply);
   }
+  return complete;
+}
 
-  FrameEndSync(run);
-  if (FrameInterrupted()) {
-    FrameClose(run);
-    PrintFailure("Interrupted: the memory dump is incomplete.\n");
-    return kResultInterrupted;
-  }
-  if (complete) {
-    run.result = kDumpDone;
-  } else {
-    PrintFailure("Memory dump incomplete!\n");
-    FrameNoteSilentWatch(kMemoryDumpFrame, kFirstGroupWaitMs);
-    run.result = kDumpIncomplete;
-  }
-  return FrameClose(run);
+}  // namespace
+
+int RunMemoryDump(const ProgramArgs& args) {  // ORV2DUMP keeps no rate log
+  bool complete = false;
+  FrameTool tool;
+  tool.beforeLink = [&](int32_t& status) {
+    status = kDumpArgumentRefused;
+    return CheckToolArguments(ProgramId::kDump, args.given);
+  };
+  tool.work = [&](FrameRun& run) { complete = DumpMemory(run.bufferStatus); };
+  tool.afterLinkStop = [&](FrameRun& run) {
+    run.result = complete ? kDumpDone : kDumpIncomplete;
+    if (!complete) PrintFailure("Memory dump incomplete!\n");
+    return true;
+  };
+  tool.reportInterrupted = [] { PrintFailure("Interrupted: the memory dump is incomplete.\n"); };
+  tool.firstWaitMs = kFirstGroupWaitMs;
+  return RunInFrame(kMemoryDumpFrame, args.port, tool);
 }

@@ -89,50 +89,46 @@ int32_t ReadWriteReadBack(FrameRun& run, uint8_t* firstReply, int32_t newOffset)
 }
 
 // The temperature offset changes the watch's rate: a write that went out
-// (every result but the two where nothing was written) starts a new segment
-// of the rate log.
+// (every work result but kTempoffNotWritten) starts a new segment of the rate
+// log. The mark is confirmed when the read-back showed the new offset and the
+// link did not go down after it (a stop after it does not unsay it).
 void MarkTempoffWritten(const ProgramArgs& args, int32_t newOffset, int32_t workResult,
                         int32_t result) {
   if (workResult == kTempoffNotWritten) return;
   const std::string detail = "tempoff=" + std::to_string(newOffset);
+  const bool confirmed = workResult == kTempoffDone && result != kTempoffCommunicationError;
   AppendRateMark(args.log, RateRecordKind::kTemperatureOffsetWritten,
-                 result == kTempoffDone ? detail : UnconfirmedDetail(detail));
+                 confirmed ? detail : UnconfirmedDetail(detail));
+}
+
+// What an interrupted run got to, by the work's result.
+void ReportInterrupted(int32_t workResult) {
+  if (workResult == kTempoffNotWritten) {
+    PrintFailure("Interrupted: the temperature offset was not written.\n");
+  } else if (workResult == kTempoffDone) {
+    PrintFailure("Interrupted after the temperature offset was written and read back.\n");
+  } else {
+    PrintFailure("Interrupted after the temperature offset was sent; it was not confirmed.\n");
+  }
 }
 
 }  // namespace
 
 int32_t RunTempoffRoutine(int32_t newOffset, const ProgramArgs& args) {
-  if (!FrameAnnounce(kTempoffRoutineFrame)) return kTempoffRedirectRefused;
-
-  FrameRun run{};
   uint8_t firstReply[kSyncPacketSize] = {};
-  if (!FrameStart(kTempoffRoutineFrame, run, firstReply, args)) return run.result;
-
-  const int32_t workResult = ReadWriteReadBack(run, firstReply, newOffset);
-
-  FrameEndSync(run);
-  if (FrameInterrupted()) {
-    run.result = kResultInterrupted;
-    FrameClose(run);
-    // The mark and the message follow what the work got to.
-    MarkTempoffWritten(args, newOffset, workResult, workResult);
-    if (workResult == kTempoffNotWritten) {
-      PrintFailure("Interrupted: the temperature offset was not written.\n");
-    } else if (workResult == kTempoffDone) {
-      PrintFailure("Interrupted after the temperature offset was written and read back.\n");
-    } else {
-      PrintFailure("Interrupted after the temperature offset was sent; it was not confirmed.\n");
-    }
-    return kResultInterrupted;
-  }
-  if (!FrameFinalTest(kTempoffRoutineFrame, run)) {
-    FrameNoteSilentWatch(kTempoffRoutineFrame, kFirstReadWaitMs);
-    MarkTempoffWritten(args, newOffset, workResult, run.result);
-    return run.result;
-  }
-  run.result = workResult;
-  if (workResult != kTempoffDone) FrameNoteSilentWatch(kTempoffRoutineFrame, kFirstReadWaitMs);
-  const int32_t result = FrameClose(run);
-  MarkTempoffWritten(args, newOffset, workResult, result);
-  return result;
+  int32_t workResult = kTempoffNotWritten;
+  FrameTool tool;
+  tool.flushBuffer = firstReply;
+  tool.work = [&](FrameRun& run) { workResult = ReadWriteReadBack(run, firstReply, newOffset); };
+  // Settled once the link stood to the end: the result is what the work found.
+  tool.afterLinkStop = [&](FrameRun& run) {
+    run.result = workResult;
+    return true;
+  };
+  tool.afterClose = [&](int32_t result) {
+    MarkTempoffWritten(args, newOffset, workResult, result);
+  };
+  tool.reportInterrupted = [&] { ReportInterrupted(workResult); };
+  tool.firstWaitMs = kFirstReadWaitMs;
+  return RunInFrame(kTempoffRoutineFrame, args.port, tool);
 }

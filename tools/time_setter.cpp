@@ -65,7 +65,6 @@ constexpr int32_t kPassGoesOn = 1;
 const char* const kPassNames[] = {"first", "second", "third"};
 
 struct SetterRun {
-  FrameRun frame;
   uint8_t firmware[kSyncPacketSize];    // reply to 0x43, kept for the run
   uint8_t timeReply[kSyncPacketSize];   // flush, time samples, 0x42
   uint8_t writeReply[kSyncPacketSize];  // replies to 0x50 and 0x52, not examined
@@ -75,6 +74,7 @@ struct SetterRun {
   // The PC's clock against a time server (ntp=): the time aimed at is the
   // PC's plus the offset (server minus PC); 0 without a server.
   NtpClockReading trueTime;
+  std::string noTrueTime;  // why trueTime is not usable
   int64_t trueTimeUnits;
   bool timeWriteSent;       // a time write went out: the clock may have changed
   bool firstPassMeasured;   // the first pass's average is known
@@ -83,13 +83,12 @@ struct SetterRun {
 };
 
 // Request 0x43 with 4 further attempts; true when the watch answered.
-bool ReadFirmware(SetterRun& run) {
+bool ReadFirmware(SetterRun& run, uint16_t& bufferStatus) {
   uint8_t request[kSyncPacketSize];
   BeepBeforeBlockRead(3);
   BuildSimpleRequest(kRequestGetExtra3, request);
-  if (!SyncExchange(run.frame.bufferStatus, request, run.firmware, kFirmwareReadRetries,
-                    kTagExtra3) ||
-      run.frame.bufferStatus != kBufferReplyWaiting) {
+  if (!SyncExchange(bufferStatus, request, run.firmware, kFirmwareReadRetries, kTagExtra3) ||
+      bufferStatus != kBufferReplyWaiting) {
     return false;
   }
   PrintCue("3");
@@ -100,12 +99,11 @@ bool ReadFirmware(SetterRun& run) {
 }
 
 // Request 0x42 after each series; its reply is read and not used.
-void ReadExtra2(SetterRun& run) {
+void ReadExtra2(SetterRun& run, uint16_t& bufferStatus) {
   uint8_t request[kSyncPacketSize];
   OsBeep(1000, 100);
   BuildSimpleRequest(kRequestGetExtra2, request);
-  SendAndAwaitReply(run.frame.bufferStatus, request, run.timeReply, kWritePolls,
-                    kWritePollIntervalMs);
+  SendAndAwaitReply(bufferStatus, request, run.timeReply, kWritePolls, kWritePollIntervalMs);
   PrintCue("0");
 }
 
@@ -233,7 +231,7 @@ void ReportPassEnded(int step, ClockPass pass, const SetterRun& run) {
 }
 
 // Request 0x52 with the zone row, offset and DST state, when its mask is not 0.
-void SendZone(SetterRun& run) {
+void SendZone(SetterRun& run, uint16_t& bufferStatus) {
   const int32_t dstMode = ResolvedDstMode(run.settings.dstMode);
 
   char name[kZoneNameSize] = {};
@@ -252,8 +250,7 @@ void SendZone(SetterRun& run) {
   const uint8_t mask = request[17];
   if (FrameInterrupted()) return;  // no zone after a stop
   if (mask != 0) {
-    SendAndAwaitReply(run.frame.bufferStatus, request, run.writeReply, kWritePolls,
-                      kWritePollIntervalMs);
+    SendAndAwaitReply(bufferStatus, request, run.writeReply, kWritePolls, kWritePollIntervalMs);
   }
   if (mask & kMaskDst) PrintCue("DST%d", dstMode);
   if (mask & kMaskZoneIndex) PrintCue("TZ_NDX%d", row);
@@ -273,10 +270,11 @@ void PrintResultAgainstUtc(const SetterRun& run, const ClockStatistics& stats) {
 }
 
 // With a time server, its offset before anything is written: false (the run
-// sends no time), with the reason in `why`, when it gave no usable reply.
-bool TakeTrueTime(SetterRun& run, std::string& why) {
+// sends no time), with the reason in run.noTrueTime, when it gave no usable
+// reply.
+bool TakeTrueTime(SetterRun& run) {
   if (!NtpSessionActive()) return true;
-  run.trueTime = FinishTrueTime(why);
+  run.trueTime = FinishTrueTime(run.noTrueTime);
   if (!run.trueTime.usable) return false;
   run.trueTimeUnits =
       static_cast<int64_t>(std::llround(run.trueTime.offsetMs * kFileTimeUnitsPerMillisecond));
@@ -286,11 +284,11 @@ bool TakeTrueTime(SetterRun& run, std::string& why) {
 // One pass: 12 samples, the 0x42 read, the statistics, and the time (steps 0
 // and 1) or the zone (step 2). Returns kPassGoesOn when the run goes on (or,
 // after the third pass, is done), else the run's result.
-int32_t RunPass(SetterRun& run, int step) {
+int32_t RunPass(SetterRun& run, uint16_t& bufferStatus, int step) {
   const ClockPass pass = MeasureWatchClock(
-      kPassSamples, SubSecondPosition(run.firmware[kFirmwareKindPos]), run.frame.bufferStatus);
+      kPassSamples, SubSecondPosition(run.firmware[kFirmwareKindPos]), bufferStatus);
   const bool complete = pass == ClockPass::kComplete;
-  if (complete) ReadExtra2(run);
+  if (complete) ReadExtra2(run, bufferStatus);
   PrintCue("\n");
 
   // Samples that never agreed as one series measure nothing: no figures.
@@ -304,7 +302,7 @@ int32_t RunPass(SetterRun& run, int step) {
   }
 
   // A pass that ended early sends no time: there is nothing to correct by.
-  const bool passComplete = complete && run.frame.bufferStatus == kBufferReplyWaiting;
+  const bool passComplete = complete && bufferStatus == kBufferReplyWaiting;
   const Measured measured =
       passComplete ? JudgeMeasurement(step, stats, AimMs(run), run) : Measured::GoesOn;
   if (step == 0 && passComplete && stats.ok) {
@@ -320,7 +318,7 @@ int32_t RunPass(SetterRun& run, int step) {
     }
     timeSent = SendTime(run, stats);
   }
-  if (step == kLastStep && run.extended) SendZone(run);
+  if (step == kLastStep && run.extended) SendZone(run, bufferStatus);
   PrintCue("\n");
   if (step == kLastStep && passComplete && stats.ok && run.trueTime.usable)
     PrintResultAgainstUtc(run, stats);
@@ -365,64 +363,63 @@ void ReportInterrupted(const SetterRun& run) {
   }
 }
 
-}  // namespace
-
-int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
-  const ToolFrameValues& frame = kTimeSetterFrame;
-  FrameAnnounce(frame);  // the setter never refuses redirected output
-
+// Before the link: the options, the log= path and the time server. False
+// ends the run with `status`: an argument refused, or the result of the
+// temperature offset routine, which "tempoff=" runs in the setter's place.
+bool PrepareSetter(int argc, char** argv, const ProgramArgs& args, SetterRun& run,
+                   int32_t& status) {
   const SetterCommandLine options = ParseSetterOptions(argc, argv);
-  if (options.refused || !CheckLogArgument(args)) return kSetArgumentRefused;
-  if (options.tempoffCount > 0) return RunTempoffRoutine(options.settings.tempoffValue, args);
-
-  if (!BeginTrueTime(args)) return kSetArgumentRefused;
-  FrameRemindTiming(frame);
-  SetterRun run{};
-  run.settings = options.settings;
-  if (!FrameStart(frame, run.frame, run.timeReply, args)) return run.frame.result;
-  // The server's figure comes first: without it nothing is written.
-  std::string noTrueTime;
-  if (!TakeTrueTime(run, noTrueTime)) {
-    run.frame.result = FrameInterrupted() ? kResultInterrupted : kSetNoTrueTime;
-    FrameEnd(frame, run.frame);
-    if (run.frame.result == kResultInterrupted) {
-      ReportInterrupted(run);
-    } else {
-      PrintFailure(
-          "The watch's clock was not set: ntp= asks for true time, and there is none: "
-          "%s.\n",
-          NoTrueTimeReason(run.trueTime, noTrueTime).c_str());
-    }
-    return run.frame.result;
+  status = kSetArgumentRefused;
+  if (options.refused || !CheckLogArgument(args)) return false;
+  if (options.tempoffCount > 0) {
+    status = RunTempoffRoutine(options.settings.tempoffValue, args);
+    return false;
   }
+  run.settings = options.settings;
+  return BeginTrueTime(args);
+}
 
-  run.frame.result = kSetWatchSilent;
-  if (!ReadFirmware(run)) {
-    if (FrameInterrupted()) {
-      run.frame.result = kResultInterrupted;
-      FrameEnd(frame, run.frame);
-      ReportInterrupted(run);
-      return kResultInterrupted;
-    }
+// The work: the server's figure first (without it nothing is written), the
+// firmware block, then the three passes. Returns the run's result.
+int32_t SetWatch(SetterRun& run, uint16_t& bufferStatus) {
+  if (!TakeTrueTime(run)) return FrameInterrupted() ? kResultInterrupted : kSetNoTrueTime;
+  if (!ReadFirmware(run, bufferStatus)) {
+    if (FrameInterrupted()) return kResultInterrupted;
     PrintFailure("The watch's clock was not set: the watch did not answer.\n");
-    FrameNoteSilentWatch(frame, kFirstReadWaitMs);
-    return FrameEnd(frame, run.frame);
+    return kSetWatchSilent;
   }
   for (int step = 0;; ++step) {
-    const int32_t verdict = RunPass(run, step);
-    if (verdict != kPassGoesOn) {
-      run.frame.result = verdict;
-      break;
-    }
+    const int32_t verdict = RunPass(run, bufferStatus, step);
+    if (verdict != kPassGoesOn) return verdict;
     if (step == kLastStep) {
       PrintCue("DONE!\n");
-      run.frame.result = kSetDone;
-      break;
+      return kSetDone;
     }
     PrintCue(step == 0 ? "second step\n" : "third step\n");
   }
-  const int32_t result = FrameEnd(frame, run.frame);
+}
+
+// Once the port is closed: the rate log's mark, and a run that wanted true
+// time and had none says so last.
+void FinishSetting(const ProgramArgs& args, const SetterRun& run, int32_t result) {
   MarkClockSet(args, run, result);
-  if (result == kResultInterrupted) ReportInterrupted(run);
-  return result;
+  if (result != kSetNoTrueTime) return;
+  PrintFailure(
+      "The watch's clock was not set: ntp= asks for true time, and there is none: "
+      "%s.\n",
+      NoTrueTimeReason(run.trueTime, run.noTrueTime).c_str());
+}
+
+}  // namespace
+
+int RunTimeSetter(int argc, char** argv, const ProgramArgs& args) {
+  SetterRun run{};
+  FrameTool tool;
+  tool.beforeLink = [&](int32_t& status) { return PrepareSetter(argc, argv, args, run, status); };
+  tool.flushBuffer = run.timeReply;
+  tool.work = [&](FrameRun& frame) { frame.result = SetWatch(run, frame.bufferStatus); };
+  tool.afterClose = [&](int32_t result) { FinishSetting(args, run, result); };
+  tool.reportInterrupted = [&] { ReportInterrupted(run); };
+  tool.firstWaitMs = kFirstReadWaitMs;
+  return RunInFrame(kTimeSetterFrame, args.port, tool);
 }

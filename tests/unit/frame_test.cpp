@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,11 @@
 #include "fakes/fake_os.h"
 #include "fakes/fake_ports.h"
 #include "fakes/fake_system_kind.h"
+#include "link/rux.h"
 #include "no_access_point_hint.h"
 #include "platform/portable/output.h"
 #include "platform/portable/startup.h"
+#include "silent_watch_note.h"
 #include "sync/frame.h"
 #include "sync/requests.h"
 
@@ -69,6 +72,23 @@ std::string Banner(const char* format) {
   return text;
 }
 
+// A tool whose work does nothing: the frame's own steps alone.
+FrameTool IdleTool() {
+  FrameTool tool;
+  tool.work = [](FrameRun&) {};
+  return tool;
+}
+
+// The row without the announce (no banner, no refusal, no reminder): what
+// follows it, alone in the output.
+ToolFrameValues Unannounced(const ToolFrameValues& values) {
+  ToolFrameValues quiet = values;
+  quiet.bannerFormat = nullptr;
+  quiet.refusesRedirectedOutput = false;
+  quiet.timingReminder = false;
+  return quiet;
+}
+
 struct ToolCase {
   const char* name;
   const ToolFrameValues* values;
@@ -84,7 +104,7 @@ const ToolCase kTools[] = {
     {"memory dump", &kMemoryDumpFrame,
      "ORV2DUMP / TAMB8DUMP (internal configuration memory dump) built %s\n", false, false, -2},
     {"HEQ parameter tool", &kHeqParameterToolFrame,
-     "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set) built %s\n", true, false, 0},
+     "ORV2PARAM / TAMB8PARAM (HEQ parameter get/set) built %s\n", true, false, -2},
     {"setter", &kTimeSetterFrame, "ORV2SET / TAMB8SET (time/TZ/DST setter) built %s\n", false, true,
      -2},
     {"temperature offset routine", &kTempoffRoutineFrame, nullptr, true, false, -3},
@@ -92,23 +112,34 @@ const ToolCase kTools[] = {
 
 const char kReminder[] =
     "Remember that TIMING is USELESS without an ATOMIC SYNC in the last minute!!!\n";
+const char kNoAp[] = "Error finding access point!\n";
+const char* const kWindowsHint = kNoAccessPointHint;
 
+// The banner, the refusal of redirected output, the step before the link and
+// the reminder, in that order; here no access point is found after them.
 TEST(FrameAnnounce, BannerRefusalAndReminderFollowTheToolTable) {
   for (const ToolCase& tool : kTools) {
     for (bool redirected : {false, true}) {
       SCOPED_TRACE(std::string(tool.name) + (redirected ? ", redirected" : ", console"));
-      ResetAll();
+      ResetAll(0);
       OutputRedirected = redirected;
       const std::string banner = tool.banner ? Banner(tool.banner) : "";
       const bool refused = tool.refuses && redirected;
+      FrameTool steps = IdleTool();
+      std::string errBeforeLink = "(not run)";
+      steps.beforeLink = [&](int32_t&) {
+        errBeforeLink = FakeOs().err;
+        return true;
+      };
 
-      EXPECT_EQ(FrameAnnounce(*tool.values), !refused);
-      if (!refused) FrameRemindTiming(*tool.values);
+      const int32_t status = RunInFrame(*tool.values, "", steps);
 
-      EXPECT_EQ(FakeOs().out, banner + (refused ? "Redirecting output not allowed\n" : ""));
+      EXPECT_EQ(status, refused ? kResultRedirectRefused : tool.initialResult);
+      EXPECT_EQ(FakeOs().out, banner + (refused ? "Redirecting output not allowed\n" : kNoAp));
       std::string err = redirected ? banner : "";
+      EXPECT_EQ(errBeforeLink, refused ? "(not run)" : err);
       if (refused) err += "Redirecting output not allowed\n";
-      if (!refused && tool.reminds) err += kReminder;
+      if (!refused) err += (tool.reminds ? kReminder : "") + std::string(kNoAp) + kWindowsHint;
       EXPECT_EQ(FakeOs().err, err);
       EXPECT_TRUE(FakeAp().events.empty());
     }
@@ -116,47 +147,73 @@ TEST(FrameAnnounce, BannerRefusalAndReminderFollowTheToolTable) {
 }
 
 TEST(FrameAnnounce, BannerCarriesTheBuildDate) {
-  ResetAll();
-  FrameAnnounce(kMemoryDumpFrame);
+  ResetAll(0);
+  RunInFrame(kMemoryDumpFrame, "", IdleTool());
   const std::string date = BuildDate();
   ASSERT_EQ(date.size(), 11u);  // "Mmm dd yyyy"
   EXPECT_NE(FakeOs().out.find(" built " + date + "\n"), std::string::npos);
 }
 
-const char* const kWindowsHint = kNoAccessPointHint;
+// A step before the link that refuses ends the run with its status: no
+// reminder, nothing opened, none of the tool's other steps.
+TEST(FrameAnnounce, StepBeforeTheLinkEndsTheRunBeforeTheReminder) {
+  ResetAll();
+  bool otherStep = false;
+  FrameTool steps;
+  steps.beforeLink = [](int32_t& status) {
+    status = -6;
+    return false;
+  };
+  steps.work = [&](FrameRun&) { otherStep = true; };
+  steps.afterClose = [&](int32_t) { otherStep = true; };
+  steps.reportInterrupted = [&] { otherStep = true; };
+  EXPECT_EQ(RunInFrame(kAccuracyReaderFrame, "", steps), -6);
+  EXPECT_EQ(FakeOs().out, Banner(kTools[0].banner));
+  EXPECT_EQ(FakeOs().err, "");
+  EXPECT_EQ(FakeAp().opens, 0);
+  EXPECT_FALSE(otherStep);
+}
+
 const char kLinuxHint[] =
     "Plug the access point in, or name its port, e.g. port=/dev/ttyACM0 (opening it needs the "
     "dialout group or the udev rule); see --help.\n";
+
+// A tool whose work, and each step after it, only notes that it ran.
+FrameTool NotedTool(bool& ran) {
+  FrameTool tool;
+  tool.work = [&ran](FrameRun&) { ran = true; };
+  tool.afterClose = [&ran](int32_t) { ran = true; };
+  tool.reportInterrupted = [&ran] { ran = true; };
+  return tool;
+}
 
 TEST(FrameStart, NoAccessPointReportsOnBothStreamsAndOpensNothing) {
   for (const ToolCase& tool : kTools) {
     SCOPED_TRACE(tool.name);
     ResetAll(0);
-    FrameRun run;
-    uint8_t flush[kSyncPacketSize] = {};
-    EXPECT_FALSE(FrameStart(*tool.values, run, flush));
-    EXPECT_EQ(run.result, tool.initialResult);
+    bool ran = false;
+    EXPECT_EQ(RunInFrame(Unannounced(*tool.values), "", NotedTool(ran)), tool.initialResult);
     EXPECT_EQ(FakeOs().out, "Error finding access point!\n");
     // Then what to do about it, on standard error only.
     EXPECT_EQ(FakeOs().err, std::string("Error finding access point!\n") + kWindowsHint);
     EXPECT_EQ(FakeAp().opens, 0);
     EXPECT_TRUE(FakeAp().events.empty());
     EXPECT_TRUE(FakeOs().sleeps.empty());
+    EXPECT_FALSE(ran);
   }
 }
 
 TEST(FrameStart, PortMissingAlthoughRegistered) {
   ResetAll(7);
   FakeAp().openFails = true;
-  FrameRun run;
-  uint8_t flush[kSyncPacketSize] = {};
-  EXPECT_FALSE(FrameStart(kAccuracyReaderFrame, run, flush));
-  EXPECT_EQ(run.result, -2);
-  EXPECT_STREQ(run.portName, "\\\\.\\COM7");
+  bool ran = false;
+  EXPECT_EQ(RunInFrame(Unannounced(kAccuracyReaderFrame), "", NotedTool(ran)), -2);
+  EXPECT_EQ(FakeAp().events, std::vector<std::string>{"open-failed \\\\.\\COM7"});
   EXPECT_EQ(FakeOs().out, "Error finding access point!\n");
   EXPECT_EQ(FakeOs().err, "Error finding access point!\n");
   EXPECT_TRUE(FakeAp().frames.empty());
   EXPECT_EQ(FakeAp().closes, 0);
+  EXPECT_FALSE(ran);
 }
 
 TEST(FrameStart, LinkRefusingToStartResetsAndClosesWithoutAnySyncRequest) {
@@ -164,10 +221,8 @@ TEST(FrameStart, LinkRefusingToStartResetsAndClosesWithoutAnySyncRequest) {
     SCOPED_TRACE(tool.name);
     ResetAll();
     FakeAp().scripts[0x07].status = 5;  // RUX_SPL_Start refused
-    FrameRun run;
-    uint8_t flush[kSyncPacketSize] = {};
-    EXPECT_FALSE(FrameStart(*tool.values, run, flush));
-    EXPECT_EQ(run.result, tool.initialResult);
+    bool ran = false;
+    EXPECT_EQ(RunInFrame(Unannounced(*tool.values), "", NotedTool(ran)), tool.initialResult);
     const std::vector<std::string> expected = {"cmd 01",
                                                "sleep 1500",
                                                "cmd 07",
@@ -182,22 +237,31 @@ TEST(FrameStart, LinkRefusingToStartResetsAndClosesWithoutAnySyncRequest) {
     EXPECT_TRUE(FakeApFramesWithCode(0x31).empty());
     EXPECT_TRUE(FakeApFramesWithCode(0x33).empty());
     EXPECT_TRUE(FakeOs().beeps.empty());
+    EXPECT_FALSE(ran);
   }
+}
+
+// A tool whose work keeps a copy of what the frame handed it.
+FrameTool CopyingTool(std::optional<FrameRun>& seen) {
+  FrameTool tool;
+  tool.work = [&seen](FrameRun& run) { seen = run; };
+  return tool;
 }
 
 TEST(FrameStart, PortNamesOfOneToThreeDigits) {
   for (int port : {1, 4, 10, 255}) {
     ResetAll(port);
-    FrameRun run;
-    uint8_t flush[kSyncPacketSize] = {};
-    ASSERT_TRUE(FrameStart(kHeqParameterToolFrame, run, flush));
+    std::optional<FrameRun> seen;
+    RunInFrame(kHeqParameterToolFrame, "", CopyingTool(seen));
+    ASSERT_TRUE(seen);
     const std::string expected = "\\\\.\\COM" + std::to_string(port);
-    EXPECT_EQ(run.portNumber, port);
-    EXPECT_EQ(std::string(run.portName), expected);
+    EXPECT_EQ(seen->portNumber, port);
+    EXPECT_EQ(std::string(seen->portName), expected);
     ASSERT_EQ(FakeAp().openedPaths.size(), 1u);
     EXPECT_EQ(FakeAp().openedPaths[0], expected);
     // The rest of the 32-byte name buffer stays zero.
-    for (size_t i = expected.size(); i < sizeof run.portName; ++i) EXPECT_EQ(run.portName[i], 0);
+    for (size_t i = expected.size(); i < sizeof seen->portName; ++i)
+      EXPECT_EQ(seen->portName[i], 0);
   }
 }
 
@@ -209,12 +273,10 @@ TEST(FrameStart, NamedPortIsOpenedWithoutDiscovery) {
       ResetAll(5);
       FakePorts().usbListing = listing;
       FakePorts().usbPorts = {UsbSerialPort()};
-      ProgramArgs args;
-      args.port = named;
-      FrameRun run;
-      uint8_t flush[kSyncPacketSize] = {};
-      ASSERT_TRUE(FrameStart(kMemoryDumpFrame, run, flush, args));
-      EXPECT_STREQ(run.portName, named);
+      std::optional<FrameRun> seen;
+      RunInFrame(kMemoryDumpFrame, named, CopyingTool(seen));
+      ASSERT_TRUE(seen);
+      EXPECT_STREQ(seen->portName, named);
       EXPECT_EQ(FakeAp().openedPaths, std::vector<std::string>{named});
       EXPECT_EQ(FakePorts().calls, 0);
       EXPECT_EQ(FakePorts().usbCalls, 0);
@@ -224,18 +286,16 @@ TEST(FrameStart, NamedPortIsOpenedWithoutDiscovery) {
 
 TEST(FrameStart, NamedPortTooLongForTheNameIsRefused) {
   ResetAll(5);
-  ProgramArgs args;
-  args.port = "/dev/" + std::string(kPortNameSize, 'x');
-  FrameRun run;
-  uint8_t flush[kSyncPacketSize] = {};
-  EXPECT_FALSE(FrameStart(kAccuracyReaderFrame, run, flush, args));
-  EXPECT_EQ(run.result, -2);
+  bool ran = false;
+  const std::string named = "/dev/" + std::string(kPortNameSize, 'x');
+  EXPECT_EQ(RunInFrame(Unannounced(kAccuracyReaderFrame), named, NotedTool(ran)), -2);
   const std::string message =
       "The port named with port= is too long.\nError finding access point!\n";
   EXPECT_EQ(FakeOs().out, message);
   EXPECT_EQ(FakeOs().err, message);
   EXPECT_EQ(FakeAp().opens, 0);
   EXPECT_EQ(FakePorts().calls, 0);
+  EXPECT_FALSE(ran);
 }
 
 // Where the system describes its ports by USB descriptors, their choice is
@@ -249,7 +309,6 @@ TEST(FrameStart, UsbDiscoveryOpensTheChosenPathOrNothing) {
   UsbSerialPort other = accessPoint;
   other.path = "/dev/ttyACM3";
   other.product = "";
-  const char* const kNoAp = "Error finding access point!\n";
   const struct {
     const char* name;
     UsbPortListing listing;
@@ -293,9 +352,9 @@ TEST(FrameStart, UsbDiscoveryOpensTheChosenPathOrNothing) {
     ResetAll(5);  // a numbered port with the description: not used here
     FakePorts().usbListing = c.listing;
     FakePorts().usbPorts = c.ports;
-    FrameRun run;
-    uint8_t flush[kSyncPacketSize] = {};
-    EXPECT_EQ(FrameStart(kAccuracyReaderFrame, run, flush), c.opened != nullptr);
+    bool ran = false;
+    const int32_t status = RunInFrame(Unannounced(kAccuracyReaderFrame), "", NotedTool(ran));
+    EXPECT_EQ(ran, c.opened != nullptr);
     EXPECT_EQ(FakePorts().calls, 0);
     EXPECT_EQ(FakeOs().out, c.out);
     // Once the port is open the frame goes on to its prompt.
@@ -304,7 +363,7 @@ TEST(FrameStart, UsbDiscoveryOpensTheChosenPathOrNothing) {
       EXPECT_EQ(FakeAp().openedPaths, std::vector<std::string>{c.opened});
     } else {
       EXPECT_EQ(FakeAp().opens, 0);
-      EXPECT_EQ(run.result, -2);
+      EXPECT_EQ(status, -2);
     }
   }
 }
@@ -314,17 +373,15 @@ TEST(FrameStart, BusyPortSaysWhy) {
   ResetAll(5);
   FakeAp().openFails = true;
   FakeAp().openProblem = "The serial port /dev/ttyACM0 is busy: another program holds it.";
-  ProgramArgs args;
-  args.port = "/dev/ttyACM0";
-  FrameRun run;
-  uint8_t flush[kSyncPacketSize] = {};
-  EXPECT_FALSE(FrameStart(kHeqParameterToolFrame, run, flush, args));
+  bool ran = false;
+  EXPECT_EQ(RunInFrame(Unannounced(kHeqParameterToolFrame), "/dev/ttyACM0", NotedTool(ran)), -2);
   const std::string message =
       "The serial port /dev/ttyACM0 is busy: another program holds it.\n"
       "Error finding access point!\n";
   EXPECT_EQ(FakeOs().out, message);
   EXPECT_EQ(FakeOs().err, message);
   EXPECT_TRUE(FakeAp().frames.empty());
+  EXPECT_FALSE(ran);
 }
 
 TEST(FrameRun, WholeRunInOrderWithPausesCuesAndFinalTest) {
@@ -355,15 +412,21 @@ TEST(FrameRun, WholeRunInOrderWithPausesCuesAndFinalTest) {
       ResetAll();
       // Something waits in the access point from before: the flush takes it.
       FakeApQueueWatchReply(FakeWatchPacket({{1, 0x42}}));
-      FrameRun run;
       uint8_t flush[kSyncPacketSize] = {};
-      ASSERT_TRUE(FrameStart(*tables[t].values, run, flush));
-      EXPECT_EQ(flush[1], 0x42);
-      EXPECT_EQ(run.bufferStatus, tables[t].workStatus);
-      EXPECT_EQ(run.result, tool.initialResult);
+      std::optional<FrameRun> atWork;
+      FrameTool steps;
+      steps.flushBuffer = flush;
+      steps.work = [&](FrameRun& run) {
+        atWork = run;
+        run.bufferStatus = statusAfterWork;
+      };
 
-      run.bufferStatus = statusAfterWork;
-      const int32_t result = FrameEnd(*tables[t].values, run);
+      const int32_t result = RunInFrame(Unannounced(*tables[t].values), "", steps);
+
+      ASSERT_TRUE(atWork);
+      EXPECT_EQ(flush[1], 0x42);
+      EXPECT_EQ(atWork->bufferStatus, tables[t].workStatus);
+      EXPECT_EQ(atWork->result, tool.initialResult);
       const bool commError = tool.values->finalTest && statusAfterWork != 1;
 
       std::vector<std::string> expected = {
@@ -395,6 +458,144 @@ TEST(FrameRun, WholeRunInOrderWithPausesCuesAndFinalTest) {
   }
 }
 
+// ---- The tool's steps on every path after the start
+
+// What the work does, and what the tool settles after the link stop.
+enum class Work {
+  kDone,           // result 0 (set by the work, or after the link stop)
+  kSilentFailure,  // one buffer-status query finds no reply; result -1, status 0
+  kStopped,        // a stop in the work; the work returns kResultInterrupted
+  kStopAtEndSync,  // result 0; a stop during the pause after request 0x07
+  kLinkStopFails,  // settled after the link stop: a failure that leaves the port
+};
+
+struct OrderCase {
+  const char* name;
+  bool settlesAfterLinkStop;  // the tool has afterLinkStop
+  bool finalTest;
+  Work work;
+  int32_t status;
+  std::vector<std::string> afterFlush;  // the timeline from the work on
+  bool portOpen;                        // left open at the end
+};
+
+const std::string kNote = "err " + SilentWatchNote(9);  // 2000 ms after the cue, 7000 ms
+const std::vector<std::string> kEndSync = {"cmd 31", "sleep 1000", "cmd 09"};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+const OrderCase kOrderCases[] = {
+    {"settled in the work, done", false, false, Work::kDone, 0,
+     Join({{"work"}, kEndSync, {"cmd 01", "afterClose 0"}}), false},
+    // The note follows the work's failure at once, before sync mode ends.
+    {"settled in the work, the watch silent", false, false, Work::kSilentFailure, -1,
+     Join({{"work", "cmd 32", kNote}, kEndSync, {"cmd 01", "afterClose -1"}}), false},
+    {"settled in the work, stopped in it", false, false, Work::kStopped, kResultInterrupted,
+     Join({{"work", "signal"}, kEndSync, {"cmd 01", "afterClose -130", "reportInterrupted"}}),
+     false},
+    // What the work settled stands: a stop while sync mode ends undoes none of it.
+    {"settled in the work, a stop while sync mode ends",
+     false,
+     false,
+     Work::kStopAtEndSync,
+     0,
+     {"work", "cmd 31", "sleep 1000", "signal", "cmd 09", "cmd 01", "afterClose 0"},
+     false},
+    // One note, after the work, though the final test fails too.
+    {"settled in the work, the watch silent, with the final test", false, true,
+     Work::kSilentFailure, -1,
+     Join({{"work", "cmd 32", kNote},
+           kEndSync,
+           {"out Communication error!\n", "err Communication error!\n", "afterClose -1"}}),
+     true},
+    {"settled after the link stop, done", true, true, Work::kDone, 0,
+     Join({{"work"}, kEndSync, {"afterLinkStop", "cmd 01", "afterClose 0"}}), false},
+    // The note follows the failure the tool settles after the link stop.
+    {"settled after the link stop, the watch silent", true, false, Work::kSilentFailure, -1,
+     Join({{"work", "cmd 32"}, kEndSync, {"afterLinkStop", kNote, "cmd 01", "afterClose -1"}}),
+     false},
+    {"settled after the link stop, a failure that leaves the port", true, false,
+     Work::kLinkStopFails, -1,
+     Join({{"work", "cmd 32"}, kEndSync, {"afterLinkStop", kNote, "afterClose -1"}}), true},
+    {"settled after the link stop, the final test fails", true, true, Work::kSilentFailure, -1,
+     Join({{"work", "cmd 32"},
+           kEndSync,
+           {"out Communication error!\n", "err Communication error!\n", kNote, "afterClose -1"}}),
+     true},
+    {"settled after the link stop, stopped in the work", true, true, Work::kStopped,
+     kResultInterrupted,
+     Join({{"work", "signal"}, kEndSync, {"cmd 01", "afterClose -130", "reportInterrupted"}}),
+     false},
+    // Until the tool settles its result, a stop interrupts the run.
+    {"settled after the link stop, a stop while sync mode ends",
+     true,
+     true,
+     Work::kStopAtEndSync,
+     kResultInterrupted,
+     {"work", "cmd 31", "sleep 1000", "signal", "cmd 09", "cmd 01", "afterClose -130",
+      "reportInterrupted"},
+     false},
+};
+
+void Signal() {
+  CatchUp();
+  g_timeline.push_back("signal");
+  FakeOsSignal();
+}
+
+TEST(FrameRun, ToolStepsInOrderOnEveryPath) {
+  for (const OrderCase& c : kOrderCases) {
+    SCOPED_TRACE(c.name);
+    ResetAll();
+    ToolFrameValues values = Unannounced(kAccuracyReaderFrame);
+    values.finalTest = c.finalTest;
+    const int32_t result =
+        c.work == Work::kSilentFailure || c.work == Work::kLinkStopFails ? -1 : kResultDone;
+    size_t flushEnd = 0;
+    FrameTool steps;
+    steps.firstWaitMs = 7000;
+    steps.work = [&](FrameRun& run) {
+      flushEnd = Timeline().size();
+      g_timeline.push_back("work");
+      if (c.work == Work::kSilentFailure || c.work == Work::kLinkStopFails) {
+        PollForReply(run.bufferStatus, 1, 0);
+      } else if (c.work == Work::kStopped) {
+        Signal();
+      } else if (c.work == Work::kStopAtEndSync) {
+        FakeOs().onSleep = [record = FakeOs().onSleep] {
+          record();
+          if (FakeOs().sleeps.back() == 1000) Signal();
+        };
+      }
+      if (!c.settlesAfterLinkStop)
+        run.result = c.work == Work::kStopped ? kResultInterrupted : result;
+    };
+    if (c.settlesAfterLinkStop) {
+      steps.afterLinkStop = [&](FrameRun& run) {
+        g_timeline.push_back("afterLinkStop");
+        run.result = result;
+        return c.work != Work::kLinkStopFails;
+      };
+    }
+    steps.afterClose = [](int32_t status) {
+      CatchUp();
+      g_timeline.push_back("afterClose " + std::to_string(status));
+    };
+    steps.reportInterrupted = [] { g_timeline.push_back("reportInterrupted"); };
+
+    EXPECT_EQ(RunInFrame(values, "", steps), c.status);
+
+    const std::vector<std::string> timeline = Timeline();
+    ASSERT_LE(flushEnd, timeline.size());
+    EXPECT_EQ(std::vector<std::string>(timeline.begin() + flushEnd, timeline.end()), c.afterFlush);
+    EXPECT_EQ(FakeAp().open, c.portOpen);
+  }
+}
+
 // A pause task that takes 300 ms of each pause (all of a shorter one).
 std::vector<uint32_t> g_taskPauses;
 uint32_t TakeThreeHundred(uint32_t pauseMs) {
@@ -408,10 +609,7 @@ TEST(FrameRun, PauseTaskRunsInEveryFramePauseAndTheSleepTakesTheRest) {
   ResetAll();
   g_taskPauses.clear();
   SetFramePauseTask(TakeThreeHundred);
-  FrameRun run;
-  uint8_t flush[kSyncPacketSize] = {};
-  ASSERT_TRUE(FrameStart(kAccuracyReaderFrame, run, flush));
-  FrameEnd(kAccuracyReaderFrame, run);
+  RunInFrame(Unannounced(kAccuracyReaderFrame), "", IdleTool());
   SetFramePauseTask(nullptr);
 
   EXPECT_EQ(g_taskPauses, (std::vector<uint32_t>{1500, 1500, 2000, 1000}));
@@ -438,24 +636,9 @@ TEST(FrameRun, PauseTaskRunsInEveryFramePauseAndTheSleepTakesTheRest) {
 TEST(FrameRun, PauseTaskThatOverrunsLeavesNoSleep) {
   ResetAll();
   SetFramePauseTask([](uint32_t pauseMs) { return pauseMs + 5000; });
-  FrameRun run;
-  uint8_t flush[kSyncPacketSize] = {};
-  ASSERT_TRUE(FrameStart(kAccuracyReaderFrame, run, flush));
+  RunInFrame(Unannounced(kAccuracyReaderFrame), "", IdleTool());
   SetFramePauseTask(nullptr);
   for (uint32_t ms : FakeOs().sleeps) EXPECT_LT(ms, 100u);
-}
-
-TEST(FrameRun, SplitEndLetsTheToolSettleItsResultBeforeTheReset) {
-  ResetAll();
-  FrameRun run;
-  uint8_t flush[kSyncPacketSize] = {};
-  ASSERT_TRUE(FrameStart(kAccuracyReaderFrame, run, flush));
-  FrameEndSync(run);
-  ASSERT_TRUE(FrameFinalTest(kAccuracyReaderFrame, run));
-  EXPECT_TRUE(FakeAp().open);
-  run.result = 0;
-  EXPECT_EQ(FrameClose(run), 0);
-  EXPECT_FALSE(FakeAp().open);
 }
 
 TEST(Cues, BlockReadBeepsRiseByAThousandHertz) {
@@ -471,15 +654,14 @@ class OwnPolling : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetAll();
-    ASSERT_TRUE(FrameStart(kHeqParameterToolFrame, run, flush));
+    ASSERT_TRUE(RUX_OpenCOM("\\\\.\\COM5", 115200, 30, false, false));
+    ASSERT_TRUE(RUX_SPL_Start());
     FakeOs().sleeps.clear();
     FakeAp().bufferStatusQueries = 0;
     FakeAp().frames.clear();
     BuildSimpleRequest(kRequestGetExtra3, request);
     memset(reply, 0xAB, sizeof reply);
   }
-  FrameRun run;
-  uint8_t flush[kSyncPacketSize] = {};
   uint8_t request[kSyncPacketSize];
   uint8_t reply[kSyncPacketSize];
 };
