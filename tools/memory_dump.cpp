@@ -83,7 +83,11 @@ int RunMemoryDump(const ProgramArgs& args) {  // ORV2DUMP keeps no rate log
     if (!complete) PrintFailure("Memory dump incomplete!\n");
     return true;
   };
-  tool.reportInterrupted = [] { PrintFailure("Interrupted: the memory dump is incomplete.\n"); };
+  // A stop in the pause after the last line ends a dump that was printed whole.
+  tool.reportInterrupted = [&] {
+    PrintFailure(complete ? "Interrupted after the memory dump was printed whole.\n"
+                          : "Interrupted: the memory dump is incomplete.\n");
+  };
   tool.firstWaitMs = kFirstGroupWaitMs;
   return RunInFrame(kMemoryDumpFrame, args.port, tool);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,7 +13,9 @@
 #include "fakes/fake_ports.h"
 #include "platform/portable/output.h"
 #include "platform/portable/startup.h"
+#include "platform/portable/stop.h"
 #include "silent_watch_note.h"
+#include "sync/exit_status.h"
 #include "sync/requests.h"
 #include "tools/tools.h"
 
@@ -197,6 +200,36 @@ TEST(MemoryDump, EveryWaitIsNineBoundedPollLoops) {
   int fiveMs = 0;
   for (uint32_t ms : FakeOs().sleeps) fiveMs += ms == 5;
   EXPECT_EQ(fiveMs, 4 * 9 * 50);
+}
+
+}  // namespace
+
+namespace {
+
+// A stop in the pause after the end of sync mode: the message says what was
+// printed, whole or not.
+TEST(MemoryDumpStop, InThePauseAfterTheDumpSaysWhetherItWasWhole) {
+  const struct {
+    Script script;
+    const char* message;
+  } cases[] = {
+      {All, "Interrupted after the memory dump was printed whole.\n"},
+      {[](int group, int) { return group == 5 ? std::vector<int>{} : All(group, 0); },
+       "Interrupted: the memory dump is incomplete.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    StartWatch(c.script);
+    FakeOs().onSleep = [] {
+      // The one pause of 1000 ms: after request 0x07 goes out.
+      if (FakeOs().sleeps.back() == 1000 && FakeOs().stoppedAt == 0) FakeOsSignal();
+    };
+    EXPECT_EQ(RunMemoryDump(), kResultInterrupted);
+    const std::string& err = FakeOs().err;
+    ASSERT_GE(err.size(), strlen(c.message));
+    EXPECT_EQ(err.substr(err.size() - strlen(c.message)), c.message) << err;
+    ClearStopRequest();
+  }
 }
 
 }  // namespace
